@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ipc/json.h"
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel::ipc {
+
+// An ordered stream of messages from a backend task to one callback of the page.
+class Channel {
+public:
+    virtual ~Channel() = default;
+
+    // Queues one message; never blocks. Messages arrive in the order they were sent.
+    virtual void send(Json message) = 0;
+
+    // Calls `ready` (from any thread) once the page has taken enough of what was queued that
+    // the sender may go on, or at once when it already has; this is the back-pressure of
+    // every stream to the page.
+    virtual void when_ready(std::function<void()> ready) = 0;
+
+    // The page that owned the channel is gone: nothing sent arrives any more.
+    virtual bool is_closed() const = 0;
+};
+
+// Waits until the channel can take more.
+inline asio::awaitable<void> wait_until_ready(Channel& channel)
+{
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [&channel](auto handler) {
+            // Resume on the task's own executor, whatever thread reports readiness.
+            auto executor = asio::get_associated_executor(handler);
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            channel.when_ready([shared, executor]() { asio::post(executor, [shared]() { std::move (*shared)(); }); });
+        },
+        asio::use_awaitable);
+}
+
+// What the backend sees of the page: events, and the channels that calls carried.
+class PageLink {
+public:
+    virtual ~PageLink() = default;
+
+    // Emits an application event to every listener of the page.
+    virtual void emit(std::string_view event, Json payload) = 0;
+
+    // The sender for a channel reference that came with a call; null for an id the page never made.
+    virtual std::shared_ptr<Channel> channel(std::uint64_t id) = 0;
+};
+
+}

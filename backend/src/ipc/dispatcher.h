@@ -1,0 +1,83 @@
+#pragma once
+
+// Every backend command by its exact name: decoding, the thread it runs on, and its reply.
+
+#include "app/result.h"
+#include "app/state_registry.h"
+#include "ipc/args.h"
+#include "ipc/channel.h"
+#include "ipc/json.h"
+
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace vantrel::ipc {
+
+// The page's promise for one call; used exactly once.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    virtual void resolve(Json value) = 0;
+    virtual void reject(std::string message) = 0;
+};
+
+// One message of the page: a command name and its argument object as JSON text.
+struct Invocation {
+    std::string command;
+    std::string payload;
+    std::shared_ptr<PageLink> page;
+    std::unique_ptr<Reply> reply;
+};
+
+// What a command's body receives.
+struct CommandCall {
+    Args args;
+    StateRegistry& states;
+    std::shared_ptr<PageLink> page;
+
+    template<typename T>
+    T& state() const { return states.get<T>(); }
+};
+
+// A value resolves the call; a failure rejects it with its text.
+using SyncCommand = std::function<Result<Json>(CommandCall&)>;
+using AsyncCommand = std::function<asio::awaitable<Result<Json>>(CommandCall)>;
+
+enum class Ordering {
+    Concurrent,
+    // Tasks start one after another in arrival order, and each runs up to its first
+    // suspension before the next starts: keystrokes and resizes reach their session's input
+    // queue in the order the page sent them.
+    InArrivalOrder,
+};
+
+class Dispatcher {
+public:
+    explicit Dispatcher(StateRegistry& states);
+    ~Dispatcher();
+
+    void add_sync(std::string name, SyncCommand command);
+    void add_async(std::string name, AsyncCommand command, Ordering ordering = Ordering::Concurrent);
+
+    // False when no command has exactly this name; the invocation is then left untouched so
+    // the caller can reject it as not found. Otherwise the reply is taken care of.
+    bool dispatch(Invocation& invocation);
+
+    // The full handling of one message, including "Command {} not found".
+    void handle(Invocation invocation);
+
+    bool has(std::string const& name) const { return m_commands.contains(name); }
+
+private:
+    struct Entry;
+    std::unordered_map<std::string, std::unique_ptr<Entry>> m_commands;
+    StateRegistry& m_states;
+    struct Strand;
+    std::unique_ptr<Strand> m_ordered;
+};
+
+}

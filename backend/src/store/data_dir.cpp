@@ -1,0 +1,37 @@
+#include "store/data_dir.h"
+
+#include <cstdlib>
+
+namespace vantrel::store {
+
+namespace {
+
+std::optional<std::filesystem::path> absolute_env(char const* name)
+{
+    char const* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    std::filesystem::path path(value);
+    // Relative values are ignored as the XDG rules say; they would point into the working folder.
+    if (!path.is_absolute())
+        return std::nullopt;
+    return path;
+}
+
+}
+
+std::optional<std::filesystem::path> home_dir()
+{
+    return absolute_env("HOME");
+}
+
+Result<std::filesystem::path> app_data_dir()
+{
+    if (auto data_home = absolute_env("XDG_DATA_HOME"))
+        return *data_home / "com.vantrel.app";
+    if (auto home = home_dir())
+        return *home / ".local" / "share" / "com.vantrel.app";
+    return fail("no home folder: set HOME to keep application data");
+}
+
+}
