@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/configuration.h"
+#include "app/permissions.h"
+#include "assets/asset_provider.h"
+
+namespace vantrel {
+
+// Everything the shell needs to open the window, serve the page and check its calls.
+struct AppContext {
+    AppConfig config;
+    assets::AssetProvider assets;
+    PermissionAuthority permissions;
+};
+
+// From constants only: no file, no environment.
+AppContext build_app_context(assets::AssetProvider assets);
+
+}

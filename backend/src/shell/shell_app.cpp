@@ -1,0 +1,86 @@
+#include "shell/shell_app.h"
+
+#include "app/fatal.h"
+#include "shell/app_menu.h"
+#include "shell/asset_scheme.h"
+#include "shell/ipc_bridge.h"
+#include "shell/main_window.h"
+#include "shell/module_commands.h"
+#include "shell/web_page.h"
+#include "store/data_dir.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vantrel::shell {
+
+namespace {
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer page)
+{
+    if (event == WEBKIT_LOAD_STARTED)
+        static_cast<WebPage*>(page)->reset();
+}
+
+// Starts this program again with the arguments it was started with.
+[[noreturn]] void restart_process()
+{
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::vector<char*> argv;
+    for (std::size_t start = 0; start < all.size(); start = all.find('\0', start) + 1)
+        argv.push_back(all.data() + start);
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    fatal_exit("Failed to restart the application: " + std::string(strerror(errno)));
+}
+
+}
+
+int run_shell(AppContext context, ipc::Dispatcher& dispatcher)
+{
+    g_set_prgname("vantrel");
+    if (!gtk_init_check(nullptr, nullptr))
+        fatal_exit("error while running application: cannot open the display");
+
+    auto data_folder = store::app_data_dir();
+    if (!data_folder)
+        fatal_exit("Failed to setup app: " + data_folder.error());
+
+    AutomationMode const automation = std::getenv("WEBKIT_INSPECTOR_SERVER") ? AutomationMode::On : AutomationMode::Off;
+    WindowConfig const& config = context.config.main_window();
+    MainWindow window(config, data_folder.value(), automation);
+    auto page = std::make_shared<WebPage>(window.view());
+    register_asset_scheme(window.context(), window.view(), context.assets);
+
+    bool restart_requested = false;
+    ModuleCommands modules(context.config, context.permissions, window, *page,
+        [&] {
+            restart_requested = true;
+            window.close();
+        },
+        nullptr);
+    IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, modules);
+
+    build_app_menu(window.window(), [page](std::string const& id) {
+        if (id == "close-tab")
+            page->emit("shortcut", "close-tab");
+    });
+    g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), page.get());
+    g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    window.load("vantrel://localhost/" + config.url);
+    window.show();
+    gtk_main();
+    page->detach();
+    if (restart_requested)
+        restart_process();
+    return 0;
+}
+
+}

@@ -1,0 +1,175 @@
+// Runs the real application window under Xvfb and drives it through WebKitWebDriver.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import net from "node:net";
+
+export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
+export const appBinary = process.env.VANTREL_APP ?? join(repoRoot, "build", "release", "backend", "vantrel");
+export const artifactsDir = join(repoRoot, "tests", "e2e", "artifacts");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function waitFor(check, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
+}
+
+function track(child, name) {
+  let output = "";
+  child.stdout?.on("data", (d) => (output += d));
+  child.stderr?.on("data", (d) => (output += d));
+  child.output = () => output;
+  child.on("error", (e) => (output += `${name}: ${e.message}\n`));
+  return child;
+}
+
+// An X display of our own, optionally with a window manager (maximise and minimise need one).
+export async function startDisplay({ windowManager = false } = {}) {
+  const number = 100 + Math.floor(Math.random() * 800);
+  const display = `:${number}`;
+  const xvfb = track(spawn("Xvfb", [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: ["ignore", "pipe", "pipe"] }), "Xvfb");
+  await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), "Xvfb");
+  let wm;
+  if (windowManager) {
+    wm = track(spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] }), "openbox");
+    await sleep(500);
+  }
+  return {
+    display,
+    async stop() {
+      wm?.kill("SIGTERM");
+      xvfb.kill("SIGTERM");
+      await sleep(100);
+    },
+  };
+}
+
+// A throw-away HOME and XDG_DATA_HOME; reuse one to test what survives a restart.
+export function makeProfile() {
+  const root = mkdtempSync(join(tmpdir(), "vantrel-e2e-"));
+  const home = join(root, "home");
+  const dataHome = join(root, "data");
+  mkdirSync(home, { recursive: true });
+  mkdirSync(dataHome, { recursive: true });
+  return { root, home, dataHome, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+class Session {
+  constructor(base, id, driver) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    return json.value;
+  }
+
+  // Runs `body` in the page; it gets `args` and returns (or resolves) the value.
+  async run(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(() => (async (...args) => { ${body} })(...args))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));`;
+    const result = await this.command("POST", "/execute/async", { script, args });
+    if (!result.ok) throw new Error(result.error);
+    return result.value;
+  }
+
+  // Invokes a backend command through the page's IPC object; resolves {ok, value} or {ok:false, error}.
+  async invoke(command, args = {}) {
+    return this.command("POST", "/execute/async", {
+      script: `const done = arguments[2];
+        window.__VANTREL_IPC__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+      args: [command, args],
+    });
+  }
+
+  title() { return this.command("GET", "/title"); }
+  url() { return this.command("GET", "/url"); }
+  navigate(url) { return this.command("POST", "/url", { url }); }
+  windowRect() { return this.command("GET", "/window/rect"); }
+  setWindowRect(rect) { return this.command("POST", "/window/rect", rect); }
+  async screenshot(name) {
+    const data = await this.command("GET", "/screenshot");
+    mkdirSync(artifactsDir, { recursive: true });
+    const file = join(artifactsDir, `${name}.png`);
+    writeFileSync(file, Buffer.from(data, "base64"));
+    return file;
+  }
+
+  async waitFor(body, what, timeoutMs = 20000) {
+    return waitFor(() => this.run(body), what, timeoutMs);
+  }
+
+  async quit() {
+    try {
+      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
+    } finally {
+      await this.driver.stop();
+    }
+  }
+}
+
+// Starts the app binary under WebKitWebDriver on `display` with the given profile.
+export async function launchApp({ display, profile, env = {} }) {
+  const port = await freePort();
+  const driverEnv = { ...process.env, DISPLAY: display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome, ...env };
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] }), "WebKitWebDriver");
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, "WebKitWebDriver");
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: appBinary, args: [] } } } }),
+  });
+  const json = await response.json();
+  if (!json.value || !json.value.sessionId) {
+    driver.kill("SIGTERM");
+    throw new Error(`session not created: ${JSON.stringify(json)}\n${driver.output()}`);
+  }
+  const session = new Session(base, json.value.sessionId, {
+    output: () => driver.output(),
+    async stop() {
+      driver.kill("SIGTERM");
+      await sleep(100);
+    },
+  });
+  await session.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__", "the page to load");
+  return session;
+}
+
+// The X window of the app, for what WebDriver cannot do (drags, window-manager state).
+export function xdotool(display, ...args) {
+  return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+}

@@ -1,0 +1,58 @@
+// The page's IPC object against the real backend.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startDisplay, makeProfile, launchApp, xdotool } from "./harness.mjs";
+
+let display, profile, app;
+before(async () => {
+  display = await startDisplay({ windowManager: true });
+  profile = makeProfile();
+  app = await launchApp({ display: display.display, profile });
+});
+after(async () => {
+  await app?.quit();
+  profile?.remove();
+  await display?.stop();
+});
+
+test("ping answers the banner", async () => {
+  assert.deepEqual(await app.invoke("ping", {}), { ok: true, value: "vantrel-gtkwebview v1.1.2" });
+});
+
+test("unknown commands and bad arguments reject with exact texts", async () => {
+  assert.deepEqual(await app.invoke("Ping", {}), { ok: false, error: "Command Ping not found" });
+  assert.deepEqual(await app.invoke("hosts_save", {}), {
+    ok: false,
+    error: "invalid args `hosts` for command `hosts_save`: command hosts_save missing required key hosts",
+  });
+  assert.deepEqual(await app.invoke("plugin:window|set_size", {}), { ok: false, error: "Command plugin:window|set_size not allowed by ACL" });
+  assert.deepEqual(await app.invoke("plugin:process|exit", {}), { ok: false, error: "Command plugin:process|exit not allowed by ACL" });
+});
+
+test("a message without this launch's token is refused, and a child frame has no IPC object", async () => {
+  const outcome = await app.run(`
+    const direct = await window.webkit.messageHandlers.ipc.postMessage(['forged', 'ping', '{}']).then((v) => 'ran: ' + v, (e) => 'refused: ' + (e.message ?? e));
+    const malformed = await window.webkit.messageHandlers.ipc.postMessage({ command: 'ping' }).then((v) => 'ran: ' + v, (e) => 'refused: ' + (e.message ?? e));
+    const frame = document.createElement('iframe');
+    frame.src = '/frame-test';
+    document.body.appendChild(frame);
+    await new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
+    const childHasIpc = !!frame.contentWindow.__VANTREL_IPC__;
+    const fromChild = await frame.contentWindow.webkit.messageHandlers.ipc.postMessage(['forged', 'ping', '{}']).then((v) => 'ran: ' + v, (e) => 'refused: ' + (e.message ?? e));
+    frame.remove();
+    return { direct, malformed, childHasIpc, fromChild };`);
+  assert.match(outcome.direct, /^refused: /);
+  assert.match(outcome.malformed, /^refused: /);
+  assert.equal(outcome.childHasIpc, false);
+  assert.match(outcome.fromChild, /^refused: /);
+});
+
+test("the Close Tab accelerator reaches a listener once as a backend event", async () => {
+  await app.run(`window.__shortcuts = []; window.__unlisten = await window.__VANTREL_IPC__.listen('shortcut', (p) => window.__shortcuts.push(p)); return true;`);
+  const window = xdotool(display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
+  xdotool(display.display, "windowactivate", "--sync", window);
+  xdotool(display.display, "key", "--window", window, "ctrl+shift+w");
+  await app.waitFor("return window.__shortcuts.length > 0", "the shortcut event");
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab"]);
+});
