@@ -91,7 +91,7 @@ class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await response.json();
-    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    if (!response.ok) throw new Error(`${json.value?.error}: ${json.value?.message}`);
     return json.value;
   }
 

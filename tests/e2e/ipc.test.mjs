@@ -51,7 +51,8 @@ test("the Close Tab accelerator reaches a listener once as a backend event", asy
   await app.run(`window.__shortcuts = []; window.__unlisten = await window.__VANTREL_IPC__.listen('shortcut', (p) => window.__shortcuts.push(p)); return true;`);
   const window = xdotool(display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
   xdotool(display.display, "windowactivate", "--sync", window);
-  xdotool(display.display, "key", "--window", window, "ctrl+shift+w");
+  // XTEST input, as a real keyboard: GTK ignores keys sent to a window directly.
+  xdotool(display.display, "key", "ctrl+shift+w");
   await app.waitFor("return window.__shortcuts.length > 0", "the shortcut event");
   await new Promise((r) => setTimeout(r, 300));
   assert.deepEqual(await app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab"]);

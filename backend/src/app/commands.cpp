@@ -1,18 +1,28 @@
 #include "app/commands.h"
 
 #include "app/account_state.h"
+#include "commands/sftp_commands.h"
+#include "commands/ssh_commands.h"
+#include "commands/store_commands.h"
 #include "commands/util_commands.h"
+#include "sftp/sftp_state.h"
+#include "ssh/ssh_state.h"
 
 namespace vantrel {
 
 void register_states(StateRegistry& states)
 {
+    states.manage(std::make_shared<ssh::SshState>());
+    states.manage(std::make_shared<sftp::SftpState>());
     states.manage(std::make_shared<AccountState>());
 }
 
 void register_all_commands(ipc::Dispatcher& dispatcher)
 {
+    commands::register_store_commands(dispatcher);
     commands::register_util_commands(dispatcher);
+    register_ssh_commands(dispatcher);
+    register_sftp_commands(dispatcher);
 }
 
 }

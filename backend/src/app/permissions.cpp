@@ -1,6 +1,6 @@
 #include "app/permissions.h"
 
-#include <initializer_list>
+#include <vector>
 #include <utility>
 
 namespace vantrel {
@@ -83,7 +83,7 @@ std::string not_allowed_by_acl(std::string const& key)
 
 PermissionAuthority build_permission_authority()
 {
-    using Commands = std::initializer_list<char const*>;
+    using Commands = std::vector<char const*>;
     std::pair<char const*, Commands> const modules[] = {
         { "app", { "bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version", "supports_multiple_windows", "version" } },
         { "event", { "emit", "emit_to", "listen", "unlisten" } },

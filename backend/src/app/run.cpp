@@ -71,9 +71,4 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     }
 }
 
-int run()
-{
-    return run_with(build_app_context, assets::embedded_asset_tables());
-}
-
 }

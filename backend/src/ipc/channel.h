@@ -25,7 +25,7 @@ public:
 
     // Calls `ready` (from any thread) once the page has taken enough of what was queued that
     // the sender may go on, or at once when it already has; this is the back-pressure of
-    // every stream to the page.
+    // every stream to the page. On a closed channel `ready` is called at once.
     virtual void when_ready(std::function<void()> ready) = 0;
 
     // The page that owned the channel is gone: nothing sent arrives any more.

@@ -55,6 +55,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    soup_message_headers_append(headers, "Content-Type", std::string(served->content_type).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_response_set_content_type(response, std::string(served->content_type).c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);

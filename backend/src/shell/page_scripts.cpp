@@ -45,7 +45,7 @@ std::string ipc_bootstrap_script(std::string const& token)
       const onMessage = channels.get(id);
       if (!onMessage) return true;
       const waits = [];
-      for (const text of texts) {
+      for (const text of Object.values(texts)) {
         try {
           const result = onMessage(json ? JSON.parse(text) : text);
           if (result && typeof result.then === "function") waits.push(result.catch(() => {}));
@@ -54,7 +54,7 @@ std::string ipc_bootstrap_script(std::string const& token)
       return waits.length ? Promise.all(waits).then(() => true) : true;
     },
     __event(names, payloads) {
-      for (let i = 0; i < names.length; i++) {
+      for (const i of Object.keys(names)) {
         const set = listeners.get(names[i]);
         if (!set) continue;
         const payload = JSON.parse(payloads[i]);

@@ -1,6 +1,7 @@
 #include "shell/shell_app.h"
 
 #include "app/fatal.h"
+#include "net/http_plugin.h"
 #include "shell/app_menu.h"
 #include "shell/asset_scheme.h"
 #include "shell/ipc_bridge.h"
@@ -20,12 +21,6 @@
 namespace vantrel::shell {
 
 namespace {
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer page)
-{
-    if (event == WEBKIT_LOAD_STARTED)
-        static_cast<WebPage*>(page)->reset();
-}
 
 // Starts this program again with the arguments it was started with.
 [[noreturn]] void restart_process()
@@ -64,14 +59,15 @@ int run_shell(AppContext context, ipc::Dispatcher& dispatcher)
             restart_requested = true;
             window.close();
         },
-        nullptr);
+        [](std::string command, Json args) -> asio::awaitable<Result<Json>> {
+            co_return co_await net::handle_http_command(command, args);
+        });
     IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, modules);
 
     build_app_menu(window.window(), [page](std::string const& id) {
         if (id == "close-tab")
             page->emit("shortcut", "close-tab");
     });
-    g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), page.get());
     g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     window.load("vantrel://localhost/" + config.url);

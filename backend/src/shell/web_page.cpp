@@ -59,9 +59,16 @@ struct WebPage::Batch {
 WebPage::WebPage(WebKitWebView* view)
     : m_view(view)
 {
+    m_load_handler = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event == WEBKIT_LOAD_STARTED)
+            static_cast<WebPage*>(self)->reset();
+    }), this);
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage()
+{
+    detach();
+}
 
 void WebPage::emit(std::string_view event, Json payload)
 {
@@ -111,6 +118,10 @@ void WebPage::reset()
 
 void WebPage::detach()
 {
+    if (m_load_handler) {
+        g_signal_handler_disconnect(m_view, m_load_handler);
+        m_load_handler = 0;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_detached = true;
@@ -175,6 +186,8 @@ gboolean WebPage::flush_callback(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// Arguments reach the page as numbers, strings and objects only (no arrays): a batch travels
+// as an object keyed "0", "1", ..., whose integer keys keep their order.
 void WebPage::flush()
 {
     std::vector<std::unique_ptr<Batch>> batches;
@@ -185,11 +198,13 @@ void WebPage::flush()
             return;
         if (!m_events.empty()) {
             GVariantBuilder names, payloads;
-            g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
-            g_variant_builder_init(&payloads, G_VARIANT_TYPE("as"));
+            g_variant_builder_init(&names, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_init(&payloads, G_VARIANT_TYPE("a{sv}"));
+            std::size_t index = 0;
             for (auto const& [name, payload] : m_events) {
-                g_variant_builder_add(&names, "s", name.c_str());
-                g_variant_builder_add(&payloads, "s", payload.c_str());
+                auto const key = std::to_string(index++);
+                g_variant_builder_add(&names, "{sv}", key.c_str(), g_variant_new_string(name.c_str()));
+                g_variant_builder_add(&payloads, "{sv}", key.c_str(), g_variant_new_string(payload.c_str()));
             }
             m_events.clear();
             GVariantBuilder arguments;
@@ -207,18 +222,19 @@ void WebPage::flush()
             while (!queue.pending.empty() && queue.in_flight < kChannelPushesInFlight && m_in_flight < kPagePushesInFlight) {
                 bool const is_json = queue.pending.front().is_json;
                 GVariantBuilder texts;
-                g_variant_builder_init(&texts, G_VARIANT_TYPE("as"));
+                g_variant_builder_init(&texts, G_VARIANT_TYPE("a{sv}"));
                 std::size_t bytes = 0;
+                std::size_t index = 0;
                 while (!queue.pending.empty() && queue.pending.front().is_json == is_json && (bytes == 0 || bytes + queue.pending.front().text.size() <= kBatchBytes)) {
                     bytes += queue.pending.front().text.size();
-                    g_variant_builder_add(&texts, "s", queue.pending.front().text.c_str());
+                    g_variant_builder_add(&texts, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(queue.pending.front().text.c_str()));
                     queue.pending.pop_front();
                 }
                 GVariantBuilder arguments;
                 g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
                 g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
                 g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
-                g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_boolean(is_json));
+                g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_double(is_json ? 1 : 0));
                 auto batch = std::make_unique<Batch>();
                 batch->page = weak_from_this();
                 batch->generation = m_generation;

@@ -30,10 +30,6 @@ public:
     void listen(std::string const& event);
     void unlisten(std::string const& event);
 
-    // Main thread: the main frame started loading a new document; every channel and
-    // subscription of the old one is gone.
-    void reset();
-
     // Main thread: the view is being destroyed; nothing is pushed any more.
     void detach();
 
@@ -54,6 +50,10 @@ private:
     };
     struct Batch;
 
+    // Main thread: the main frame started loading a new document; every channel and
+    // subscription of the old one is gone.
+    void reset();
+
     void send(std::uint64_t generation, std::uint64_t id, Json message);
     void when_ready(std::uint64_t generation, std::uint64_t id, std::function<void()> ready);
     bool is_closed(std::uint64_t generation) const;
@@ -65,6 +65,7 @@ private:
     void delivered(Batch& batch);
 
     WebKitWebView* m_view;
+    gulong m_load_handler { 0 };
     mutable std::mutex m_mutex;
     std::uint64_t m_generation { 1 };
     bool m_detached { false };

@@ -1,6 +1,7 @@
 #include "store/data_dir.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace vantrel::store {
 
@@ -32,6 +33,18 @@ Result<std::filesystem::path> app_data_dir()
     if (auto home = home_dir())
         return *home / ".local" / "share" / "com.vantrel.app";
     return fail("no home folder: set HOME to keep application data");
+}
+
+Result<std::filesystem::path> ensure_app_data_dir()
+{
+    auto dir = app_data_dir();
+    if (!dir)
+        return fail("app_data_dir: " + dir.error());
+    std::error_code error;
+    std::filesystem::create_directories(dir.value(), error);
+    if (error)
+        return fail("create app data dir: " + error.message());
+    return dir;
 }
 
 }

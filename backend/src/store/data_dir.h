@@ -15,4 +15,8 @@ std::optional<std::filesystem::path> home_dir();
 // neither a data home nor a home folder is known: nothing is ever kept in the working folder.
 Result<std::filesystem::path> app_data_dir();
 
+// The application data folder, created with every missing parent. Fails with
+// "app_data_dir: <reason>" or "create app data dir: <system text>".
+Result<std::filesystem::path> ensure_app_data_dir();
+
 }

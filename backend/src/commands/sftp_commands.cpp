@@ -1,0 +1,87 @@
+#include "commands/sftp_commands.h"
+
+#include "sftp/file_content_commands.h"
+#include "sftp/file_system_commands.h"
+#include "sftp/session_commands.h"
+#include "sftp/transfer_commands.h"
+
+namespace vantrel {
+
+namespace {
+
+using sftp::SftpState;
+
+template<typename Args>
+using StateBody = asio::awaitable<Json> (*)(SftpState&, Args);
+
+template<typename Args>
+using TransferBody = asio::awaitable<Json> (*)(SftpState&, std::shared_ptr<ipc::PageLink>, Args);
+
+// A body that takes the state and its decoded `args` record.
+template<typename Args>
+asio::awaitable<Result<Json>> run_with_args(StateBody<Args> body, ipc::CommandCall call)
+{
+    auto args = call.args.get<Args>("args");
+    co_return co_await body(call.state<SftpState>(), std::move(args));
+}
+
+// A transfer, which also reports to the page.
+template<typename Args>
+asio::awaitable<Result<Json>> run_transfer(TransferBody<Args> body, ipc::CommandCall call)
+{
+    auto args = call.args.get<Args>("args");
+    co_return co_await body(call.state<SftpState>(), call.page, std::move(args));
+}
+
+// A body that takes the state and the `sessionId` key.
+asio::awaitable<Result<Json>> run_with_session_id(StateBody<std::string> body, ipc::CommandCall call)
+{
+    auto session_id = call.args.get<std::string>("sessionId");
+    co_return co_await body(call.state<SftpState>(), std::move(session_id));
+}
+
+asio::awaitable<Result<Json>> attach(ipc::CommandCall call)
+{
+    auto session_id = call.args.get<std::string>("sessionId");
+    co_return co_await sftp::sftp_attach(call.state<SftpState>(), call.state<ssh::SshState>(), std::move(session_id));
+}
+
+template<typename Args>
+ipc::AsyncCommand with_args(StateBody<Args> body)
+{
+    return [body](ipc::CommandCall call) { return run_with_args(body, std::move(call)); };
+}
+
+template<typename Args>
+ipc::AsyncCommand transfer(TransferBody<Args> body)
+{
+    return [body](ipc::CommandCall call) { return run_transfer(body, std::move(call)); };
+}
+
+ipc::AsyncCommand with_session_id(StateBody<std::string> body)
+{
+    return [body](ipc::CommandCall call) { return run_with_session_id(body, std::move(call)); };
+}
+
+}
+
+void register_sftp_commands(ipc::Dispatcher& dispatcher)
+{
+    dispatcher.add_async("sftp_connect", with_args(&sftp::sftp_connect));
+    dispatcher.add_async("sftp_attach", attach);
+    dispatcher.add_async("sftp_detach", with_session_id(&sftp::sftp_detach));
+    dispatcher.add_async("sftp_disconnect", with_session_id(&sftp::sftp_disconnect));
+    dispatcher.add_async("sftp_list", with_args(&sftp::sftp_list));
+    dispatcher.add_async("sftp_mkdir", with_args(&sftp::sftp_mkdir));
+    dispatcher.add_async("sftp_create_file", with_args(&sftp::sftp_create_file));
+    dispatcher.add_async("sftp_move", with_args(&sftp::sftp_move));
+    dispatcher.add_async("sftp_delete", with_args(&sftp::sftp_delete));
+    dispatcher.add_async("sftp_read_file", with_args(&sftp::sftp_read_file));
+    dispatcher.add_async("sftp_read_file_base64", with_args(&sftp::sftp_read_file_base64));
+    dispatcher.add_async("sftp_write_file", with_args(&sftp::sftp_write_file));
+    dispatcher.add_async("sftp_write_file_base64", with_args(&sftp::sftp_write_file_base64));
+    dispatcher.add_async("sftp_upload", transfer(&sftp::sftp_upload));
+    dispatcher.add_async("sftp_download", transfer(&sftp::sftp_download));
+}
+
+}

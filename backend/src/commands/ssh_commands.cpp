@@ -1,0 +1,109 @@
+#include "commands/ssh_commands.h"
+
+#include "ssh/connect_and_authenticate.h"
+#include "ssh/exec_dispatch.h"
+#include "ssh/ok_or_err.h"
+#include "ssh/open_shell.h"
+#include "ssh/ssh_records.h"
+#include "ssh/ssh_state.h"
+
+namespace vantrel {
+
+namespace {
+
+using ssh::SshState;
+
+asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
+{
+    auto& state = call.state<SshState>();
+    auto args = call.args.get<ssh::ConnectArgs>("args");
+    if (args.auth_type == "local") {
+        state.insert(args.session_id, ssh::SshSession {});
+        co_return ssh::ok_reply();
+    }
+    auto const keepalive = args.keepalive_interval && *args.keepalive_interval != 0 ? *args.keepalive_interval : 10;
+    // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    ssh::ConnectRequest request { args.host, args.port.value_or(22), args.username, args.auth_type, args.password,
+        args.private_key_path, args.passphrase, keepalive };
+    auto connection = co_await ssh::connect_and_authenticate(std::move(request));
+    if (!connection)
+        co_return ssh::err(connection.error());
+    ssh::SshSession session;
+    session.handle = connection.take();
+    state.insert(args.session_id, std::move(session));
+    co_return ssh::ok_reply();
+}
+
+asio::awaitable<Result<Json>> ssh_disconnect(ipc::CommandCall call)
+{
+    call.state<SshState>().disconnect(call.args.get<std::string>("sessionId"));
+    co_return Json(true);
+}
+
+asio::awaitable<Result<Json>> ssh_get_cwd(ipc::CommandCall call)
+{
+    auto cwd = call.state<SshState>().cwd(call.args.get<std::string>("sessionId"));
+    co_return cwd ? Json(*cwd) : Json(nullptr);
+}
+
+asio::awaitable<Result<Json>> ssh_shell(ipc::CommandCall call)
+{
+    auto args = call.args.get<ssh::ShellArgs>("args");
+    auto output = call.args.channel("onData");
+    co_return ssh::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output), call.page));
+}
+
+// Runs to its end without suspending, so that input reaches the queue in arrival order.
+asio::awaitable<Result<Json>> ssh_input(ipc::CommandCall call)
+{
+    auto args = call.args.get<ssh::InputArgs>("args");
+    call.state<SshState>().send_to_shell(args.session_id, ssh::ShellData { std::move(args.data) });
+    co_return Json(nullptr);
+}
+
+asio::awaitable<Result<Json>> ssh_resize(ipc::CommandCall call)
+{
+    auto args = call.args.get<ssh::ResizeArgs>("args");
+    auto in_range = [](std::uint16_t value) { return value >= 1 && value <= 1000; };
+    if (!in_range(args.cols) || !in_range(args.rows))
+        co_return Json(nullptr);
+    auto const width = args.width && *args.width != 0 ? *args.width : static_cast<std::uint16_t>(args.cols * 8);
+    auto const height = args.height && *args.height != 0 ? *args.height : static_cast<std::uint16_t>(args.rows * 16);
+    call.state<SshState>().send_to_shell(args.session_id, ssh::ShellResize { args.cols, args.rows, width, height });
+    co_return Json(nullptr);
+}
+
+asio::awaitable<Result<Json>> ssh_dispose_shell(ipc::CommandCall call)
+{
+    call.state<SshState>().dispose_shell(call.args.get<std::string>("sessionId"));
+    co_return Json(true);
+}
+
+asio::awaitable<Result<Json>> ssh_exec(ipc::CommandCall call)
+{
+    auto args = call.args.get<ssh::ExecArgs>("args");
+    co_return ssh::exec_result_json(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
+}
+
+asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
+{
+    auto args = call.args.get<ssh::ExecArgs>("args");
+    co_return ssh::exec_result_json(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
+}
+
+}
+
+void register_ssh_commands(ipc::Dispatcher& dispatcher)
+{
+    dispatcher.add_async("ssh_connect", ssh_connect);
+    dispatcher.add_async("ssh_disconnect", ssh_disconnect);
+    dispatcher.add_async("ssh_get_cwd", ssh_get_cwd);
+    dispatcher.add_async("ssh_shell", ssh_shell);
+    dispatcher.add_async("ssh_input", ssh_input, ipc::Ordering::InArrivalOrder);
+    dispatcher.add_async("ssh_resize", ssh_resize, ipc::Ordering::InArrivalOrder);
+    dispatcher.add_async("ssh_dispose_shell", ssh_dispose_shell);
+    dispatcher.add_async("ssh_exec", ssh_exec);
+    dispatcher.add_async("ssh_exec_tool", ssh_exec_tool);
+}
+
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ipc/dispatcher.h"
+
+namespace vantrel {
+
+// ssh_connect, ssh_disconnect, ssh_get_cwd, ssh_shell, ssh_input, ssh_resize,
+// ssh_dispose_shell, ssh_exec and ssh_exec_tool, over the `ssh::SshState` of the registry.
+void register_ssh_commands(ipc::Dispatcher& dispatcher);
+
+}

@@ -1,0 +1,91 @@
+#include "net/http_request.h"
+
+#include "net/base64.h"
+#include "net/url_scope.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vantrel::net {
+
+HttpHeader HttpHeader::from_record(ipc::RecordReader& reader)
+{
+    HttpHeader header;
+    header.name = reader.required<std::string>("name");
+    header.value = reader.required<std::string>("value");
+    return header;
+}
+
+ClientConfig ClientConfig::from_record(ipc::RecordReader& reader)
+{
+    ClientConfig config;
+    config.method = reader.required<std::string>("method");
+    config.url = reader.required<std::string>("url");
+    config.headers = reader.required<std::vector<HttpHeader>>("headers");
+    config.data = reader.optional<std::string>("data");
+    config.connect_timeout = reader.optional<std::uint64_t>("connectTimeout");
+    config.max_redirections = reader.optional<std::uint32_t>("maxRedirections");
+    return config;
+}
+
+namespace {
+
+bool is_token(std::string_view text)
+{
+    static constexpr std::string_view punctuation = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || punctuation.find(c) != std::string_view::npos;
+    });
+}
+
+bool is_header_value(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+Result<Unit> check_url_syntax(std::string const& url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed)
+        return fail("out of memory");
+    auto const code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
+    if (code != CURLUE_OK)
+        return fail("invalid url " + url + ": " + curl_url_strerror(code));
+    return Unit {};
+}
+
+}
+
+Result<HttpRequest> make_http_request(ClientConfig config)
+{
+    if (auto allowed = check_http_scope(config.url); !allowed)
+        return fail(allowed.error());
+    if (auto syntax = check_url_syntax(config.url); !syntax)
+        return fail(syntax.error());
+    if (!is_token(config.method))
+        return fail("invalid HTTP method: " + config.method);
+    for (auto const& header : config.headers) {
+        if (!is_token(header.name))
+            return fail("invalid header name: " + header.name);
+        if (!is_header_value(header.value))
+            return fail("invalid value of header " + header.name);
+    }
+    HttpRequest request;
+    if (config.data) {
+        request.body = base64_decode(*config.data);
+        if (!request.body)
+            return fail("the request body is not valid base64");
+    }
+    request.method = std::move(config.method);
+    request.url = std::move(config.url);
+    request.headers = std::move(config.headers);
+    if (config.connect_timeout)
+        request.connect_timeout = std::chrono::milliseconds(*config.connect_timeout);
+    request.max_redirections = config.max_redirections.value_or(default_max_redirections);
+    return request;
+}
+
+}

@@ -1,0 +1,98 @@
+#include "sftp/download.h"
+
+#include "sftp/blocking_work.h"
+#include "sftp/local_target_file.h"
+#include "sftp/remote_file_io.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vantrel::sftp {
+
+namespace {
+
+constexpr std::chrono::milliseconds progress_interval(100);
+
+// Writes the file's pieces as they come and reports every 100 ms at most.
+asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHandle const& handle, LocalTargetFile& target,
+    TransferProgress& progress, std::uint64_t total)
+{
+    RemoteFileReader reader(client, handle);
+    auto clock = std::chrono::steady_clock::now();
+    std::uint64_t received = 0;
+    for (;;) {
+        auto chunk = co_await reader.next();
+        if (!chunk)
+            co_return fail(chunk.error());
+        if (!chunk.value())
+            co_return received;
+        auto piece = std::make_shared<DataChunk>(std::move(*chunk.value()));
+        auto written = co_await on_blocking_pool<Unit>([&target, piece] { return target.write(piece->bytes()); });
+        if (!written)
+            co_return fail(written.error());
+        received += piece->length;
+        auto now = std::chrono::steady_clock::now();
+        if (now - clock >= progress_interval) {
+            progress.report(received, std::max(total, received));
+            clock = now;
+        }
+    }
+}
+
+}
+
+asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::string const& remote,
+    std::filesystem::path const& local, TransferProgress& progress)
+{
+    auto attributes = co_await client.stat(remote);
+    std::uint64_t const total = attributes && attributes.value().size ? *attributes.value().size : 1;
+
+    // The remote file opens first: one that cannot be read leaves the local disk untouched.
+    auto handle = co_await client.open(remote, open_flags::read);
+    if (!handle)
+        co_return fail(handle.error());
+    auto target = co_await on_blocking_pool<std::shared_ptr<LocalTargetFile>>([&local]() -> Result<std::shared_ptr<LocalTargetFile>> {
+        create_downloads_folder_for(local);
+        auto file = LocalTargetFile::create(local);
+        if (!file)
+            return fail(file.error());
+        return std::make_shared<LocalTargetFile>(file.take());
+    });
+    if (!target) {
+        co_await client.close_handle(handle.value());
+        co_return fail(target.error());
+    }
+
+    progress.report(0, total);
+    auto received = co_await receive_into(client, handle.value(), *target.value(), progress, total);
+    co_await client.close_handle(handle.value());
+    if (!received)
+        co_return received;
+    auto committed = co_await on_blocking_pool<Unit>([&target] { return target.value()->commit(); });
+    if (!committed)
+        co_return fail(committed.error());
+    co_return received;
+}
+
+Result<std::uint64_t> copy_local_file(std::filesystem::path const& source, std::filesystem::path const& target)
+{
+    create_downloads_folder_for(target);
+    auto file = LocalTargetFile::create(target);
+    if (!file)
+        return fail(file.error());
+    std::error_code error;
+    std::filesystem::copy_file(source, file.value().path(), std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return fail(error.message());
+    auto committed = file.value().commit();
+    if (!committed)
+        return fail(committed.error());
+    struct stat status;
+    if (::stat(target.c_str(), &status) != 0)
+        return std::uint64_t(1);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+}

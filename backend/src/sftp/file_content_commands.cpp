@@ -1,0 +1,132 @@
+#include "sftp/file_content_commands.h"
+
+#include "app/utf8.h"
+#include "sftp/base64.h"
+#include "sftp/local_file_system.h"
+#include "sftp/remote_file_system.h"
+#include "ssh/ok_or_err.h"
+
+#include <algorithm>
+
+namespace vantrel::sftp {
+
+namespace {
+
+Json write_limit_reply()
+{
+    return ssh::err("File content exceeds the 25 MB write limit");
+}
+
+// Cleans a failed remote text read: the server's wording of a refusal does not matter.
+std::string remote_text_read_failure(std::string const& text, std::string const& path)
+{
+    auto cleaned = strip_method_prefix(text);
+    if (cleaned.find("Permission denied") != std::string::npos)
+        return "Permission denied: " + path;
+    return cleaned;
+}
+
+// The remote branch with a client, the local one without.
+asio::awaitable<Result<FileContents>> read_contents(SftpClient* client, std::string const& path)
+{
+    if (client)
+        co_return co_await remote_read(*client, path, content_limit);
+    co_return local_read(path, content_limit);
+}
+
+asio::awaitable<Result<Unit>> write_contents(SftpClient* client, std::string const& path, std::string_view bytes)
+{
+    if (client)
+        co_return co_await remote_write(*client, path, bytes);
+    co_return local_write(path, bytes);
+}
+
+asio::awaitable<Json> write_reply(SftpState& state, std::string const& session_id, std::string const& path, std::string_view bytes)
+{
+    auto session = co_await get_sftp_session(state, session_id);
+    if (!session)
+        co_return ssh::err(session.error());
+    auto outcome = co_await write_contents(session.value().get(), path, bytes);
+    co_return outcome ? ssh::ok_reply() : ssh::err(outcome.error());
+}
+
+}
+
+std::string strip_method_prefix(std::string_view text)
+{
+    auto separator = text.find(": ");
+    if (separator == std::string_view::npos)
+        return std::string(text);
+    auto prefix = text.substr(0, separator);
+    bool const one_word = std::all_of(prefix.begin(), prefix.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    return std::string(one_word ? text.substr(separator + 2) : text);
+}
+
+std::string too_large_text(std::uint64_t size)
+{
+    return "File is too large to open here (" + std::to_string(size >> 20) + " MB, limit 25 MB). Download it instead.";
+}
+
+asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
+{
+    auto session = co_await get_sftp_session(state, args.session_id);
+    if (!session)
+        co_return ssh::err(session.error());
+    auto const& client = session.value();
+    if (client) {
+        auto attributes = co_await client->stat(args.remote_path);
+        if (attributes && attributes.value().size && *attributes.value().size > content_limit)
+            co_return ssh::err(too_large_text(*attributes.value().size));
+        auto contents = co_await remote_read(*client, args.remote_path, content_limit);
+        if (!contents)
+            co_return ssh::err(remote_text_read_failure(contents.error(), args.remote_path));
+        // A size that the STAT did not tell still may not pass the limit.
+        if (contents.value().over_limit)
+            co_return ssh::err(too_large_text(contents.value().bytes.size()));
+        co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
+    }
+    if (auto size = local_file_size(args.remote_path); size && *size > content_limit)
+        co_return ssh::err(too_large_text(*size));
+    auto contents = local_read(args.remote_path, content_limit);
+    if (!contents)
+        co_return ssh::err(contents.error());
+    if (contents.value().over_limit)
+        co_return ssh::err(too_large_text(contents.value().bytes.size()));
+    co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
+}
+
+asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)
+{
+    auto session = co_await get_sftp_session(state, args.session_id);
+    if (!session)
+        co_return ssh::err(session.error());
+    auto const& client = session.value();
+    auto contents = co_await read_contents(client.get(), args.remote_path);
+    if (!contents)
+        co_return ssh::err(client ? strip_method_prefix(contents.error()) : contents.error());
+    if (contents.value().over_limit)
+        co_return ssh::err(client ? "File exceeded size limit during read. Aborted." : "File is too large to transfer here.");
+    auto const& bytes = contents.value().bytes;
+    co_return Json { { "base64", base64_encode(bytes) }, { "size", std::uint64_t(bytes.size()) } };
+}
+
+asio::awaitable<Json> sftp_write_file(SftpState& state, WriteArgs args)
+{
+    if (args.content.size() > content_limit)
+        co_return write_limit_reply();
+    co_return co_await write_reply(state, args.session_id, args.remote_path, args.content);
+}
+
+asio::awaitable<Json> sftp_write_file_base64(SftpState& state, WriteB64Args args)
+{
+    auto bytes = base64_decode_strict(args.base64);
+    if (!bytes)
+        co_return ssh::err("invalid base64 payload");
+    if (bytes->size() > content_limit)
+        co_return write_limit_reply();
+    co_return co_await write_reply(state, args.session_id, args.remote_path, *bytes);
+}
+
+}

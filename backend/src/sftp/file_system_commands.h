@@ -1,0 +1,22 @@
+#pragma once
+
+// Listing a folder and creating, moving and removing entries, on a session's host or, for a
+// local session, on this machine. Each command runs its requests one after the other.
+
+#include "ipc/json.h"
+#include "sftp/sftp_args.h"
+#include "sftp/sftp_state.h"
+
+#include <asio/awaitable.hpp>
+
+namespace vantrel::sftp {
+
+// {"files": [{name, type, size}...]} or {"error"}.
+asio::awaitable<Json> sftp_list(SftpState&, ListArgs);
+// The rest answer {"ok": true} or {"error"}.
+asio::awaitable<Json> sftp_mkdir(SftpState&, PathArgs);
+asio::awaitable<Json> sftp_create_file(SftpState&, PathArgs);
+asio::awaitable<Json> sftp_move(SftpState&, MoveArgs);
+asio::awaitable<Json> sftp_delete(SftpState&, DeleteArgs);
+
+}

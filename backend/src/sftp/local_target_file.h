@@ -1,0 +1,45 @@
+#pragma once
+
+// The local file a download writes: a new file beside the target that replaces the target
+// only once it is complete and on disk. A download that fails leaves an existing file as it
+// was and no partial file behind.
+
+#include "app/result.h"
+#include "ssh/unique_fd.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace vantrel::sftp {
+
+class LocalTargetFile {
+public:
+    // Creates the file beside `target` with the permission bits of an existing target, else
+    // 0666 less the file-creation mask.
+    static Result<LocalTargetFile> create(std::filesystem::path target);
+
+    LocalTargetFile(LocalTargetFile&&) noexcept;
+    LocalTargetFile& operator=(LocalTargetFile&&) = delete;
+    // Removes the file unless it was committed.
+    ~LocalTargetFile();
+
+    Result<Unit> write(std::string_view bytes);
+    // The path to write to with other means (a file copy).
+    std::filesystem::path const& path() const { return m_path; }
+    // Flushes it to disk and renames it over the target.
+    Result<Unit> commit();
+
+private:
+    LocalTargetFile(std::filesystem::path target, std::filesystem::path path, ssh::UniqueFd file);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_path;
+    ssh::UniqueFd m_file;
+    bool m_committed { false };
+};
+
+// Creates the Downloads folder of the home folder when `target` lies directly in it and it is
+// missing; the panel downloads there.
+void create_downloads_folder_for(std::filesystem::path const& target);
+
+}

@@ -1,0 +1,90 @@
+#include "sftp/local_transfer_path.h"
+
+#include "store/data_dir.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
+
+namespace vantrel::sftp {
+
+namespace {
+
+bool path_exists(std::filesystem::path const& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// Canonical when possible, else as the platform gives it.
+std::filesystem::path canonical_or_given(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    return error ? path : canonical;
+}
+
+bool lies_within(std::filesystem::path const& path, std::filesystem::path const& root)
+{
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        // A trailing separator of the root shows as an empty last element.
+        if (r->empty() && std::next(r) == root.end())
+            return true;
+        if (p == path.end() || *p != *r)
+            return false;
+    }
+    return true;
+}
+
+}
+
+Result<std::filesystem::path> validate_local_transfer_path(std::string_view text)
+{
+    if (text.empty() || text.find('\0') != std::string_view::npos)
+        return fail("Invalid local path");
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(std::filesystem::path(text), error);
+    if (error)
+        return fail("Invalid local path");
+
+    std::vector<std::filesystem::path> components(absolute.begin(), absolute.end());
+    std::size_t existing = components.size();
+    std::filesystem::path prefix;
+    for (; existing > 0; --existing) {
+        prefix.clear();
+        for (std::size_t i = 0; i < existing; ++i)
+            prefix /= components[i];
+        if (path_exists(prefix))
+            break;
+    }
+    auto resolved = std::filesystem::canonical(prefix, error);
+    if (error)
+        return fail(outside_allowed_folders_text);
+    for (std::size_t i = existing; i < components.size(); ++i) {
+        auto const& component = components[i];
+        if (component == "..")
+            return fail(outside_allowed_folders_text);
+        if (component.empty() || component == ".")
+            continue;
+        resolved /= component;
+    }
+
+    auto temp = canonical_or_given(std::filesystem::temp_directory_path(error));
+    if (!error && lies_within(resolved, temp))
+        return resolved;
+    if (auto home = store::home_dir(); home && lies_within(resolved, canonical_or_given(*home)))
+        return resolved;
+    return fail(outside_allowed_folders_text);
+}
+
+std::optional<std::filesystem::path> downloads_folder()
+{
+    auto home = store::home_dir();
+    if (!home)
+        return std::nullopt;
+    return canonical_or_given(*home) / "Downloads";
+}
+
+}

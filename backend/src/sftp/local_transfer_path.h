@@ -1,0 +1,24 @@
+#pragma once
+
+// Transfers touch the local disk only inside the user's home folder or the system temporary
+// folder. The check hands back the path in its resolved form, and the transfer works on that
+// form: a link or ".." that the check saw through cannot lead elsewhere afterwards.
+
+#include "app/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vantrel::sftp {
+
+inline constexpr char const* outside_allowed_folders_text = "Local path must be within the home directory or system temp";
+
+// The canonical form of the path, or of its deepest existing ancestor followed by the rest.
+// "Invalid local path" for an empty path or one with a NUL character.
+Result<std::filesystem::path> validate_local_transfer_path(std::string_view path);
+
+// The Downloads folder of the home folder, in canonical form; nothing without a home folder.
+std::optional<std::filesystem::path> downloads_folder();
+
+}

@@ -1,0 +1,118 @@
+#include "sftp/remote_file_io.h"
+
+#include <algorithm>
+
+namespace vantrel::sftp {
+
+namespace {
+
+// 16 pieces of 255 KiB in flight kept loopback transfers at the speed of the connection.
+constexpr std::size_t most_in_flight = 16;
+
+}
+
+RemoteFileReader::RemoteFileReader(SftpClient& client, RemoteHandle handle)
+    : m_client(client)
+    , m_handle(std::move(handle))
+{
+}
+
+asio::awaitable<Result<Unit>> RemoteFileReader::request(std::uint64_t offset, std::uint32_t length, Place place)
+{
+    auto reply = co_await m_client.send_read(m_handle, offset, length);
+    if (!reply)
+        co_return fail(reply.error());
+    InFlight request { offset, length, reply.take() };
+    if (place == Place::Front)
+        m_in_flight.push_front(std::move(request));
+    else
+        m_in_flight.push_back(std::move(request));
+    co_return Unit {};
+}
+
+asio::awaitable<Result<std::optional<DataChunk>>> RemoteFileReader::next()
+{
+    if (m_ended)
+        co_return std::optional<DataChunk>();
+    auto const length = m_client.read_length();
+    while (m_in_flight.size() < m_window) {
+        auto sent = co_await request(m_next_offset, length, Place::Back);
+        if (!sent)
+            co_return fail(sent.error());
+        m_next_offset += length;
+    }
+    auto oldest = std::move(m_in_flight.front());
+    m_in_flight.pop_front();
+    auto reply = co_await oldest.reply.receive();
+    if (!reply)
+        co_return fail(reply.error());
+    auto data = data_reply(reply.take());
+    if (!data)
+        co_return fail(data.error());
+    // An empty DATA would never move on: take it as the end too.
+    if (!data.value() || data.value()->length == 0) {
+        m_ended = true;
+        m_in_flight.clear();
+        co_return std::optional<DataChunk>();
+    }
+    auto const received = data.value()->length;
+    if (received > oldest.length)
+        co_return bad_message("more data than asked for");
+    if (received < oldest.length) {
+        // A short read: ask for the rest before anything that is already on its way.
+        auto sent = co_await request(oldest.offset + received, static_cast<std::uint32_t>(oldest.length - received), Place::Front);
+        if (!sent)
+            co_return fail(sent.error());
+    } else {
+        m_window = std::min(m_window * 2, most_in_flight);
+    }
+    co_return std::move(data.value());
+}
+
+RemoteFileWriter::RemoteFileWriter(SftpClient& client, RemoteHandle handle)
+    : m_client(client)
+    , m_handle(std::move(handle))
+{
+}
+
+asio::awaitable<Result<Unit>> RemoteFileWriter::confirm_oldest()
+{
+    auto oldest = std::move(m_in_flight.front());
+    m_in_flight.pop_front();
+    auto reply = co_await oldest.receive();
+    if (!reply)
+        co_return fail(reply.error());
+    co_return status_reply(reply.value());
+}
+
+asio::awaitable<Result<Unit>> RemoteFileWriter::write(std::string_view bytes)
+{
+    auto const length = m_client.write_length();
+    while (!bytes.empty()) {
+        if (m_in_flight.size() >= most_in_flight) {
+            auto confirmed = co_await confirm_oldest();
+            if (!confirmed)
+                co_return confirmed;
+        }
+        auto piece = bytes.substr(0, length);
+        auto reply = co_await m_client.send_write(m_handle, m_offset, piece);
+        if (!reply)
+            co_return fail(reply.error());
+        m_in_flight.push_back(reply.take());
+        m_offset += piece.size();
+        bytes.remove_prefix(piece.size());
+    }
+    co_return Unit {};
+}
+
+asio::awaitable<Result<Unit>> RemoteFileWriter::finish()
+{
+    while (!m_in_flight.empty()) {
+        auto confirmed = co_await confirm_oldest();
+        if (!confirmed)
+            co_return confirmed;
+    }
+    co_return Unit {};
+}
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Streaming a remote file with several READs or WRITEs in flight, so that throughput does not
+// wait on one round trip per piece.
+
+#include "app/result.h"
+#include "sftp/sftp_client.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::sftp {
+
+// Reads an open file from its start; the pieces come in file order.
+class RemoteFileReader {
+public:
+    RemoteFileReader(SftpClient& client, RemoteHandle handle);
+
+    // The next piece, or nothing at the end of the file.
+    asio::awaitable<Result<std::optional<DataChunk>>> next();
+
+private:
+    struct InFlight {
+        std::uint64_t offset;
+        std::uint32_t length;
+        PendingReply reply;
+    };
+    enum class Place { Front, Back };
+
+    asio::awaitable<Result<Unit>> request(std::uint64_t offset, std::uint32_t length, Place);
+
+    SftpClient& m_client;
+    RemoteHandle m_handle;
+    std::deque<InFlight> m_in_flight;
+    std::uint64_t m_next_offset { 0 };
+    // Starts small so that a short file costs few requests, and doubles up to the limit.
+    std::size_t m_window { 1 };
+    bool m_ended { false };
+};
+
+// Writes an open file from its start, piece after piece.
+class RemoteFileWriter {
+public:
+    RemoteFileWriter(SftpClient& client, RemoteHandle handle);
+
+    // Sends the bytes after everything before; waits while the most writes are unanswered.
+    // The first refused write fails this call or a later one.
+    asio::awaitable<Result<Unit>> write(std::string_view bytes);
+    // Waits until the server confirmed every write.
+    asio::awaitable<Result<Unit>> finish();
+
+private:
+    asio::awaitable<Result<Unit>> confirm_oldest();
+
+    SftpClient& m_client;
+    RemoteHandle m_handle;
+    std::deque<PendingReply> m_in_flight;
+    std::uint64_t m_offset { 0 };
+};
+
+}

@@ -1,0 +1,79 @@
+#include "sftp/session_commands.h"
+
+#include "ssh/ok_or_err.h"
+#include "sftp/sftp_over_ssh.h"
+#include "ssh/connect_and_authenticate.h"
+
+namespace vantrel::sftp {
+
+namespace {
+
+constexpr char const* ssh_not_connected_text = "SSH not connected";
+// SFTP connections keep alive at a fixed pace, whatever the terminal preference says.
+constexpr std::uint64_t sftp_keepalive_seconds = 10;
+
+}
+
+asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
+{
+    if (args.auth_type == "local") {
+        SftpSessionEntry local;
+        co_await state.insert(std::move(args.session_id), std::move(local));
+        co_return ssh::ok_reply();
+    }
+    // Aggregates are passed to coroutines as named objects: GCC 12 destroys a braced
+    // aggregate temporary twice when it is part of a co_await expression.
+    ssh::ConnectRequest request {
+        .host = std::move(args.host),
+        .port = args.port.value_or(22),
+        .username = std::move(args.username),
+        .auth_type = std::move(args.auth_type),
+        .password = std::move(args.password),
+        .private_key_path = std::move(args.private_key_path),
+        .passphrase = std::move(args.passphrase),
+        .keepalive_seconds = sftp_keepalive_seconds,
+    };
+    auto connection = co_await ssh::connect_and_authenticate(std::move(request));
+    if (!connection)
+        co_return ssh::err(connection.error());
+    auto client = co_await start_sftp_over_ssh(*connection.value());
+    if (!client)
+        co_return ssh::err(client.error());
+    SftpSessionEntry remote { client.take(), connection.take() };
+    co_await state.insert(std::move(args.session_id), std::move(remote));
+    co_return ssh::ok_reply();
+}
+
+asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, std::string session_id)
+{
+    if (co_await state.find(session_id))
+        co_return ssh::ok_reply();
+    auto session = ssh_state.find(session_id);
+    if (!session)
+        co_return ssh::err(ssh_not_connected_text);
+    if (!session->handle) {
+        SftpSessionEntry local;
+        co_await state.insert(std::move(session_id), std::move(local));
+        co_return ssh::ok_reply();
+    }
+    auto client = co_await start_sftp_over_ssh(*session->handle);
+    if (!client)
+        co_return ssh::err(client.error());
+    SftpSessionEntry attached { client.take(), nullptr };
+    co_await state.insert(std::move(session_id), std::move(attached));
+    co_return ssh::ok_reply();
+}
+
+asio::awaitable<Json> sftp_detach(SftpState& state, std::string session_id)
+{
+    co_await state.end_session(session_id, SessionEnding::Detach);
+    co_return ssh::ok_reply();
+}
+
+asio::awaitable<Json> sftp_disconnect(SftpState& state, std::string session_id)
+{
+    co_await state.end_session(session_id, SessionEnding::Disconnect);
+    co_return Json(true);
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Opening and closing SFTP sessions: on a connection of their own, on the connection of the
+// terminal session with the same id, or on the local file system.
+
+#include "ipc/json.h"
+#include "sftp/sftp_args.h"
+#include "sftp/sftp_state.h"
+#include "ssh/ssh_state.h"
+
+#include <asio/awaitable.hpp>
+
+#include <string>
+
+namespace vantrel::sftp {
+
+// {"ok": true} or {"error"}.
+asio::awaitable<Json> sftp_connect(SftpState&, SftpConnectArgs);
+asio::awaitable<Json> sftp_attach(SftpState&, ssh::SshState&, std::string session_id);
+// {"ok": true}, always.
+asio::awaitable<Json> sftp_detach(SftpState&, std::string session_id);
+// true, always.
+asio::awaitable<Json> sftp_disconnect(SftpState&, std::string session_id);
+
+}

@@ -1,0 +1,497 @@
+#include "sftp/sftp_client.h"
+
+#include "app/runtime.h"
+#include "sftp/packet_assembler.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace vantrel::sftp {
+
+namespace {
+
+// Replies beyond this length are refused: OpenSSH never sends more than 256 KiB.
+constexpr std::size_t largest_message = 4 * 1024 * 1024;
+// Requests waiting for the writer; a sender waits when the queue is full.
+constexpr std::size_t outgoing_capacity = 64;
+// Small requests that queued up meanwhile go out in one write, up to this size.
+constexpr std::size_t gather_limit = 64 * 1024;
+// Read and write lengths every version 3 server takes, for servers that announce no limits.
+constexpr std::uint32_t default_transfer_length = 32768;
+// The most a READ or WRITE asks for, whatever the server allows.
+constexpr std::uint32_t largest_transfer_length = 1024 * 1024;
+// Room for the type, id, handle and offset fields of a WRITE within the server's packet limit.
+constexpr std::uint32_t write_overhead = 1024;
+
+constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+constexpr char const* closed_text = "SFTP session closed";
+
+std::string timeout_text(std::chrono::seconds timeout)
+{
+    return "No reply from the SFTP server within " + std::to_string(timeout.count()) + " seconds";
+}
+
+}
+
+struct PendingReply::Slot {
+    Slot(asio::any_io_executor executor, std::chrono::steady_clock::time_point deadline)
+        : replies(std::move(executor), 1)
+        , deadline(deadline)
+    {
+    }
+
+    // Optional only because asio wants a default value for cancelled receives.
+    asio::experimental::concurrent_channel<void(asio::error_code, std::optional<Result<Message>>)> replies;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
+    struct Ticket {
+        std::uint32_t id;
+        std::shared_ptr<PendingReply::Slot> slot;
+    };
+
+    Session(std::unique_ptr<ByteStream> stream, Options options)
+        : stream(std::move(stream))
+        , options(options)
+        , outgoing(runtime().get_executor(), outgoing_capacity)
+    {
+    }
+
+    std::unique_ptr<ByteStream> stream;
+    Options const options;
+    asio::experimental::concurrent_channel<void(asio::error_code, std::string)> outgoing;
+
+    std::mutex mutex;
+    std::unordered_map<std::uint32_t, std::shared_ptr<PendingReply::Slot>> pending;
+    // Waits for VERSION, which carries no request id.
+    std::shared_ptr<PendingReply::Slot> version_slot;
+    std::uint32_t next_id { 1 };
+    std::optional<std::string> end_reason;
+
+    // Set while starting, read-only afterwards.
+    std::map<std::string, std::string, std::less<>> extensions;
+    std::uint32_t read_length { default_transfer_length };
+    std::uint32_t write_length { default_transfer_length };
+
+    std::chrono::steady_clock::time_point deadline() const
+    {
+        return std::chrono::steady_clock::now() + options.request_timeout;
+    }
+
+    Result<Ticket> open_ticket(asio::any_io_executor executor)
+    {
+        std::lock_guard lock(mutex);
+        if (end_reason)
+            return fail(*end_reason);
+        auto id = next_id++;
+        auto slot = std::make_shared<PendingReply::Slot>(std::move(executor), deadline());
+        pending.emplace(id, slot);
+        return Ticket { id, std::move(slot) };
+    }
+
+    void forget(std::uint32_t id)
+    {
+        std::lock_guard lock(mutex);
+        pending.erase(id);
+    }
+
+    // Fails every request under way, and all later ones, with the reason; ends the stream.
+    void end(std::string reason)
+    {
+        std::unordered_map<std::uint32_t, std::shared_ptr<PendingReply::Slot>> waiting;
+        std::shared_ptr<PendingReply::Slot> version;
+        {
+            std::lock_guard lock(mutex);
+            if (end_reason)
+                return;
+            end_reason = reason;
+            waiting.swap(pending);
+            version.swap(version_slot);
+        }
+        if (version)
+            version->replies.try_send(asio::error_code(), std::optional<Result<Message>>(fail(reason)));
+        for (auto& [id, slot] : waiting)
+            slot->replies.try_send(asio::error_code(), std::optional<Result<Message>>(fail(reason)));
+        outgoing.close();
+        asio::co_spawn(runtime(), [self = shared_from_this()]() -> asio::awaitable<void> { co_await self->stream->close(); },
+            asio::detached);
+    }
+
+    void deliver(Message message)
+    {
+        std::shared_ptr<PendingReply::Slot> slot;
+        {
+            std::lock_guard lock(mutex);
+            if (version_slot) {
+                if (message.type() != MessageType::Version) {
+                    // Nothing may come before VERSION.
+                    slot = nullptr;
+                } else {
+                    slot.swap(version_slot);
+                }
+            } else if (auto id = reply_id(message)) {
+                if (auto it = pending.find(*id); it != pending.end()) {
+                    slot = std::move(it->second);
+                    pending.erase(it);
+                } else {
+                    // The request was given up (time-out, or its reader stopped early).
+                    return;
+                }
+            }
+        }
+        if (!slot) {
+            end(bad_message("reply out of place from the SFTP server").message);
+            return;
+        }
+        slot->replies.try_send(asio::error_code(), std::optional<Result<Message>>(std::move(message)));
+    }
+
+    asio::awaitable<void> run_reader()
+    {
+        auto self = shared_from_this();
+        PacketAssembler assembler(largest_message);
+        std::vector<std::string> complete;
+        for (;;) {
+            auto bytes = co_await stream->read();
+            if (!bytes) {
+                end(bytes.error());
+                co_return;
+            }
+            if (bytes.value().empty()) {
+                end("The SFTP server ended the session");
+                co_return;
+            }
+            complete.clear();
+            auto fed = assembler.feed(bytes.value(), complete);
+            for (auto& message : complete)
+                deliver(Message { std::move(message) });
+            if (!fed) {
+                end(fed.error());
+                co_return;
+            }
+        }
+    }
+
+    asio::awaitable<void> run_writer()
+    {
+        auto self = shared_from_this();
+        for (;;) {
+            auto [error, bytes] = co_await outgoing.async_receive(use_tuple);
+            if (error)
+                co_return;
+            while (bytes.size() < gather_limit
+                && outgoing.try_receive([&bytes](asio::error_code error, std::string more) {
+                       if (!error)
+                           bytes += more;
+                   })) {
+            }
+            auto written = co_await stream->write(std::move(bytes));
+            if (!written) {
+                end(written.error());
+                co_return;
+            }
+        }
+    }
+
+    asio::awaitable<Result<PendingReply>> send(PacketBuilder&& builder)
+    {
+        auto ticket = open_ticket(co_await asio::this_coro::executor);
+        if (!ticket)
+            co_return fail(ticket.error());
+        auto [id, slot] = ticket.take();
+        PendingReply reply(shared_from_this(), id, slot);
+        auto [error] = co_await outgoing.async_send(asio::error_code(), std::move(builder).finish(id), use_tuple);
+        if (error) {
+            std::lock_guard lock(mutex);
+            co_return fail(end_reason.value_or(closed_text));
+        }
+        co_return std::move(reply);
+    }
+};
+
+PendingReply::PendingReply(std::shared_ptr<SftpClient::Session> session, std::uint32_t id, std::shared_ptr<Slot> slot)
+    : m_session(std::move(session))
+    , m_id(id)
+    , m_slot(std::move(slot))
+{
+}
+
+PendingReply::PendingReply(PendingReply&& other) noexcept
+    : m_session(std::move(other.m_session))
+    , m_id(other.m_id)
+    , m_slot(std::move(other.m_slot))
+{
+}
+
+PendingReply& PendingReply::operator=(PendingReply&& other) noexcept
+{
+    if (this != &other) {
+        forget();
+        m_session = std::move(other.m_session);
+        m_id = other.m_id;
+        m_slot = std::move(other.m_slot);
+    }
+    return *this;
+}
+
+PendingReply::~PendingReply()
+{
+    forget();
+}
+
+void PendingReply::forget()
+{
+    if (m_session && m_id != 0)
+        m_session->forget(m_id);
+    m_session.reset();
+    m_slot.reset();
+}
+
+asio::awaitable<Result<Message>> PendingReply::receive()
+{
+    using namespace asio::experimental::awaitable_operators;
+    auto slot = m_slot;
+    auto timeout = m_session->options.request_timeout;
+    asio::steady_timer timer(co_await asio::this_coro::executor, slot->deadline);
+    auto outcome = co_await (slot->replies.async_receive(use_tuple) || timer.async_wait(use_tuple));
+    forget();
+    if (outcome.index() == 1)
+        co_return fail(timeout_text(timeout));
+    auto [error, reply] = std::get<0>(std::move(outcome));
+    if (error || !reply)
+        co_return fail(closed_text);
+    co_return std::move(*reply);
+}
+
+SftpClient::SftpClient(std::shared_ptr<Session> session)
+    : m_session(std::move(session))
+{
+}
+
+SftpClient::~SftpClient()
+{
+    m_session->end(closed_text);
+}
+
+asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::unique_ptr<ByteStream> stream, Options options)
+{
+    auto session = std::make_shared<Session>(std::move(stream), options);
+    auto executor = co_await asio::this_coro::executor;
+    session->version_slot = std::make_shared<PendingReply::Slot>(executor, session->deadline());
+    PendingReply version(session, 0, session->version_slot);
+    asio::co_spawn(runtime(), session->run_reader(), asio::detached);
+    asio::co_spawn(runtime(), session->run_writer(), asio::detached);
+    // The client handle exists from here on, so that every way out ends the session.
+    std::shared_ptr<SftpClient> client(new SftpClient(session));
+
+    auto [error] = co_await session->outgoing.async_send(
+        asio::error_code(), PacketBuilder(MessageType::Init).finish(protocol_version), use_tuple);
+    if (error)
+        co_return fail(closed_text);
+    auto reply = co_await version.receive();
+    if (!reply)
+        co_return fail(reply.error());
+    auto reader = PacketReader(reply.value().bytes);
+    reader.u8();
+    auto server_version = reader.u32();
+    if (!server_version)
+        co_return bad_message("version reply cut short");
+    if (*server_version != protocol_version)
+        co_return fail("The SFTP server speaks version " + std::to_string(*server_version) + ", not version 3");
+    while (!reader.at_end()) {
+        auto name = reader.string();
+        auto data = reader.string();
+        if (!name || !data)
+            co_return bad_message("version reply cut short");
+        session->extensions.emplace(std::string(*name), std::string(*data));
+    }
+
+    if (client->has_extension("limits@openssh.com")) {
+        PacketBuilder request(MessageType::Extended);
+        request.add_string("limits@openssh.com");
+        auto pending = co_await session->send(std::move(request));
+        if (!pending)
+            co_return fail(pending.error());
+        auto limits = co_await pending.value().receive();
+        if (!limits)
+            co_return fail(limits.error());
+        if (limits.value().type() != MessageType::ExtendedReply)
+            co_return bad_message("limits reply of the wrong type");
+        auto fields = limits.value().fields();
+        auto packet_length = fields.u64();
+        auto read_length = fields.u64();
+        auto write_length = fields.u64();
+        if (!packet_length || !read_length || !write_length)
+            co_return bad_message("limits reply cut short");
+        // Zero means "no limit".
+        auto pick = [](std::uint64_t announced) {
+            return announced == 0 ? largest_transfer_length
+                                  : static_cast<std::uint32_t>(std::min<std::uint64_t>(announced, largest_transfer_length));
+        };
+        session->read_length = pick(*read_length);
+        session->write_length = pick(*write_length);
+        if (*packet_length > write_overhead)
+            session->write_length = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(session->write_length, *packet_length - write_overhead));
+    }
+    co_return client;
+}
+
+asio::awaitable<void> SftpClient::close()
+{
+    m_session->end(closed_text);
+    co_await m_session->stream->close();
+}
+
+bool SftpClient::has_extension(std::string_view name) const
+{
+    return m_session->extensions.contains(name);
+}
+
+std::uint32_t SftpClient::read_length() const
+{
+    return m_session->read_length;
+}
+
+std::uint32_t SftpClient::write_length() const
+{
+    return m_session->write_length;
+}
+
+asio::awaitable<Result<Message>> SftpClient::request(PacketBuilder&& builder)
+{
+    auto pending = co_await m_session->send(std::move(builder));
+    if (!pending)
+        co_return fail(pending.error());
+    co_return co_await pending.value().receive();
+}
+
+asio::awaitable<Result<Unit>> SftpClient::string_request(MessageType type, std::string path)
+{
+    PacketBuilder builder(type);
+    builder.add_string(path);
+    if (type == MessageType::Mkdir)
+        add_empty_attributes(builder);
+    auto reply = co_await request(std::move(builder));
+    if (!reply)
+        co_return fail(reply.error());
+    co_return status_reply(reply.value());
+}
+
+asio::awaitable<Result<FileAttributes>> SftpClient::stat(std::string path)
+{
+    PacketBuilder builder(MessageType::Stat);
+    builder.add_string(path);
+    auto reply = co_await request(std::move(builder));
+    if (!reply)
+        co_return fail(reply.error());
+    co_return attributes_reply(reply.value());
+}
+
+asio::awaitable<Result<RemoteHandle>> SftpClient::open(std::string path, std::uint32_t flags)
+{
+    PacketBuilder builder(MessageType::Open);
+    builder.add_string(path).add_u32(flags);
+    add_empty_attributes(builder);
+    auto reply = co_await request(std::move(builder));
+    if (!reply)
+        co_return fail(reply.error());
+    co_return handle_reply(reply.value());
+}
+
+asio::awaitable<Result<Unit>> SftpClient::close_handle(RemoteHandle handle)
+{
+    co_return co_await string_request(MessageType::Close, handle);
+}
+
+asio::awaitable<Result<std::vector<DirectoryEntry>>> SftpClient::list_directory(std::string path)
+{
+    PacketBuilder builder(MessageType::Opendir);
+    builder.add_string(path);
+    auto opened = co_await request(std::move(builder));
+    if (!opened)
+        co_return fail(opened.error());
+    auto handle = handle_reply(opened.value());
+    if (!handle)
+        co_return fail(handle.error());
+    auto entries = co_await read_directory(handle.value());
+    // The listing stands whatever the server says to the close.
+    co_await close_handle(handle.value());
+    co_return entries;
+}
+
+asio::awaitable<Result<std::vector<DirectoryEntry>>> SftpClient::read_directory(RemoteHandle const& handle)
+{
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        PacketBuilder builder(MessageType::Readdir);
+        builder.add_string(handle);
+        auto reply = co_await request(std::move(builder));
+        if (!reply)
+            co_return fail(reply.error());
+        auto batch = name_reply(reply.value());
+        if (!batch)
+            co_return fail(batch.error());
+        if (!batch.value())
+            break;
+        for (auto& entry : *batch.value()) {
+            if (entry.name != "." && entry.name != "..")
+                entries.push_back(std::move(entry));
+        }
+    }
+    co_return entries;
+}
+
+asio::awaitable<Result<Unit>> SftpClient::mkdir(std::string path)
+{
+    co_return co_await string_request(MessageType::Mkdir, path);
+}
+
+asio::awaitable<Result<Unit>> SftpClient::rmdir(std::string path)
+{
+    co_return co_await string_request(MessageType::Rmdir, path);
+}
+
+asio::awaitable<Result<Unit>> SftpClient::remove(std::string path)
+{
+    co_return co_await string_request(MessageType::Remove, path);
+}
+
+asio::awaitable<Result<Unit>> SftpClient::rename(std::string from, std::string to)
+{
+    PacketBuilder builder(MessageType::Rename);
+    builder.add_string(from).add_string(to);
+    auto reply = co_await request(std::move(builder));
+    if (!reply)
+        co_return fail(reply.error());
+    co_return status_reply(reply.value());
+}
+
+asio::awaitable<Result<PendingReply>> SftpClient::send_read(RemoteHandle const& handle, std::uint64_t offset, std::uint32_t length)
+{
+    PacketBuilder builder(MessageType::Read);
+    builder.add_string(handle).add_u64(offset).add_u32(length);
+    co_return co_await m_session->send(std::move(builder));
+}
+
+asio::awaitable<Result<PendingReply>> SftpClient::send_write(RemoteHandle const& handle, std::uint64_t offset, std::string_view data)
+{
+    PacketBuilder builder(MessageType::Write, 32 + handle.size() + data.size());
+    builder.add_string(handle).add_u64(offset).add_string(data);
+    co_return co_await m_session->send(std::move(builder));
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// An SFTP client on a new "sftp" subsystem channel of an SSH connection.
+
+#include "app/result.h"
+#include "sftp/sftp_client.h"
+#include "ssh/connection.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+
+namespace vantrel::sftp {
+
+asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Connection&);
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Uploads of a local file or folder tree and downloads of one remote file, with progress
+// events when the caller names the transfer. Local paths must lie in the home folder or the
+// system temporary folder.
+
+#include "ipc/channel.h"
+#include "ipc/json.h"
+#include "sftp/sftp_args.h"
+#include "sftp/sftp_state.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+
+namespace vantrel::sftp {
+
+// {"ok": true} or {"error"}.
+asio::awaitable<Json> sftp_upload(SftpState&, std::shared_ptr<ipc::PageLink>, UploadArgs);
+asio::awaitable<Json> sftp_download(SftpState&, std::shared_ptr<ipc::PageLink>, DownloadArgs);
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Uploading one local item (and, for a folder, everything below it) to a remote path.
+
+#include "app/result.h"
+#include "sftp/sftp_client.h"
+#include "sftp/transfer_progress.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace vantrel::sftp {
+
+// The byte size of a local item without following links: a file its length, a folder the sum
+// over its entries, anything else 0.
+std::uint64_t local_size(std::filesystem::path const&);
+
+struct UploadCounter {
+    std::uint64_t total;
+    std::uint64_t done { 0 };
+};
+
+// Folders are made with MKDIR (its outcome ignored, so an existing folder is filled) and their
+// entries uploaded one after the other; files are streamed in pieces, links followed; other
+// kinds of entry (pipes, sockets, devices) are skipped. Each finished file is reported.
+asio::awaitable<Result<Unit>> upload_path(SftpClient&, std::filesystem::path const& local, std::string const& remote,
+    TransferProgress&, UploadCounter&);
+
+}

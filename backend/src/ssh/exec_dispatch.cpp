@@ -1,0 +1,38 @@
+#include "ssh/exec_dispatch.h"
+
+#include "ssh/exec_remote.h"
+#include "ssh/local_exec.h"
+
+#include <algorithm>
+
+namespace vantrel::ssh {
+
+namespace {
+
+// Beyond any real wait, and far from the clock's overflow.
+constexpr std::uint64_t longest_timeout_ms = 1'000'000'000'000;
+
+}
+
+asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::chrono::milliseconds default_timeout)
+{
+    auto const timeout = args.timeout_ms
+        ? std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*args.timeout_ms, longest_timeout_ms)))
+        : default_timeout;
+    auto session = state.find(args.session_id);
+    if (!session)
+        co_return fail("Not connected");
+    if (session->handle)
+        co_return co_await exec_remote(std::move(session->handle), std::move(args.command), timeout);
+    co_return co_await exec_local(std::move(args.command), timeout);
+}
+
+Json exec_result_json(ExecResult const& result)
+{
+    if (!result)
+        return Json { { "error", result.error() } };
+    auto const& output = result.value();
+    return Json { { "stdout", output.standard_output }, { "stderr", output.standard_error }, { "code", output.code } };
+}
+
+}

@@ -1,0 +1,93 @@
+#include "ssh/exec_remote.h"
+
+#include "ssh/utf8_text.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <csignal>
+#include <cstring>
+
+namespace vantrel::ssh {
+
+namespace {
+
+struct Collection {
+    std::string standard_output;
+    std::string standard_error;
+    std::int32_t code { 0 };
+};
+
+void keep(std::string& buffer, std::string const& bytes)
+{
+    if (buffer.size() < exec_output_cap)
+        buffer += bytes;
+}
+
+// The channel stays with the caller, so that a time-out can still stop the command.
+asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, std::unique_ptr<SessionChannel>& channel)
+{
+    auto opened = co_await connection.open_session_channel();
+    if (!opened)
+        co_return fail(opened.error());
+    channel = opened.take();
+    // A refused command is no error: the server's close ends the collection.
+    if (auto started = co_await channel->request_exec(std::move(command)); !started)
+        co_return fail(started.error());
+    Collection collected;
+    for (;;) {
+        auto event = co_await channel->next_event();
+        if (auto* data = std::get_if<ChannelData>(&event))
+            keep(data->stream == OutputStream::Standard ? collected.standard_output : collected.standard_error, data->bytes);
+        else if (auto* status = std::get_if<ChannelExitStatus>(&event))
+            collected.code = static_cast<std::int32_t>(status->status);
+        else if (auto* signal = std::get_if<ChannelExitSignal>(&event))
+            collected.code = signal_exit_code(signal->signal);
+        else if (std::holds_alternative<ChannelClosed>(event))
+            break;
+    }
+    co_return ExecOutput { decode_utf8_lossy(collected.standard_output), decode_utf8_lossy(collected.standard_error), collected.code };
+}
+
+// Optional only because co_spawn needs a value it can default-construct.
+asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
+{
+    using namespace asio::experimental::awaitable_operators;
+    std::unique_ptr<SessionChannel> channel;
+    asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
+    auto outcome = co_await (run_and_collect(*connection, std::move(command), channel) || timer.async_wait(asio::use_awaitable));
+    if (outcome.index() == 0)
+        co_return std::get<0>(std::move(outcome));
+    if (channel) {
+        co_await channel->send_signal("KILL");
+        co_await channel->close();
+    }
+    co_return fail(exec_timeout_message(timeout));
+}
+
+}
+
+std::int32_t signal_exit_code(std::string const& signal_name)
+{
+    for (int number = 1; number < NSIG; ++number) {
+        char const* name = sigabbrev_np(number);
+        if (name && signal_name == name)
+            return 128 + number;
+    }
+    return 255;
+}
+
+asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
+{
+    // The race of the command and its time-out runs on one strand: cancelling the loser is
+    // then never concurrent with its own progress.
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    auto result = co_await asio::co_spawn(strand, run_with_timeout(std::move(connection), std::move(command), timeout), asio::use_awaitable);
+    co_return std::move(*result);
+}
+
+}

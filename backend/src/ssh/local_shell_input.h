@@ -1,0 +1,32 @@
+#pragma once
+
+// A shell on this machine as the session entry sees it: `ShellMsg` turned into calls on the
+// running `LocalShell`, and the session's `cwd` cell as the shell's working directory.
+
+#include "app/result.h"
+#include "ipc/channel.h"
+#include "ssh/shell_msg.h"
+#include "ssh/shell_setup.h"
+#include "ssh/text_cell.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::ssh {
+
+struct LocalShellStart {
+    std::string session_id;
+    std::optional<std::string> shell_path;
+    TerminalSpec terminal;
+    std::vector<EnvVar> environment;
+    std::shared_ptr<ipc::Channel> output;
+    std::shared_ptr<ipc::PageLink> page;
+    SharedTextCell cwd;
+};
+
+// Starts the local shell; its failure text is the page's error as it stands.
+Result<std::unique_ptr<ShellInput>> start_local_shell(LocalShellStart start);
+
+}

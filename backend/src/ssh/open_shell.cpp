@@ -1,0 +1,34 @@
+#include "ssh/open_shell.h"
+
+#include "ssh/local_shell_input.h"
+#include "ssh/remote_shell.h"
+#include "ssh/shell_setup.h"
+
+namespace vantrel::ssh {
+
+asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::shared_ptr<ipc::Channel> output,
+    std::shared_ptr<ipc::PageLink> page)
+{
+    auto const terminal = resolve_terminal(args);
+    auto session = state.find(args.session_id);
+    if (!session)
+        co_return fail("Not connected");
+
+    Result<std::unique_ptr<ShellInput>> started = fail("");
+    if (session->handle) {
+        // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
+        RemoteShellStart start { session->handle, terminal, shell_command_line(args.environment_variables), std::move(output),
+            std::move(page), session->cwd, session->home, args.session_id };
+        started = co_await start_remote_shell(std::move(start));
+    } else {
+        started = start_local_shell(LocalShellStart { args.session_id, args.local_shell_path, terminal,
+            std::move(args.environment_variables), std::move(output), std::move(page), session->cwd });
+    }
+    if (!started)
+        co_return fail(started.error());
+    // When the entry went away meanwhile, the input is dropped and the new shell ends at once.
+    state.replace_shell(args.session_id, started.take());
+    co_return Unit {};
+}
+
+}

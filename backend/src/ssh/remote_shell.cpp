@@ -1,0 +1,147 @@
+#include "ssh/remote_shell.h"
+
+#include "app/runtime.h"
+#include "ssh/cwd_tracker.h"
+#include "ssh/shell_queue.h"
+#include "ssh/utf8_text.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+namespace vantrel::ssh {
+
+namespace {
+
+struct RemoteShell {
+    std::shared_ptr<SessionChannel> channel;
+    std::shared_ptr<ShellQueue> input;
+    std::shared_ptr<ipc::Channel> output;
+    std::shared_ptr<ipc::PageLink> page;
+    SharedTextCell cwd;
+    SharedTextCell home;
+    std::string session_id;
+};
+
+// Failures of single writes, resizes and EOF are ignored: the shell goes on until it ends.
+asio::awaitable<void> pump_input(std::shared_ptr<RemoteShell> shell)
+{
+    while (auto message = co_await shell->input->next()) {
+        if (std::holds_alternative<ShellClose>(*message))
+            break;
+        if (auto* data = std::get_if<ShellData>(&*message)) {
+            if (!data->bytes.empty())
+                co_await shell->channel->write(std::move(data->bytes));
+        } else if (auto* resize = std::get_if<ShellResize>(&*message)) {
+            WindowSize size { resize->columns, resize->rows, resize->pixel_width, resize->pixel_height };
+            co_await shell->channel->change_window(size);
+        }
+    }
+    // The close wakes the output pump, which ends the shell.
+    co_await shell->channel->send_eof();
+    co_await shell->channel->close();
+}
+
+asio::awaitable<void> send_text(RemoteShell& shell, std::string text)
+{
+    if (text.empty())
+        co_return;
+    shell.output->send(Json(std::move(text)));
+    // Back-pressure: the next chunk is taken from the connection only once the page can take it.
+    if (!shell.output->is_closed())
+        co_await ipc::wait_until_ready(*shell.output);
+}
+
+asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
+{
+    CwdTracker tracker([home = shell->home] { return home->get(); });
+    Utf8StreamDecoder standard_text;
+    Utf8StreamDecoder error_text;
+    bool ended_by_server = false;
+    for (;;) {
+        auto event = co_await shell->channel->next_event();
+        if (auto* data = std::get_if<ChannelData>(&event)) {
+            if (data->stream == OutputStream::Standard) {
+                // The directory is stored before the chunk reaches the page.
+                if (auto directory = tracker.feed(data->bytes))
+                    shell->cwd->set(std::move(*directory));
+                co_await send_text(*shell, standard_text.decode(data->bytes));
+            } else {
+                co_await send_text(*shell, error_text.decode(data->bytes));
+            }
+            continue;
+        }
+        if (std::holds_alternative<ChannelExitSignal>(event))
+            continue;
+        ended_by_server = !std::holds_alternative<ChannelClosed>(event);
+        break;
+    }
+    co_await send_text(*shell, standard_text.finish() + error_text.finish());
+    if (ended_by_server)
+        co_await shell->channel->send_eof();
+    shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+    shell->input->close();
+    co_await shell->channel->close();
+}
+
+std::string trimmed(std::string text)
+{
+    auto const blanks = " \t\r\n\v\f";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+}
+
+asio::awaitable<void> probe_remote_home(std::shared_ptr<Connection> connection, SharedTextCell home)
+{
+    auto opened = co_await connection->open_session_channel();
+    if (!opened)
+        co_return;
+    auto channel = opened.take();
+    if (!co_await channel->request_exec("echo \"$HOME\""))
+        co_return;
+    std::string answer;
+    for (;;) {
+        auto event = co_await channel->next_event();
+        if (auto* data = std::get_if<ChannelData>(&event)) {
+            if (data->stream == OutputStream::Standard)
+                answer += data->bytes;
+            continue;
+        }
+        if (std::holds_alternative<ChannelEof>(event) || std::holds_alternative<ChannelClosed>(event))
+            break;
+    }
+    auto text = trimmed(decode_utf8_lossy(answer));
+    if (!text.empty() && text.front() == '/')
+        home->set(std::move(text));
+}
+
+asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteShellStart start)
+{
+    auto opened = co_await start.connection->open_session_channel();
+    if (!opened)
+        co_return fail(opened.error());
+    std::shared_ptr<SessionChannel> channel = opened.take();
+    auto const& terminal = start.terminal;
+    // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    PtyRequest request { terminal.terminal_type, terminal.columns, terminal.rows, terminal.pixel_width, terminal.pixel_height };
+    auto pty = co_await channel->request_pty(std::move(request));
+    if (!pty)
+        co_return fail(pty.error());
+    auto exec = co_await channel->request_exec(start.command_line);
+    if (!exec)
+        co_return fail(exec.error());
+
+    auto queue = std::make_shared<ShellQueue>();
+    auto shell = std::make_shared<RemoteShell>(RemoteShell { std::move(channel), queue, std::move(start.output),
+        std::move(start.page), std::move(start.cwd), start.home, std::move(start.session_id) });
+    asio::co_spawn(runtime(), probe_remote_home(start.connection, start.home), asio::detached);
+    asio::co_spawn(runtime(), pump_output(shell), asio::detached);
+    asio::co_spawn(runtime(), pump_input(shell), asio::detached);
+    co_return std::make_unique<QueuedShellInput>(queue);
+}
+
+}

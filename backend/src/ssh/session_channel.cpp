@@ -1,0 +1,211 @@
+#include "ssh/session_channel.h"
+
+#include "ssh/connection.h"
+#include "ssh/connection_loop.h"
+
+#include <algorithm>
+
+namespace vantrel::ssh {
+
+namespace {
+
+// The most the loop takes of a channel per read: one packet's worth of data.
+constexpr std::size_t read_size = 32768;
+
+bool is_gone(ChannelSlot const& slot)
+{
+    return !slot.channel || slot.local_closed || slot.remote_closed;
+}
+
+Result<Unit> channel_gone()
+{
+    return fail("The channel is closed");
+}
+
+template<typename T>
+ConnectionLoop::Abort<Result<T>> abort_with_reason()
+{
+    return [](ConnectionLoop&, std::string const& reason) -> Result<T> { return fail(reason); };
+}
+
+// A request with a reply: libssh answers SSH_AGAIN until the server replied, and a failure
+// reply is an error while the channel stays open.
+using RequestCall = std::function<int(ssh_channel)>;
+
+asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, RequestCall call)
+{
+    return loop.perform<Result<RequestReply>>(
+        slot->send_lane(),
+        [slot, call = std::move(call)](ConnectionLoop& loop) -> std::optional<Result<RequestReply>> {
+            if (is_gone(*slot))
+                return fail("The channel is closed");
+            int rc = call(slot->channel);
+            if (rc == SSH_AGAIN)
+                return std::nullopt;
+            if (rc == SSH_OK)
+                return RequestReply::Accepted;
+            if (loop.is_open() && ssh_channel_is_open(slot->channel))
+                return RequestReply::Refused;
+            return fail(loop.error_text());
+        },
+        abort_with_reason<RequestReply>());
+}
+
+// A request without a reply, or EOF: done in one call.
+asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, RequestCall call)
+{
+    return loop.perform<Result<Unit>>(
+        slot->send_lane(),
+        [slot, call = std::move(call)](ConnectionLoop& loop) -> std::optional<Result<Unit>> {
+            if (is_gone(*slot))
+                return channel_gone();
+            int rc = call(slot->channel);
+            if (rc == SSH_AGAIN)
+                return std::nullopt;
+            if (rc == SSH_OK)
+                return Unit {};
+            return fail(loop.error_text());
+        },
+        abort_with_reason<Unit>());
+}
+
+std::optional<ChannelEvent> take_event(ChannelSlot& slot)
+{
+    if (!slot.channel || slot.local_closed)
+        return ChannelClosed {};
+    for (auto stream : { OutputStream::Standard, OutputStream::Error }) {
+        int const is_stderr = stream == OutputStream::Error ? 1 : 0;
+        int available = ssh_channel_poll(slot.channel, is_stderr);
+        if (available <= 0)
+            continue;
+        std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(available), read_size), '\0');
+        int count = ssh_channel_read_nonblocking(slot.channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()), is_stderr);
+        if (count > 0) {
+            bytes.resize(static_cast<std::size_t>(count));
+            return ChannelData { stream, std::move(bytes) };
+        }
+    }
+    if (!slot.messages.empty()) {
+        auto message = std::move(slot.messages.front());
+        slot.messages.pop_front();
+        return message;
+    }
+    if (slot.remote_closed)
+        return ChannelClosed {};
+    return std::nullopt;
+}
+
+}
+
+// The operations below are no coroutines where they can help it: g++ 12 destroys a lambda
+// written inside a co_await expression twice.
+
+SessionChannel::SessionChannel(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelSlot> slot)
+    : m_connection(std::move(connection))
+    , m_slot(std::move(slot))
+{
+}
+
+SessionChannel::~SessionChannel()
+{
+    m_connection->loop().post([slot = m_slot](ConnectionLoop& loop) { loop.release_slot(slot); });
+}
+
+asio::awaitable<Result<RequestReply>> SessionChannel::request_pty(PtyRequest request)
+{
+    return send_request(m_connection->loop(), m_slot, [request = std::move(request)](ssh_channel channel) {
+        // libssh 0.10 sends no terminal modes (only the end marker) and pixel sizes of 0.
+        return ssh_channel_request_pty_size(channel, request.terminal_type.c_str(), static_cast<int>(request.columns),
+            static_cast<int>(request.rows));
+    });
+}
+
+asio::awaitable<Result<RequestReply>> SessionChannel::request_exec(std::string command)
+{
+    return send_request(m_connection->loop(), m_slot, [command = std::move(command)](ssh_channel channel) {
+        return ssh_channel_request_exec(channel, command.c_str());
+    });
+}
+
+asio::awaitable<Result<RequestReply>> SessionChannel::request_subsystem(std::string name)
+{
+    return send_request(m_connection->loop(), m_slot, [name = std::move(name)](ssh_channel channel) {
+        return ssh_channel_request_subsystem(channel, name.c_str());
+    });
+}
+
+asio::awaitable<Result<Unit>> SessionChannel::change_window(WindowSize size)
+{
+    return send_once(m_connection->loop(), m_slot, [size](ssh_channel channel) {
+        return ssh_channel_change_pty_size(channel, static_cast<int>(size.columns), static_cast<int>(size.rows));
+    });
+}
+
+asio::awaitable<Result<Unit>> SessionChannel::send_signal(std::string name)
+{
+    return send_once(m_connection->loop(), m_slot, [name = std::move(name)](ssh_channel channel) {
+        return ssh_channel_request_send_signal(channel, name.c_str());
+    });
+}
+
+asio::awaitable<Result<Unit>> SessionChannel::send_eof()
+{
+    return send_once(m_connection->loop(), m_slot, [](ssh_channel channel) { return ssh_channel_send_eof(channel); });
+}
+
+asio::awaitable<Result<Unit>> SessionChannel::write(std::string bytes)
+{
+    auto written = std::make_shared<std::size_t>(0);
+    return m_connection->loop().perform<Result<Unit>>(
+        m_slot->send_lane(),
+        [slot = m_slot, bytes = std::move(bytes), written](ConnectionLoop& loop) -> std::optional<Result<Unit>> {
+            if (is_gone(*slot))
+                return channel_gone();
+            while (*written < bytes.size()) {
+                // Takes what the peer's window allows; the rest waits for the next poll.
+                int count = ssh_channel_write(slot->channel, bytes.data() + *written, static_cast<std::uint32_t>(bytes.size() - *written));
+                if (count == SSH_ERROR)
+                    return fail(loop.error_text());
+                if (count == 0)
+                    return std::nullopt;
+                *written += static_cast<std::size_t>(count);
+            }
+            return Unit {};
+        },
+        abort_with_reason<Unit>());
+}
+
+asio::awaitable<ChannelEvent> SessionChannel::next_event()
+{
+    return m_connection->loop().perform<ChannelEvent>(
+        m_slot->receive_lane(),
+        [slot = m_slot](ConnectionLoop&) { return take_event(*slot); },
+        [](ConnectionLoop&, std::string const&) -> ChannelEvent { return ChannelClosed {}; });
+}
+
+asio::awaitable<Result<std::string>> SessionChannel::read()
+{
+    for (;;) {
+        auto event = co_await next_event();
+        if (auto* data = std::get_if<ChannelData>(&event)) {
+            if (data->stream == OutputStream::Standard)
+                co_return std::move(data->bytes);
+            continue;
+        }
+        if (std::holds_alternative<ChannelEof>(event) || std::holds_alternative<ChannelClosed>(event))
+            co_return std::string();
+    }
+}
+
+asio::awaitable<void> SessionChannel::close()
+{
+    auto close_now = [slot = m_slot](ConnectionLoop&) -> std::optional<Result<Unit>> {
+        if (slot->channel && !slot->local_closed && !slot->remote_closed)
+            ssh_channel_close(slot->channel);
+        slot->local_closed = true;
+        return Unit {};
+    };
+    co_await m_connection->loop().perform<Result<Unit>>(ConnectionLoop::no_lane, std::move(close_now), abort_with_reason<Unit>());
+}
+
+}

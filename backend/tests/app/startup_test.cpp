@@ -1,0 +1,72 @@
+#include "app/app_context.h"
+#include "app/run.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace vantrel;
+
+namespace {
+
+assets::AssetTables const& no_assets()
+{
+    static assets::AssetTables tables {};
+    return tables;
+}
+
+TEST(Startup, FailingContextBuilderExitsWith101AndOneLine)
+{
+    EXPECT_EXIT(run_with([](assets::AssetProvider) -> AppContext { throw std::runtime_error("bad table"); }, no_assets()),
+        ::testing::ExitedWithCode(101), "the generated application context panicked during creation\n$");
+}
+
+TEST(Startup, NoDisplayExitsWith101)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            run_with(build_app_context, no_assets());
+        },
+        ::testing::ExitedWithCode(101), "^error while running application: cannot open the display\n$");
+}
+
+TEST(Startup, NoHomeFolderFailsTheSetup)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    EXPECT_EXIT(
+        {
+            unsetenv("HOME");
+            unsetenv("XDG_DATA_HOME");
+            run_with(build_app_context, no_assets());
+        },
+        ::testing::ExitedWithCode(101), "^Failed to setup app: ");
+}
+
+TEST(Configuration, FixedValues)
+{
+    AppContext context = build_app_context(assets::AssetProvider(no_assets()));
+    auto const& config = context.config;
+    EXPECT_EQ(config.product_name, "Vantrel");
+    EXPECT_EQ(config.version, "1.1.2");
+    EXPECT_EQ(config.identifier, "com.vantrel.app");
+    auto const& window = config.main_window();
+    EXPECT_EQ(window.title, "Vantrel");
+    EXPECT_EQ(window.url, "index.html");
+    EXPECT_EQ(std::make_pair(window.width, window.height), std::make_pair(1280, 800));
+    EXPECT_EQ(std::make_pair(window.min_width, window.min_height), std::make_pair(800, 500));
+    EXPECT_FALSE(window.decorations);
+    EXPECT_FALSE(window.drag_drop_enabled);
+    EXPECT_FALSE(config.csp.has_value());
+    EXPECT_FALSE(config.dev_server.has_value());
+    EXPECT_EQ(config.package.version.to_string(), "1.1.2");
+    ASSERT_EQ(config.updater["endpoints"].size(), 2u);
+    EXPECT_EQ(config.updater["pubkey"].get<std::string>().size(), 152u);
+    EXPECT_EQ(config.updater.begin().key(), "endpoints");
+}
+
+}

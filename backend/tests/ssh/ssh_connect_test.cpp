@@ -1,0 +1,280 @@
+#include "ssh_harness.h"
+
+#include "ssh/key_path.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vantrel::testing {
+namespace {
+
+std::string const session = "5f0c1c3e-0000-4000-8000-000000000001";
+
+struct AuthCase {
+    char const* name;
+    char const* auth_type;
+    char const* user;
+    std::optional<std::string> password;
+    std::optional<TestKey> key;
+    std::optional<std::string> passphrase;
+    // Empty: the connection succeeds; else the error starts with this.
+    std::string error;
+};
+
+class AuthenticationTest : public ::testing::TestWithParam<AuthCase> { };
+
+TEST_P(AuthenticationTest, AnswersAsTheServerDecides)
+{
+    auto const& c = GetParam();
+    SshHarness harness;
+    auto& sshd = Sshd::shared();
+    Json args { { "sessionId", session }, { "host", sshd.host() }, { "port", sshd.port() }, { "username", c.user },
+        { "authType", c.auth_type } };
+    if (c.password)
+        args["password"] = *c.password;
+    if (c.key)
+        args["privateKeyPath"] = harness.key_in_home(*c.key);
+    if (c.passphrase)
+        args["passphrase"] = *c.passphrase;
+    auto outcome = harness.call("ssh_connect", Json { { "args", args } });
+    ASSERT_TRUE(outcome.resolved) << outcome.error;
+    if (c.error.empty()) {
+        EXPECT_EQ(outcome.value, Json({ { "ok", true } }));
+        EXPECT_EQ(harness.exec(session, "whoami")["stdout"], std::string(c.user) + "\n");
+    } else {
+        ASSERT_TRUE(outcome.value.contains("error")) << outcome.value.dump();
+        EXPECT_EQ(outcome.value.size(), 1u);
+        EXPECT_EQ(outcome.value["error"].get<std::string>().rfind(c.error, 0), 0u) << outcome.value.dump();
+        EXPECT_EQ(harness.exec(session, "true")["error"], "Not connected");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AuthenticationTest,
+    ::testing::Values(
+        AuthCase { "PasswordRight", "password", password_user, user_password, {}, {}, "" },
+        AuthCase { "PasswordWrong", "password", password_user, "not-it", {}, {}, "Authentication failed" },
+        AuthCase { "PasswordAbsentSendsEmpty", "password", password_user, {}, {}, {}, "Authentication failed" },
+        AuthCase { "PasswordForKeyOnlyUser", "password", key_user, "anything", {}, {}, "Authentication failed" },
+        AuthCase { "KeyPlain", "key", key_user, {}, TestKey::Ed25519, {}, "" },
+        AuthCase { "KeyPlainWithNeedlessPassphrase", "key", key_user, {}, TestKey::Ed25519, "unused", "" },
+        AuthCase { "KeyEncryptedRight", "key", key_user, {}, TestKey::Ed25519Encrypted, test_key_passphrase, "" },
+        AuthCase { "KeyEncryptedWrong", "key", key_user, {}, TestKey::Ed25519Encrypted, "wrong", "Cannot read key: " },
+        AuthCase { "KeyEncryptedMissing", "key", key_user, {}, TestKey::Ed25519Encrypted, {},
+            "Cannot read key: the key is encrypted and no passphrase was given" },
+        AuthCase { "RsaKey", "key", key_user, {}, TestKey::Rsa, {}, "" },
+        AuthCase { "PemRight", "key", key_user, {}, TestKey::RsaEncryptedPem, test_key_passphrase, "" },
+        // Without a passphrase string OpenSSL would prompt on the terminal and hang.
+        AuthCase { "PemMissingNeverPrompts", "key", key_user, {}, TestKey::RsaEncryptedPem, {}, "Cannot read key: " },
+        AuthCase { "PemWrong", "key", key_user, {}, TestKey::RsaEncryptedPem, "wrong", "Cannot read key: " },
+        AuthCase { "AnyOtherKindIsKeyAuth", "Password", key_user, user_password, TestKey::Ed25519, {}, "" },
+        AuthCase { "DefaultKeyMissing", "", key_user, {}, {}, {}, "Cannot read key: No such file or directory" }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST(Authentication, EmptyKeyPathUsesIdRsaInHome)
+{
+    SshHarness harness;
+    harness.key_in_home(TestKey::Rsa, "id_rsa");
+    auto args = harness.key_login(Sshd::shared(), session, "");
+    EXPECT_EQ(harness.call("ssh_connect", args).value, Json({ { "ok", true } }));
+}
+
+TEST(Authentication, RsaKeySignsWithSha2ForServersThatRefuseSha1)
+{
+    Sshd rsa_sha2_only(SshdOptions { .pubkey_accepted_algorithms = "rsa-sha2-512,rsa-sha2-256", .authentication_methods = "" });
+    SshHarness harness;
+    auto outcome = harness.call("ssh_connect", harness.key_login(rsa_sha2_only, session, harness.key_in_home(TestKey::Rsa)));
+    EXPECT_EQ(outcome.value, Json({ { "ok", true } }));
+}
+
+TEST(Authentication, PartialSuccessIsAFailure)
+{
+    Sshd two_factors(SshdOptions { .pubkey_accepted_algorithms = "", .authentication_methods = "publickey,password" });
+    SshHarness harness;
+    auto args = harness.key_login(two_factors, session, harness.key_in_home(TestKey::Ed25519));
+    args["args"]["username"] = password_user;
+    EXPECT_EQ(harness.call("ssh_connect", args).value, Json({ { "error", "Authentication failed" } }));
+}
+
+TEST(Authentication, LocalSessionTouchesNoNetwork)
+{
+    SshHarness harness;
+    auto outcome = harness.call("ssh_connect",
+        Json { { "args", { { "sessionId", session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
+    EXPECT_EQ(outcome.value, Json({ { "ok", true } }));
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(harness.home().app_data() / "known_hosts"));
+}
+
+TEST(Connection, UnreachablePortGivesTheSystemText)
+{
+    SshHarness harness;
+    auto args = harness.password_login(Sshd::shared(), session);
+    args["args"]["port"] = 0;
+    EXPECT_EQ(harness.call("ssh_connect", args).value, Json({ { "error", "Connection refused" } }));
+}
+
+TEST(Connection, SilentServerTimesOutAfterFifteenSeconds)
+{
+    SilentListener silent;
+    SshHarness harness;
+    auto args = harness.password_login(Sshd::shared(), session);
+    args["args"]["port"] = silent.port();
+    auto const started = std::chrono::steady_clock::now();
+    auto outcome = harness.call("ssh_connect", args);
+    auto const elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(outcome.value, Json({ { "error", "Connection timed out after 15 seconds" } }));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(14900));
+}
+
+TEST(Connection, KeepaliveDropsAFrozenServer)
+{
+    Sshd frozen;
+    SshHarness harness;
+    auto args = harness.password_login(frozen, session);
+    args["args"]["keepaliveInterval"] = 1;
+    ASSERT_EQ(harness.call("ssh_connect", args).value, Json({ { "ok", true } }));
+    auto output = harness.shell(session);
+    read_until(*output, "$ ");
+    frozen.freeze();
+    auto const started = std::chrono::steady_clock::now();
+    // Three keep-alives go unanswered; the fourth interval drops the connection and its shell.
+    EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(15)));
+    auto const elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::seconds(3));
+    EXPECT_LE(elapsed, std::chrono::seconds(8));
+    frozen.thaw();
+    EXPECT_TRUE(harness.exec(session, "true").contains("error"));
+}
+
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string fingerprint_of(std::filesystem::path const& public_key)
+{
+    std::string command = "ssh-keygen -l -E sha256 -f '" + public_key.string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char line[512] = {};
+    std::fgets(line, sizeof line, pipe);
+    pclose(pipe);
+    std::istringstream fields(line);
+    std::string bits, fingerprint;
+    fields >> bits >> fingerprint;
+    return fingerprint;
+}
+
+TEST(KnownHosts, FirstContactStoresSameKeyConnectsChangedKeyIsRefused)
+{
+    Sshd server;
+    SshHarness harness;
+    auto const file = harness.home().app_data() / "known_hosts";
+    ASSERT_EQ(harness.call("ssh_connect", harness.password_login(server, "first")).value, Json({ { "ok", true } }));
+    auto const record = read_file(file);
+    EXPECT_EQ(record.rfind("[127.0.0.1]:" + std::to_string(server.port()) + " ssh-ed25519 AAAA", 0), 0u) << record;
+
+    EXPECT_EQ(harness.call("ssh_connect", harness.password_login(server, "second")).value, Json({ { "ok", true } }));
+    EXPECT_EQ(read_file(file), record);
+
+    server.replace_host_keys();
+    auto refused = harness.call("ssh_connect", harness.password_login(server, "third")).value;
+    ASSERT_TRUE(refused.contains("error"));
+    auto const text = refused["error"].get<std::string>();
+    EXPECT_NE(text.find("127.0.0.1 port " + std::to_string(server.port()) + " has changed"), std::string::npos) << text;
+    EXPECT_NE(text.find("refused"), std::string::npos) << text;
+    // The fingerprint names the key the server presents now.
+    auto const new_key = server.log_file().parent_path() / "ssh_host_ed25519_key.pub";
+    EXPECT_NE(text.find(fingerprint_of(new_key)), std::string::npos) << text;
+    EXPECT_EQ(read_file(file), record);
+    EXPECT_EQ(harness.exec("third", "true")["error"], "Not connected");
+}
+
+TEST(KnownHosts, AFileThatCannotBeReadOrParsedRefuses)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> spoil;
+        char const* error;
+    } const cases[] = {
+        { "unreadable", [](auto const& file) { std::filesystem::create_directories(file); }, "Cannot read the known hosts file" },
+        { "garbage", [](auto const& file) { std::ofstream(file) << "# ours\nnot a record\n"; }, "Cannot parse the known hosts file" },
+        { "bad key", [](auto const& file) { std::ofstream(file) << "example.org ssh-ed25519 !!!\n"; }, "Cannot parse the known hosts file" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SshHarness harness;
+        auto const file = harness.home().app_data() / "known_hosts";
+        std::filesystem::create_directories(file.parent_path());
+        c.spoil(file);
+        auto outcome = harness.call("ssh_connect", harness.password_login(Sshd::shared(), session)).value;
+        ASSERT_TRUE(outcome.contains("error"));
+        EXPECT_EQ(outcome["error"].get<std::string>().rfind(c.error, 0), 0u) << outcome.dump();
+    }
+}
+
+struct KeyPathCase {
+    char const* name;
+    // Makes the path to check inside the given home (and whatever it needs).
+    std::function<std::string(std::filesystem::path const& home)> path;
+    char const* error;  // empty: accepted
+};
+
+TEST(KeyPath, ValidatesAgainstTheHomeFolder)
+{
+    std::string const outside = "Private key path must be within the home directory";
+    KeyPathCase const cases[] = {
+        { "inside", [](auto const& home) { std::ofstream(home / "key") << "x"; return (home / "key").string(); }, "" },
+        { "missing inside", [](auto const& home) { return (home / ".ssh" / "nothing").string(); }, "" },
+        { "home itself", [](auto const& home) { return home.string(); }, "" },
+        { "outside", [](auto const&) { return std::string("/etc/passwd"); }, outside.c_str() },
+        { "tilde", [](auto const&) { return std::string("~/.ssh/id_rsa"); }, outside.c_str() },
+        { "dot dot", [](auto const& home) { return (home / ".." / ".." / "etc" / "passwd").string(); }, outside.c_str() },
+        { "sibling prefix", [](auto const& home) {
+             auto sibling = home.string() + "2";
+             std::filesystem::create_directories(sibling);
+             std::ofstream(sibling + "/key") << "x";
+             return sibling + "/key"; }, outside.c_str() },
+        { "link out of home", [](auto const& home) {
+             std::filesystem::create_symlink("/etc/passwd", home / "link");
+             return (home / "link").string(); }, outside.c_str() },
+        { "nul", [](auto const& home) { return (home / "key").string() + std::string(1, '\0') + "x"; },
+            "Private key path contains invalid characters" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        auto outcome = ssh::validate_private_key_path(c.path(home.home()));
+        if (std::string(c.error).empty())
+            EXPECT_TRUE(outcome.ok()) << outcome.error();
+        else
+            EXPECT_EQ(outcome.ok() ? "" : outcome.error(), c.error);
+    }
+}
+
+TEST(KeyPath, AHomeReachedThroughALinkHoldsItsKeys)
+{
+    TempHome home;
+    auto const real = home.home().parent_path() / "real-home";
+    std::filesystem::create_directories(real / ".ssh");
+    std::ofstream(real / ".ssh" / "id") << "x";
+    auto const link = home.home().parent_path() / "linked-home";
+    std::filesystem::create_directory_symlink(real, link);
+    setenv("HOME", link.c_str(), 1);
+    EXPECT_TRUE(ssh::validate_private_key_path((link / ".ssh" / "id").string()).ok());
+    EXPECT_TRUE(ssh::validate_private_key_path((real / ".ssh" / "id").string()).ok());
+    EXPECT_TRUE(ssh::validate_private_key_path((link / ".ssh" / "missing").string()).ok());
+    EXPECT_FALSE(ssh::validate_private_key_path("/etc/passwd").ok());
+}
+
+TEST(KeyPath, RefusalReachesTheReply)
+{
+    SshHarness harness;
+    auto outcome = harness.call("ssh_connect", harness.key_login(Sshd::shared(), session, "/etc/ssh/ssh_host_ed25519_key"));
+    EXPECT_EQ(outcome.value, Json({ { "error", "Private key path must be within the home directory" } }));
+}
+
+}
+}

@@ -1,0 +1,118 @@
+#include "ssh_harness.h"
+
+#include "ssh/exec_result.h"
+
+#include <thread>
+
+namespace vantrel::testing {
+namespace {
+
+std::string const session = "5f0c1c3e-0000-4000-8000-00000000e1ec";
+
+class ExecTest : public ::testing::Test {
+protected:
+    void SetUp() override { harness.connect(Sshd::shared(), session); }
+    SshHarness harness;
+};
+
+TEST_F(ExecTest, CollectsOutputAndExitCode)
+{
+    struct Case {
+        char const* command;
+        Json stdout_text;
+        Json stderr_text;
+        int code;
+    } const cases[] = {
+        { "echo ok; exit 3", "ok\n", "", 3 },
+        { "echo err >&2", "", "err\n", 0 },
+        { "printf 'a\\377b'", "a\xEF\xBF\xBD" "b", "", 0 },
+        // Ended by a signal: 128 + the signal number, from the server's exit-signal.
+        { "kill -TERM $$", "", "", 128 + SIGTERM },
+        { "kill -KILL $$", "", "", 128 + SIGKILL },
+        { "", "", "", 0 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto reply = harness.exec(session, c.command);
+        EXPECT_EQ(reply, Json({ { "stdout", c.stdout_text }, { "stderr", c.stderr_text }, { "code", c.code } }));
+    }
+}
+
+TEST_F(ExecTest, KeepsWholeMessagesUpToTheCapPerStream)
+{
+    auto reply = harness.exec(session, "head -c 6291456 /dev/zero; head -c 6291456 /dev/zero >&2");
+    for (char const* stream : { "stdout", "stderr" }) {
+        SCOPED_TRACE(stream);
+        auto const size = reply[stream].get<std::string>().size();
+        EXPECT_GE(size, ssh::exec_output_cap);
+        EXPECT_LE(size, ssh::exec_output_cap + 32768);
+    }
+}
+
+TEST_F(ExecTest, TimesOutAndStopsTheCommand)
+{
+    struct Case {
+        std::uint64_t timeout_ms;
+        char const* error;
+    } const cases[] = {
+        { 1500, "Command timed out after 1 seconds" },
+        { 999, "Command timed out after 0 seconds" },
+        { 0, "Command timed out after 0 seconds" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.timeout_ms);
+        EXPECT_EQ(harness.exec(session, "sleep 123457", c.timeout_ms), Json({ { "error", c.error } }));
+    }
+    // The server was asked to kill the command, not only to forget its channel.
+    Json still_running;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        still_running = harness.exec(session, "pgrep -f 'sleep 12345[7]'");
+        if (still_running["code"] == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(still_running["code"], 1) << still_running.dump();
+}
+
+TEST_F(ExecTest, ToolVariantAndArrayForm)
+{
+    auto outcome = harness.call("ssh_exec_tool", Json { { "args", Json::array({ session, "echo tool", nullptr }) } });
+    EXPECT_EQ(outcome.value, Json({ { "stdout", "tool\n" }, { "stderr", "" }, { "code", 0 } }));
+}
+
+TEST_F(ExecTest, RunsBesideOthersOnOneConnection)
+{
+    for (int i = 0; i < 8; ++i)
+        harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "sleep 0.3; echo " + std::to_string(i) } } } });
+    auto replies = harness.replies();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(replies[i].value["stdout"], std::to_string(i) + "\n");
+}
+
+TEST(Exec, UnknownOrDisconnectedSessionIsNotConnected)
+{
+    SshHarness harness;
+    EXPECT_EQ(harness.exec("nobody", "true"), Json({ { "error", "Not connected" } }));
+    harness.connect(Sshd::shared(), session);
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
+}
+
+TEST(Exec, LocalSessionRunsOnThisMachine)
+{
+    SshHarness harness;
+    harness.call("ssh_connect", Json { { "args", { { "sessionId", session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
+    auto reply = harness.exec(session, "pwd; exit 4");
+    EXPECT_EQ(reply, Json({ { "stdout", harness.home().home().string() + "\n" }, { "stderr", "" }, { "code", 4 } }));
+}
+
+TEST(Exec, MissingFieldRejectsTheCall)
+{
+    SshHarness harness;
+    auto outcome = harness.call("ssh_exec", Json { { "args", { { "sessionId", session } } } });
+    EXPECT_FALSE(outcome.resolved);
+    EXPECT_EQ(outcome.error, "invalid args `args` for command `ssh_exec`: missing field `command`");
+}
+
+}
+}

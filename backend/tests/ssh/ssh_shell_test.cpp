@@ -1,0 +1,207 @@
+#include "ssh_harness.h"
+
+#include <charconv>
+#include <thread>
+
+namespace vantrel::testing {
+namespace {
+
+std::string const session = "5f0c1c3e-0000-4000-8000-0000000005e1";
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { harness.connect(Sshd::shared(), session); }
+
+    std::size_t closed() { return harness.page().count("ssh:shellClosed"); }
+
+    // Polls the session's tracked directory until it is `expected`.
+    Json cwd_becomes(Json const& expected)
+    {
+        Json cwd;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            cwd = harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value;
+            if (cwd == expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return cwd;
+    }
+
+    SshHarness harness;
+};
+
+TEST_F(ShellTest, StartsWithSizeTermAndExportedVariables)
+{
+    Json args { { "cols", 100 }, { "rows", 30 }, { "termEnv", "vt100" },
+        { "environmentVariables", Json::array({ { { "key", "FOO" }, { "value", "it's" } }, { { "key", "MY-VAR" }, { "value", "x" } } }) } };
+    auto output = harness.shell(session, args);
+    harness.input(session, "echo \"[$TERM|$FOO|${MY_VAR-unset}|$CLAUDE_CODE_NO_FLICKER]\"; stty size\r");
+    auto text = read_until(*output, "30 100");
+    EXPECT_NE(text.find("[vt100|it's|unset|1]"), std::string::npos) << text;
+    EXPECT_NE(text.find("30 100"), std::string::npos) << text;
+}
+
+TEST_F(ShellTest, ExitEndsTheShellWithOneEvent)
+{
+    auto output = harness.shell(session);
+    harness.input(session, "exit\r");
+    ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto events = harness.page().events();
+    ASSERT_EQ(closed(), 1u);
+    EXPECT_EQ(events.back().payload, Json(session));
+    // The stale input goes nowhere; dispose clears it.
+    EXPECT_EQ(harness.call("ssh_input", Json { { "args", { { "sessionId", session }, { "data", "ls\r" } } } }).value, Json(nullptr));
+    EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_EQ(closed(), 1u);
+}
+
+TEST_F(ShellTest, ResizeReachesTheTerminal)
+{
+    auto output = harness.shell(session);
+    harness.send("ssh_resize", Json { { "args", { { "sessionId", session }, { "cols", 120 }, { "rows", 40 } } } });
+    harness.send("ssh_resize", Json { { "args", { { "sessionId", session }, { "cols", 0 }, { "rows", 40 } } } });
+    harness.send("ssh_resize", Json { { "args", { { "sessionId", session }, { "cols", 120 }, { "rows", 1001 } } } });
+    harness.input(session, "stty size\r");
+    for (auto const& reply : harness.replies())
+        EXPECT_EQ(reply.value, Json(nullptr));
+    auto text = read_until(*output, "40 120");
+    EXPECT_NE(text.find("40 120"), std::string::npos) << text;
+}
+
+TEST_F(ShellTest, UnawaitedInputKeepsItsOrder)
+{
+    auto output = harness.shell(session);
+    std::string const file = "/tmp/vantrel-order-" + std::to_string(::getpid());
+    harness.input(session, "stty -echo; cat > " + file + "\r");
+    std::string expected;
+    for (int i = 1; i <= 1000; ++i) {
+        harness.input(session, std::to_string(i) + "\r");
+        expected += std::to_string(i) + "\n";
+    }
+    harness.input(session, "\x04");
+    harness.input(session, "stty echo; echo order-done\r");
+    for (auto const& reply : harness.replies())
+        EXPECT_EQ(reply.value, Json(nullptr));
+    read_until(*output, "order-done");
+    EXPECT_EQ(harness.exec(session, "cat " + file + "; rm -f " + file)["stdout"], expected);
+}
+
+TEST_F(ShellTest, LongOutputArrivesWholeAndInOrderUnderBackPressure)
+{
+    std::size_t const capacity = 256 * 1024;
+    auto output = harness.shell(session, Json::object(), capacity);
+    harness.input(session, "stty -echo; seq 1 2000000; exit\r");
+    std::string text;
+    while (!harness.page().count("ssh:shellClosed") || output->wait_for_message(std::chrono::milliseconds(200)))
+        text += output->take_text();
+    text += output->take_text();
+    // The page never had to hold more than it allows plus one chunk.
+    EXPECT_LE(output->max_queued_bytes(), capacity + 32768);
+    auto first = text.find("1\r\n2\r\n");
+    ASSERT_NE(first, std::string::npos);
+    std::size_t position = first;
+    for (int expected = 1; expected <= 2000000; ++expected) {
+        int value = 0;
+        auto [end, error] = std::from_chars(text.data() + position, text.data() + text.size(), value);
+        ASSERT_EQ(value, expected) << "at offset " << position;
+        ASSERT_EQ(text.compare(end - text.data(), 2, "\r\n"), 0) << "after " << expected;
+        position = end - text.data() + 2;
+    }
+}
+
+TEST_F(ShellTest, AStalledPageHoldsOutputBackWithoutStallingTheConnection)
+{
+    std::size_t const capacity = 64 * 1024;
+    auto output = harness.shell(session, Json::object(), capacity);
+    harness.input(session, "yes\r");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The page takes nothing: the shell is held back, and the same connection still serves.
+    EXPECT_EQ(harness.exec(session, "echo beside")["stdout"], "beside\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(output->max_queued_bytes(), capacity + 32768);
+    // Taking it lets the output flow again.
+    EXPECT_FALSE(output->take_text().empty());
+    EXPECT_TRUE(output->wait_for_message(std::chrono::seconds(5)));
+    harness.input(session, "\x03");
+    output->take_all();
+    EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+}
+
+TEST_F(ShellTest, DisposeEndsTheShellAndKeepsTheConnection)
+{
+    auto output = harness.shell(session);
+    read_until(*output, "$ ");
+    EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
+    ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_EQ(harness.exec(session, "echo still here")["stdout"], "still here\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(closed(), 1u);
+    auto second = harness.shell(session);
+    harness.input(session, "echo second-shell\r");
+    EXPECT_NE(read_until(*second, "second-shell\r\n").find("second-shell\r\n"), std::string::npos);
+}
+
+TEST_F(ShellTest, ASecondShellReplacesTheFirst)
+{
+    auto first = harness.shell(session);
+    auto second = harness.shell(session);
+    ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    harness.input(session, "echo second-alive\r");
+    EXPECT_NE(read_until(*second, "second-alive\r\n").find("second-alive\r\n"), std::string::npos);
+    EXPECT_EQ(closed(), 1u);
+}
+
+TEST_F(ShellTest, TracksTheWorkingDirectory)
+{
+    auto output = harness.shell(session);
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
+    harness.input(session, "printf '\\033]7;file://box/var/My%%20Log\\007'\r");
+    EXPECT_EQ(cwd_becomes("/var/My Log"), "/var/My Log");
+    // A title with a tilde needs the home that the probe learned.
+    harness.input(session, "printf '\\033]0;box: ~/src\\007'\r");
+    EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
+    // Control characters in a reported directory are never taken.
+    harness.input(session, "printf '\\033]7;file://box/tmp/a\\001b\\007'; echo done-bad\r");
+    read_until(*output, "done-bad\r\n");
+    EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
+    // Standard error is shown but not tracked.
+    harness.input(session, "printf '\\033]7;file://box/etc\\007' >&2; echo done-err\r");
+    read_until(*output, "done-err\r\n");
+    EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
+}
+
+TEST_F(ShellTest, ACharacterSplitBetweenChunksStaysWhole)
+{
+    auto output = harness.shell(session);
+    harness.input(session, "printf 'caf\\303'; sleep 0.3; printf '\\251!\\n'\r");
+    auto text = read_until(*output, "caf\xC3\xA9!");
+    EXPECT_NE(text.find("caf\xC3\xA9!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST(Shell, UnknownSessionIsNotConnected)
+{
+    SshHarness harness;
+    auto channel = std::make_shared<RecordingChannel>();
+    auto outcome = harness.call("ssh_shell", Json { { "args", { { "sessionId", "nobody" } } }, { "onData", harness.new_channel(channel) } });
+    EXPECT_EQ(outcome.value, Json({ { "error", "Not connected" } }));
+    EXPECT_EQ(harness.page().count("ssh:shellClosed"), 0u);
+}
+
+TEST(Shell, LocalSessionRunsALocalShell)
+{
+    SshHarness harness;
+    harness.call("ssh_connect", Json { { "args", { { "sessionId", session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
+    auto output = harness.shell(session, Json { { "localShellPath", "/bin/sh" } });
+    harness.input(session, "echo local-$((40+2))\n");
+    EXPECT_NE(read_until(*output, "local-42").find("local-42"), std::string::npos);
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
+}
+
+}
+}

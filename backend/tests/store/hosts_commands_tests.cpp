@@ -1,0 +1,182 @@
+#include "store_test_support.h"
+#include "support/temp_home.h"
+
+#include <thread>
+
+namespace vantrel::testing {
+namespace {
+
+class HostsCommands : public ::testing::Test {
+protected:
+    std::filesystem::path hosts_file() const { return m_home.app_data() / "hosts.json"; }
+
+    void put_file(std::string_view content)
+    {
+        std::filesystem::create_directories(m_home.app_data());
+        write_bytes(hosts_file(), content);
+    }
+
+    TempHome m_home;
+    StoreCommands m_commands;
+};
+
+TEST_F(HostsCommands, LoadAnswersAnEmptyListBeforeTheFirstSave)
+{
+    auto loaded = m_commands.call("hosts_load", Json::object());
+    ASSERT_TRUE(loaded.resolved) << loaded.error;
+    EXPECT_EQ(loaded.value, Json::array());
+    EXPECT_TRUE(std::filesystem::is_directory(m_home.app_data()));
+    EXPECT_FALSE(std::filesystem::exists(hosts_file()));
+}
+
+TEST_F(HostsCommands, LoadAnswersWhateverValueTheFileHolds)
+{
+    for (std::string text : { "{\"a\": 1}", "42", " [ {\"id\": \"x\"} ]\n", "null" }) {
+        put_file(text);
+        auto loaded = m_commands.call("hosts_load", Json::object());
+        ASSERT_TRUE(loaded.resolved) << loaded.error;
+        EXPECT_EQ(loaded.value, Json::parse(text));
+    }
+}
+
+TEST_F(HostsCommands, LoadRejectsFilesItCannotUse)
+{
+    struct Case {
+        std::string content;
+        std::string error;
+    };
+    Case const cases[] = {
+        { "", "parse hosts.json: EOF while parsing a value at line 1 column 0" },
+        { "[\n  {\"id\": 1},\n]", "parse hosts.json: trailing comma at line 3 column 1" },
+        { "[] []", "parse hosts.json: trailing characters at line 1 column 4" },
+        // Answering [] here would let the page save back only the local host.
+        { "[\"caf\xe9\"]", "read hosts.json: the file is not valid UTF-8 text" },
+    };
+    for (auto const& entry : cases) {
+        put_file(entry.content);
+        auto loaded = m_commands.call("hosts_load", Json::object());
+        EXPECT_FALSE(loaded.resolved);
+        EXPECT_EQ(loaded.error, entry.error);
+        EXPECT_EQ(read_bytes(hosts_file()), entry.content) << "the file is left as it was";
+    }
+}
+
+TEST_F(HostsCommands, LoadRejectsAFileThatCannotBeRead)
+{
+    std::filesystem::create_directories(hosts_file());
+    auto loaded = m_commands.call("hosts_load", Json::object());
+    EXPECT_FALSE(loaded.resolved);
+    EXPECT_EQ(loaded.error, "read hosts.json: Is a directory");
+}
+
+// Root reads every file, so the reader gives up root first.
+TEST_F(HostsCommands, LoadRejectsAFileWithoutReadPermission)
+{
+    put_file("[{\"id\": \"kept\"}]");
+    ::chmod(hosts_file().c_str(), 0600);
+    open_folder_chain(m_home.app_data());
+    std::string error = run_in_child([] {
+        if (!become_user(nobody_uid(), nobody_uid()))
+            return std::string("could not drop privileges");
+        StoreCommands commands;
+        auto loaded = commands.call("hosts_load", Json::object());
+        return loaded.resolved ? "resolved with " + loaded.value.dump() : loaded.error;
+    });
+    EXPECT_EQ(error, "read hosts.json: Permission denied");
+}
+
+TEST_F(HostsCommands, AFolderThatCannotBeCreatedFailsBothCommands)
+{
+    write_bytes(m_home.app_data(), "a file where the folder belongs");
+    for (auto [command, payload] : { std::pair { "hosts_load", Json::object() }, { "hosts_save", Json { { "hosts", Json::array() } } } }) {
+        auto answer = m_commands.call(command, payload);
+        EXPECT_FALSE(answer.resolved);
+        EXPECT_EQ(answer.error, "create app data dir: Not a directory") << command;
+    }
+}
+
+TEST_F(HostsCommands, SaveWritesPrettySortedJsonWithoutFinalNewline)
+{
+    struct Case {
+        Json hosts;
+        std::string bytes;
+    };
+    Case const cases[] = {
+        { Json::array(), "[]" },
+        { Json::parse(R"([{"username":"alice","port":22,"name":"web","id":"h1","hostname":"10.0.0.5","authType":"key",
+              "privateKeyPath":"/k","agentForwarding":true,"tags":["a"],"environmentVariables":[{"value":"1","key":"X"}]}])"),
+            "[\n"
+            "  {\n"
+            "    \"agentForwarding\": true,\n"
+            "    \"authType\": \"key\",\n"
+            "    \"environmentVariables\": [\n"
+            "      {\n"
+            "        \"key\": \"X\",\n"
+            "        \"value\": \"1\"\n"
+            "      }\n"
+            "    ],\n"
+            "    \"hostname\": \"10.0.0.5\",\n"
+            "    \"id\": \"h1\",\n"
+            "    \"name\": \"web\",\n"
+            "    \"port\": 22,\n"
+            "    \"privateKeyPath\": \"/k\",\n"
+            "    \"tags\": [\n"
+            "      \"a\"\n"
+            "    ],\n"
+            "    \"username\": \"alice\"\n"
+            "  }\n"
+            "]" },
+        { Json::array({ Json { { "name", "tab\there\x01 caf\u00e9" }, { "tags", Json::array() }, { "x", Json::object() } } }),
+            "[\n  {\n    \"name\": \"tab\\there\\u0001 caf\u00e9\",\n    \"tags\": [],\n    \"x\": {}\n  }\n]" },
+    };
+    for (auto const& entry : cases) {
+        auto saved = m_commands.call("hosts_save", Json { { "hosts", entry.hosts } });
+        ASSERT_TRUE(saved.resolved) << saved.error;
+        EXPECT_EQ(saved.value, nullptr);
+        EXPECT_EQ(read_bytes(hosts_file()), entry.bytes);
+        auto loaded = m_commands.call("hosts_load", Json::object());
+        EXPECT_EQ(loaded.value, entry.hosts);
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(hosts_file()), 0666 & ~mask);
+}
+
+TEST_F(HostsCommands, SaveWithoutHostsRejectsAndLeavesTheFileUntouched)
+{
+    put_file("[{\"id\": \"kept\"}]");
+    auto saved = m_commands.call("hosts_save", Json::object());
+    EXPECT_FALSE(saved.resolved);
+    EXPECT_EQ(saved.error, "invalid args `hosts` for command `hosts_save`: command hosts_save missing required key hosts");
+    EXPECT_EQ(read_bytes(hosts_file()), "[{\"id\": \"kept\"}]");
+}
+
+TEST_F(HostsCommands, SaveReportsAWriteFailureAndLeavesNoTemporaryFile)
+{
+    std::filesystem::create_directories(hosts_file());
+    auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array() } });
+    EXPECT_FALSE(saved.resolved);
+    EXPECT_EQ(saved.error, "write hosts.json: Is a directory");
+    EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+}
+
+TEST_F(HostsCommands, ConcurrentSavesLeaveOneWholeList)
+{
+    constexpr int writers = 400;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([i] {
+            EXPECT_TRUE(store::save_hosts(Json::array({ Json { { "id", "host-" + std::to_string(i) }, { "port", i } } })).ok());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    auto loaded = m_commands.call("hosts_load", Json::object());
+    ASSERT_TRUE(loaded.resolved) << loaded.error;
+    ASSERT_EQ(loaded.value.size(), 1u);
+    EXPECT_EQ(loaded.value[0]["id"], "host-" + std::to_string(loaded.value[0]["port"].get<int>()));
+    EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+}
+
+}
+}

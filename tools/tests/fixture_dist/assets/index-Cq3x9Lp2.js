@@ -1,0 +1,2 @@
+import("./worker-B7d0aQ1e.js");
+console.log("entry");

@@ -1,0 +1,197 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { App } from './App';
+import { regions, type HostModalProps, type WorkspaceTabBarProps } from './app/regions';
+import { installBrowserApiMock } from './browserApiMock';
+import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
+import { pluginEvents } from './services/pluginEvents';
+import { HOME_PANE_ID, newPaneState } from './store/paneRecords';
+import { initialAppState, useAppStore } from './store/useAppStore';
+import { leaf } from './store/workspaceSplitLayout';
+import type { PluginInstallResult } from './types/api';
+
+function TestTabBar(props: WorkspaceTabBarProps) {
+  return (
+    <div>
+      <button onClick={props.onToggleSidebar}>sidebar</button>
+      <button onClick={props.onToggleAiPanel}>ai {String(props.aiPanelVisible)}</button>
+    </div>
+  );
+}
+
+const hostModal = vi.fn((_props: HostModalProps) => null);
+
+beforeAll(() => {
+  installBrowserApiMock();
+  regions.WorkspaceTabBar = TestTabBar;
+  regions.AIChatPanel = () => <div>assistant</div>;
+  regions.PaneChrome = ({ paneId }) => <div>pane {paneId}</div>;
+  regions.WorkspaceSplit = () => <div>split</div>;
+  regions.HostModal = hostModal;
+});
+
+afterAll(() => {
+  regions.WorkspaceTabBar = null;
+  regions.AIChatPanel = null;
+  regions.PaneChrome = null;
+  regions.WorkspaceSplit = null;
+  regions.HostModal = null;
+});
+
+const shell = (selector: string) => document.querySelector(selector) as HTMLElement;
+
+describe('App', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+    useAppStore.setState(initialAppState());
+    hostModal.mockClear();
+  });
+
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it('starts with the sidebar hidden, the side panels closed and the Home tab shown', () => {
+    render(<App />);
+    expect(shell('.app').className).toBe('app app--sidebar-hidden app--ai-hidden');
+    expect(shell('.app-sidebar-shell').className).toBe('app-sidebar-shell is-closed');
+    expect(shell('.app-sidebar-shell').getAttribute('aria-hidden')).toBe('true');
+    expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-closed');
+    expect(shell('.app-collab-shell').className).toBe('app-collab-shell is-closed');
+    expect(shell('.main').className).toBe('main main--full-width');
+    expect(screen.getByText(`pane ${HOME_PANE_ID}`).parentElement?.className).toBe('workspace-single-stack__pane is-active');
+    expect(screen.getByRole('group', { name: 'Window controls' })).toBeDefined();
+  });
+
+  it('keeps the closing assistant mounted for 240 ms and reopens it at the stored width', () => {
+    localStorage.setItem(AI_PANEL_WIDTH_KEY, '500');
+    render(<App />);
+    fireEvent.click(screen.getByText('ai false'));
+    expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-open');
+    expect(shell('.app-ai-shell').style.width).toBe('500px');
+    expect(shell('.app').className).toContain('app--ai-visible');
+
+    fireEvent.click(screen.getByText('ai true'));
+    expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-closed');
+    act(() => vi.advanceTimersByTime(239));
+    expect(screen.queryByText('assistant')).not.toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryByText('assistant')).toBeNull();
+
+    localStorage.setItem(AI_PANEL_WIDTH_KEY, '9999');
+    fireEvent.click(screen.getByText('ai false'));
+    expect(shell('.app-ai-shell').style.flexBasis).toBe('760px');
+  });
+
+  it('pulses five resize events over 900 ms when the sidebar toggles', () => {
+    render(<App />);
+    act(() => vi.advanceTimersByTime(1000));
+    const resizes = vi.fn();
+    window.addEventListener('resize', resizes);
+    fireEvent.click(screen.getByText('sidebar'));
+    expect(shell('.app-sidebar-shell').className).toBe('app-sidebar-shell is-open');
+    expect(shell('.main').className).toBe('main main--with-sidebar');
+    expect(resizes).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(899));
+    expect(resizes).toHaveBeenCalledTimes(4);
+    act(() => vi.advanceTimersByTime(1));
+    expect(resizes).toHaveBeenCalledTimes(5);
+    window.removeEventListener('resize', resizes);
+  });
+
+  it('opens the host editor for the home screen', () => {
+    render(<App />);
+    const host = { id: 'h1', name: 'web', hostname: 'web.lan', port: 22, username: 'ops', authType: 'key' as const };
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:edit-host', { detail: host })));
+    expect(hostModal.mock.lastCall?.[0]).toMatchObject({ isOpen: true, editingHost: host });
+    act(() => hostModal.mock.lastCall?.[0].onClose());
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:add-host')));
+    expect(hostModal.mock.lastCall?.[0]).toMatchObject({ isOpen: true, editingHost: null });
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:toggle-ai')));
+    expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-open');
+  });
+
+  it('shows a split in front of the other tabs while the focus is in it', () => {
+    useAppStore.setState({
+      tabOrder: [HOME_PANE_ID, 'a', 'b'],
+      panes: { ...useAppStore.getState().panes, a: newPaneState(), b: newPaneState() },
+      workspaceLayout: { type: 'horizontal', left: leaf('a'), right: leaf('b') },
+      focusedPaneId: 'b',
+    });
+    render(<App />);
+    const [splitLayer, stackLayer] = Array.from(document.querySelectorAll('.workspace-layer'));
+    expect(splitLayer.className).toBe('workspace-layer is-active');
+    expect(splitLayer.textContent).toBe('split');
+    expect(stackLayer.className).toBe('workspace-layer');
+    expect(stackLayer.textContent).toBe(`pane ${HOME_PANE_ID}`);
+  });
+
+  it('moves a focus that names no pane to the first tab', () => {
+    useAppStore.setState({ focusedPaneId: 'gone' });
+    render(<App />);
+    expect(useAppStore.getState().focusedPaneId).toBe(HOME_PANE_ID);
+  });
+});
+
+describe('plugin package drops', () => {
+  const results: Record<string, PluginInstallResult> = {
+    'new.vtplugin': { success: true },
+    'newer.vtplugin': { success: true, updated: true },
+    'bad.vtplugin': { success: false, error: 'manifest.json missing' },
+  };
+
+  beforeEach(() => {
+    useAppStore.setState(initialAppState());
+    vi.spyOn(window.api.plugins, 'installFromBuffer').mockImplementation(async (_data, name) => results[name ?? '']);
+  });
+
+  afterEach(() => cleanup());
+
+  const drag = (type: 'dragEnter' | 'dragLeave', types: string[]) => fireEvent[type](document, { dataTransfer: { types } });
+
+  it('shows the overlay for a file drag and never for a drag of the app itself', () => {
+    render(<App />);
+    drag('dragEnter', ['application/x-vantrel-pane-id', 'text/plain']);
+    expect(document.querySelector('.plugin-drop-overlay')).toBeNull();
+    drag('dragEnter', ['Files']);
+    drag('dragEnter', ['Files']);
+    expect(screen.getByText('Drop .vtplugin to install plugin')).toBeDefined();
+    drag('dragLeave', ['Files']);
+    expect(document.querySelector('.plugin-drop-overlay')).not.toBeNull();
+    drag('dragLeave', ['Files']);
+    expect(document.querySelector('.plugin-drop-overlay')).toBeNull();
+  });
+
+  it('installs each dropped package and reports them in one toast', async () => {
+    const rescans = vi.fn();
+    const off = pluginEvents.on('app:plugin-rescan', rescans);
+    render(<App />);
+    drag('dragEnter', ['Files']);
+    const files = ['new.vtplugin', 'newer.vtplugin', 'bad.vtplugin', 'notes.txt'].map((name) => new File(['zip'], name));
+    await act(async () => {
+      fireEvent.drop(document, { dataTransfer: { types: ['Files'], files } });
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    });
+    expect(document.querySelector('.plugin-drop-overlay')).toBeNull();
+    expect(vi.mocked(window.api.plugins.installFromBuffer).mock.calls.map(([data, name]) => [Array.from(data as Uint8Array), name])).toEqual([
+      [[122, 105, 112], 'new.vtplugin'],
+      [[122, 105, 112], 'newer.vtplugin'],
+      [[122, 105, 112], 'bad.vtplugin'],
+    ]);
+    const toast = screen.getByRole('alert');
+    expect(toast.className).toBe('ui-toast ui-toast--error');
+    expect(toast.textContent).toContain('Plugins: 1 installed, 1 updated, 1 failed');
+    expect(rescans).toHaveBeenCalledTimes(1);
+    off();
+  });
+
+  it('ignores a drop without packages', async () => {
+    render(<App />);
+    await act(async () => {
+      fireEvent.drop(document, { dataTransfer: { types: ['Files'], files: [new File(['x'], 'notes.txt')] } });
+    });
+    expect(window.api.plugins.installFromBuffer).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,50 @@
+import { createRoot } from 'react-dom/client';
+import { featureModules } from './app/featureModules';
+import { installPrefChangeTracking } from './lib/prefChangeTracking';
+
+/** Pulls the signed-in account's data and applies its preferences; any failure leaves the local ones. */
+async function pullAccountPreferences(): Promise<void> {
+  try {
+    const account = window.api.account;
+    if (typeof account?.status !== 'function') return;
+    const status = await account.status();
+    if (!status?.loggedIn) return;
+    const pulled = await account.pull();
+    const preferences = pulled?.preferences;
+    if (!preferences || Object.keys(preferences).length === 0 || !featureModules.accountSync) return;
+    const sync = await featureModules.accountSync();
+    sync.applyPreferenceMap(preferences);
+  } catch {
+    // The app starts with the preferences it already has.
+  }
+}
+
+/** Start-up after window.api exists: tracking, account pull, render, one update check. */
+export async function boot(): Promise<void> {
+  installPrefChangeTracking();
+  // Before any store module loads: the stores read local storage when they load.
+  await pullAccountPreferences();
+
+  const [{ App }, { AppErrorBoundary }, AuthGate] = await Promise.all([
+    import('./App'),
+    import('./components/AppErrorBoundary'),
+    featureModules.authGate ? featureModules.authGate() : Promise.resolve(null),
+  ]);
+  const root = document.getElementById('root');
+  if (!root) throw new Error('The page has no #root element');
+  createRoot(root).render(
+    <AppErrorBoundary>
+      {AuthGate ? (
+        <AuthGate>
+          <App />
+        </AuthGate>
+      ) : (
+        <App />
+      )}
+    </AppErrorBoundary>,
+  );
+
+  featureModules.updater?.()
+    .then((updater) => updater.checkForUpdates())
+    .catch(() => undefined);
+}

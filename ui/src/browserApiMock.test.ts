@@ -1,0 +1,128 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installBrowserApiMock, PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './browserApiMock';
+import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
+import type { VantrelApi } from './types/api';
+
+function install(): VantrelApi {
+  delete (window as Partial<Window>).api;
+  delete window.__VANTREL_BROWSER_MOCK__;
+  delete window.__VANTREL_UPDATE_HANDLERS__;
+  installBrowserApiMock();
+  return window.api;
+}
+
+describe('browser-preview surface', () => {
+  let api: VantrelApi;
+
+  beforeEach(() => {
+    localStorage.clear();
+    api = install();
+  });
+
+  it('installs nothing, not even the globals, when window.api exists', () => {
+    const existing = window.api;
+    delete window.__VANTREL_BROWSER_MOCK__;
+    delete window.__VANTREL_TRIGGER_UPDATE__;
+    installBrowserApiMock();
+    expect(window.api).toBe(existing);
+    expect(window.__VANTREL_BROWSER_MOCK__).toBeUndefined();
+    expect(window.__VANTREL_TRIGGER_UPDATE__).toBeUndefined();
+  });
+
+  it('keeps hosts and credentials in local storage', async () => {
+    await api.hosts.save([{ id: 'h1', name: 'a', hostname: 'h', port: 22, username: 'u', authType: 'password' }]);
+    await expect(api.hosts.load()).resolves.toHaveLength(1);
+    await expect(api.creds.get('unknown')).resolves.toEqual({});
+    await api.creds.set('h1', { password: 'pw' });
+    await expect(api.creds.get('h1')).resolves.toEqual({ password: 'pw' });
+    localStorage.setItem('vantrel-v2-dev-hosts', '{broken');
+    await expect(api.hosts.load()).resolves.toEqual([]);
+  });
+
+  it('delivers the one shell notice after the reply promise exists', async () => {
+    const chunks: string[] = [];
+    api.ssh.onData('s1', (chunk) => void chunks.push(chunk));
+    const reply = api.ssh.shell({ sessionId: 's1' });
+    expect(chunks).toEqual([]);
+    await expect(reply).resolves.toEqual({ ok: true });
+    await flushPromises();
+    expect(chunks).toHaveLength(1);
+    expect(chunks[0]).toContain('\x1b[33m[Browser mock]\x1b[0m No real SSH in the browser.');
+    expect(chunks[0].endsWith('\r\n\r\n')).toBe(true);
+  });
+
+  it('reports a disconnect to every session-closed listener, also for an unknown session', async () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    api.ssh.onClosed(first);
+    const remove = api.ssh.onClosed(second);
+    await api.ssh.disconnect('never-connected');
+    remove();
+    await api.ssh.disconnect('s2');
+    expect(first.mock.calls).toEqual([['never-connected'], ['s2']]);
+    expect(second.mock.calls).toEqual([['never-connected']]);
+  });
+
+  it('signs in and out of the preview account', async () => {
+    await expect(api.account.status()).resolves.toMatchObject({ loggedIn: false, email: null, username: null });
+    await api.account.register('e@x.io', 'pw', 'eve');
+    await expect(api.account.status()).resolves.toMatchObject({ loggedIn: true, email: 'e@x.io', username: 'eve' });
+    await api.account.logout();
+    await expect(api.account.status()).resolves.toMatchObject({ loggedIn: false });
+    await api.account.login('e@x.io', 'pw');
+    await expect(api.account.status()).resolves.toMatchObject({ loggedIn: true, username: null });
+    expect(JSON.stringify(localStorage)).not.toContain('pw');
+  });
+
+  it('feeds update listeners from the development trigger', () => {
+    expect(window.__VANTREL_UPDATE_HANDLERS__).toBeUndefined();
+    const listener = vi.fn();
+    const remove = api.app.onUpdateStatus(listener);
+    window.__VANTREL_TRIGGER_UPDATE__?.('available', '1.0.2', 45);
+    remove();
+    window.__VANTREL_TRIGGER_UPDATE__?.('ready', '1.0.2');
+    expect(listener.mock.calls).toEqual([['available']]);
+  });
+
+  it('announces installUpdate in an in-app dialog, never the web view alert', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    vi.spyOn(console, 'log').mockImplementation(() => undefined);
+    api.app.installUpdate();
+    const dialog = document.querySelector('[role="dialog"]');
+    expect(dialog?.textContent).toContain('restart');
+    expect(alert).not.toHaveBeenCalled();
+    (dialog?.querySelector('button') as HTMLButtonElement).click();
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it.each(['javascript:alert(1)', 'file:///etc/passwd'])('does not open %s in a new window', async (url) => {
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    await expect(api.util.openExternal(url)).rejects.toMatch(/only http, https, mailto and tel/);
+    await api.util.openExternal('https://example.com');
+    expect(open.mock.calls).toEqual([['https://example.com/', '_blank']]);
+  });
+
+  describe('under the native shell', () => {
+    let fake: ReturnType<typeof installFakeShellIpc>;
+    beforeEach(() => {
+      fake = installFakeShellIpc();
+    });
+    afterEach(() => fake.uninstall());
+
+    it('marks itself as the preview surface all the same', () => {
+      expect(install()).toBeDefined();
+      expect(window.__VANTREL_BROWSER_MOCK__).toBe(true);
+    });
+
+    it('never keeps a secret in page storage', async () => {
+      const setItem = vi.spyOn(Storage.prototype, 'setItem');
+      await expect(api.creds.set('h1', { password: 'hunter2' })).rejects.toBe(SECRETS_REFUSED);
+      await expect(api.aiKeys.set('openai', 'sk-live')).rejects.toBe(SECRETS_REFUSED);
+      localStorage.setItem(PREVIEW_CRED_PREFIX + 'h2', '{"password":"old"}');
+      localStorage.setItem(PREVIEW_AIKEY_PREFIX + 'openai', 'sk-old');
+      await expect(api.creds.get('h2')).resolves.toEqual({});
+      await expect(api.aiKeys.get('openai')).resolves.toBeNull();
+      expect(setItem.mock.calls.map(([key]) => key)).toEqual([PREVIEW_CRED_PREFIX + 'h2', PREVIEW_AIKEY_PREFIX + 'openai']);
+    });
+  });
+});

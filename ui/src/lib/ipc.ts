@@ -1,0 +1,78 @@
+import { openableExternalUrl, refusedUrlMessage } from './externalUrl';
+
+/** What the shell hands back for a page callback; it goes inside a command's arguments. */
+export interface ChannelRef {
+  __channel__: number;
+}
+
+export type ChannelHandler = (message: unknown) => void | Promise<void>;
+
+/** The object the native shell injects into the main view's top frame. */
+export interface ShellIpc {
+  invoke(command: string, args?: object): Promise<unknown>;
+  channel(onMessage: ChannelHandler): ChannelRef;
+  closeChannel(ref: ChannelRef): void;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+}
+
+export type Unlisten = () => void;
+
+const NO_SHELL = 'The native shell is not available';
+
+function shellIpc(): ShellIpc {
+  const ipc = typeof window === 'undefined' ? undefined : window.__VANTREL_IPC__;
+  if (!ipc) throw NO_SHELL;
+  return ipc;
+}
+
+/** True inside the native shell, where the shell's IPC object is present. */
+export function isNativeShell(): boolean {
+  return typeof window !== 'undefined' && window.__VANTREL_IPC__ != null;
+}
+
+/**
+ * A page callback the backend streams messages to, in order. When the callback returns a
+ * promise, the backend waits for it before it sends the next message.
+ */
+export class Channel<T = unknown> {
+  readonly ref: ChannelRef;
+
+  constructor(onMessage: (message: T) => void | Promise<void>) {
+    this.ref = shellIpc().channel(onMessage as ChannelHandler);
+  }
+
+  close(): void {
+    shellIpc().closeChannel(this.ref);
+  }
+}
+
+function withChannelRefs(args: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(args)) out[key] = value instanceof Channel ? value.ref : value;
+  return out;
+}
+
+/**
+ * Runs a backend command (or a shell module command "plugin:<module>|<command>") with one argument
+ * object; resolves with the reply, rejects with the error text.
+ */
+export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return (await shellIpc().invoke(command, withChannelRefs(args))) as T;
+}
+
+/** Subscribes to an application event; resolves with the function that ends the subscription. */
+export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+  return shellIpc().listen(event, handler as (payload: unknown) => void);
+}
+
+export const minimizeWindow = () => invoke('plugin:window|minimize');
+export const toggleMaximizeWindow = () => invoke('plugin:window|toggle_maximize');
+export const closeWindow = () => invoke('plugin:window|close');
+export const startWindowDrag = () => invoke('plugin:window|start_dragging');
+
+/** Opens a web, mail or phone address with the system's handler; anything else is refused here. */
+export async function openUrl(url: string): Promise<void> {
+  const openable = openableExternalUrl(url);
+  if (openable === null) throw refusedUrlMessage(url);
+  await invoke('plugin:opener|open_url', { url: openable });
+}

@@ -1,0 +1,86 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShellIpc } from './test/fakeShellIpc';
+
+async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void): Promise<void> {
+  vi.resetModules();
+  prepare?.(await import('./app/featureModules'));
+  await import('./main');
+  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull());
+}
+
+describe('page start-up', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    delete (window as Partial<Window>).api;
+    window.__perfHud?.stop();
+    document.documentElement.className = '';
+    document.body.innerHTML = '<div id="root"></div>';
+  });
+
+  afterEach(() => {
+    vi.unstubAllEnvs();
+    delete window.__VANTREL_IPC__;
+  });
+
+  it('renders the root layout in a plain browser, on the preview surface', async () => {
+    await startPage();
+    expect(window.__VANTREL_BROWSER_MOCK__).toBe(true);
+    await expect(window.api.util.getAppVersion()).resolves.toBe('1.0.0-mock');
+    expect(document.documentElement.classList.contains('platform-linux')).toBe(true);
+    expect(document.documentElement.style.getPropertyValue('--titlebar-top-inset')).toBe('0px');
+    expect(document.querySelector('.window-controls')).not.toBeNull();
+  });
+
+  it('renders inside the native shell while the account commands are still missing', async () => {
+    const fake = installFakeShellIpc((command) => {
+      if (command === 'account_status') throw `Command ${command} not found`;
+      return null;
+    });
+    await startPage();
+    expect(fake.calls.map((c) => c.command)).toEqual(['account_status']);
+    await window.api.hosts.load();
+    expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
+  });
+
+  it('pulls a signed-in account before rendering and applies its preferences', async () => {
+    const order: string[] = [];
+    const fake = installFakeShellIpc((command) => {
+      order.push(command);
+      if (command === 'account_status') return { loggedIn: true, email: 'e@x', username: 'eve', apiBaseUrl: 'https://a' };
+      if (command === 'account_pull') return { ok: true, preferences: { 'vantrel.aiChatMode': 'agent' } };
+      return null;
+    });
+    const applyPreferenceMap = vi.fn(() => true);
+    await startPage(({ featureModules }) => {
+      featureModules.accountSync = async () => {
+        order.push('apply');
+        return { applyPreferenceMap };
+      };
+    });
+    expect(order.slice(0, 3)).toEqual(['account_status', 'account_pull', 'apply']);
+    expect(applyPreferenceMap).toHaveBeenCalledWith({ 'vantrel.aiChatMode': 'agent' });
+    fake.uninstall();
+  });
+
+  it('renders the application inside the sign-in gate when there is one', async () => {
+    await startPage(({ featureModules }) => {
+      featureModules.authGate = async () =>
+        function Gate({ children }) {
+          return <div className="gate">{children}</div>;
+        };
+    });
+    expect(document.querySelector('#root > .gate .app')).not.toBeNull();
+  });
+
+  it.each([
+    ['"0"', '0', true],
+    ['an empty text', '', false],
+    ['no item', null, false],
+  ])('a production build with the debug item %s shows the overlay: %s', async (_case, value, shown) => {
+    vi.stubEnv('DEV', false);
+    if (value !== null) localStorage.setItem('vantrel.debug', value);
+    await startPage();
+    if (shown) await vi.waitFor(() => expect(window.__perfHud).toBeDefined());
+    else expect(window.__perfHud).toBeUndefined();
+  });
+});

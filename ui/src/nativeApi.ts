@@ -1,0 +1,244 @@
+import { featureModules } from './app/featureModules';
+import { bytesToBase64 } from './lib/base64';
+import { installDragRegions } from './lib/dragRegions';
+import {
+  Channel,
+  closeWindow,
+  invoke,
+  isNativeShell,
+  listen,
+  minimizeWindow,
+  openUrl,
+  toggleMaximizeWindow,
+} from './lib/ipc';
+import type {
+  AccountApi,
+  AiKeysApi,
+  AppApi,
+  CredsApi,
+  HostsApi,
+  PluginsApi,
+  SftpApi,
+  ShellDataCallback,
+  SshApi,
+  Unsubscribe,
+  UpdateStatusListener,
+  UtilApi,
+  WindowApi,
+} from './types/api';
+
+export { isNativeShell } from './lib/ipc';
+
+/** Subscribes to an application event; the disposer works at once, even before the subscription is set up. */
+export function listenBridge<T = unknown>(event: string, handler: (payload: T) => void): Unsubscribe {
+  let cancelled = false;
+  let unlisten: (() => void) | null = null;
+  listen<T>(event, handler).then(
+    (off) => {
+      if (cancelled) off();
+      else unlisten = off;
+    },
+    (error: unknown) => console.error(`[ipc] listening to ${event} failed:`, error),
+  );
+  return () => {
+    cancelled = true;
+    const off = unlisten;
+    unlisten = null;
+    off?.();
+  };
+}
+
+function ignoreFailure(call: Promise<unknown>): void {
+  call.catch(() => undefined);
+}
+
+const hosts: HostsApi = {
+  load: () => invoke('hosts_load'),
+  save: (list) => invoke('hosts_save', { hosts: list }),
+};
+
+const creds: CredsApi = {
+  get: (id) => invoke('creds_get', { id }),
+  set: (id, cred) => invoke('creds_set', { id, cred }),
+};
+
+const windowGroup: WindowApi = {
+  minimize: minimizeWindow,
+  toggleMaximize: toggleMaximizeWindow,
+  close: closeWindow,
+};
+
+/** Update members that load the update service on first use. */
+function updateMembers(loadUpdater: NonNullable<typeof featureModules.updater>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
+  return {
+    checkForUpdates: () => {
+      loadUpdater()
+        .then((updater) => updater.checkForUpdates())
+        .catch(() => undefined);
+    },
+    onUpdateStatus: (listener: UpdateStatusListener) => {
+      let disposed = false;
+      let off: Unsubscribe | null = null;
+      loadUpdater()
+        .then((updater) => {
+          if (!disposed) off = updater.onUpdateStatus(listener);
+        })
+        .catch((error: unknown) => console.error('[updater] could not load:', error));
+      return () => {
+        disposed = true;
+        off?.();
+      };
+    },
+  };
+}
+
+function createSsh(): SshApi {
+  // Output subscribers per session; a set lives until removeListeners, even when it becomes empty.
+  const subscribers = new Map<string, Set<ShellDataCallback>>();
+
+  const deliver = (sessionId: string, chunk: string): Promise<void> | void => {
+    const set = subscribers.get(sessionId);
+    if (!set) return;
+    const pending: Promise<void>[] = [];
+    for (const callback of [...set]) {
+      const result = callback(chunk);
+      if (result instanceof Promise) pending.push(result);
+    }
+    if (pending.length > 0) return Promise.all(pending).then(() => undefined);
+  };
+
+  const subscribe = (sessionId: string, callback: ShellDataCallback): Unsubscribe => {
+    let set = subscribers.get(sessionId);
+    if (!set) {
+      set = new Set();
+      subscribers.set(sessionId, set);
+    }
+    const own = set;
+    own.add(callback);
+    return () => {
+      own.delete(callback);
+    };
+  };
+
+  return {
+    connect: (opts) => invoke('ssh_connect', { args: opts }),
+    disconnect: (sessionId) => invoke('ssh_disconnect', { sessionId }),
+    exec: (opts) => invoke('ssh_exec', { args: opts }),
+    execTool: (opts) => invoke('ssh_exec_tool', { args: opts }),
+    shell: (opts) => {
+      const onData = new Channel<string>((chunk) => deliver(opts.sessionId, chunk));
+      return invoke('ssh_shell', { args: opts, onData });
+    },
+    onData: subscribe,
+    listenData: subscribe,
+    sendInput: (sessionId, data) => ignoreFailure(invoke('ssh_input', { args: { sessionId, data } })),
+    resize: (sessionId, cols, rows, width, height) =>
+      ignoreFailure(invoke('ssh_resize', { args: { sessionId, cols, rows, width, height } })),
+    onClosed: (cb) => listenBridge('ssh:closed', cb),
+    onShellClosed: (sessionId, cb) =>
+      listenBridge<unknown>('ssh:shellClosed', (closedId) => {
+        if (closedId === sessionId) cb();
+      }),
+    removeListeners: (sessionId) => {
+      subscribers.delete(sessionId);
+    },
+    getCwd: (sessionId) => invoke('ssh_get_cwd', { sessionId }),
+    disposeShell: (sessionId) => invoke('ssh_dispose_shell', { sessionId }),
+  };
+}
+
+const sftp: SftpApi = {
+  connect: (opts) => invoke('sftp_connect', { args: opts }),
+  disconnect: (sessionId) => invoke('sftp_disconnect', { sessionId }),
+  attachToSsh: (sessionId) => invoke('sftp_attach', { sessionId }),
+  detachFromSsh: (sessionId) => invoke('sftp_detach', { sessionId }),
+  list: (sessionId, remotePath) => invoke('sftp_list', { args: { sessionId, remotePath } }),
+  upload: (sessionId, localPath, remotePath, transferId) =>
+    invoke('sftp_upload', { args: { sessionId, localPath, remotePath, transferId } }),
+  download: (sessionId, remotePath, localPath, transferId) =>
+    invoke('sftp_download', { args: { sessionId, remotePath, localPath, transferId } }),
+  onProgress: (cb) => listenBridge('sftp:progress', cb),
+  readFile: (sessionId, remotePath) => invoke('sftp_read_file', { args: { sessionId, remotePath } }),
+  readFileBase64: (sessionId, remotePath) => invoke('sftp_read_file_base64', { args: { sessionId, remotePath } }),
+  writeFileBase64: (sessionId, remotePath, base64) =>
+    invoke('sftp_write_file_base64', { args: { sessionId, remotePath, base64 } }),
+  mkdir: (sessionId, remotePath) => invoke('sftp_mkdir', { args: { sessionId, remotePath } }),
+  createFile: (sessionId, remotePath) => invoke('sftp_create_file', { args: { sessionId, remotePath } }),
+  move: (sessionId, sourcePath, destinationPath) =>
+    invoke('sftp_move', { args: { sessionId, sourcePath, destinationPath } }),
+  writeFile: (sessionId, remotePath, content) => invoke('sftp_write_file', { args: { sessionId, remotePath, content } }),
+  delete: (sessionId, remotePath, isDir) => invoke('sftp_delete', { args: { sessionId, remotePath, isDir } }),
+  onClosed: (cb) => listenBridge('sftp:closed', cb),
+};
+
+const account: AccountApi = {
+  status: () => invoke('account_status'),
+  setApiBaseUrl: (url) => invoke('account_set_api_base_url', { args: { url } }),
+  register: (email, password, username) => invoke('account_register', { args: { email, password, username } }),
+  login: (emailOrUsername, password) => invoke('account_login', { args: { email: emailOrUsername, password } }),
+  logout: () => invoke('account_logout'),
+  changePassword: (currentPassword, newPassword, preferences) =>
+    invoke('account_change_password', { args: { currentPassword, newPassword, preferences } }),
+  deleteAccount: (password) => invoke('account_delete_account', { args: { password } }),
+  wsUrl: () => invoke('account_ws_url'),
+  pull: () => invoke('account_pull'),
+  push: (preferences) => invoke('account_push', { args: { preferences } }),
+  verifyEmail: (code) => invoke('account_verify_email', { args: { code } }),
+  resendVerification: () => invoke('account_resend_verification'),
+};
+
+const aiKeys: AiKeysApi = {
+  get: (provider) => invoke('ai_keys_get', { provider }),
+  set: (provider, key) => invoke('ai_keys_set', { provider, key }),
+};
+
+const plugins: PluginsApi = {
+  list: () => invoke('plugins_list'),
+  install: (filePath) => invoke('plugins_install', { filePath }),
+  installFromBuffer: (data, fileName) =>
+    invoke('plugins_install_from_buffer', {
+      args: fileName === undefined ? { dataB64: bytesToBase64(data) } : { dataB64: bytesToBase64(data), fileName },
+    }),
+  uninstall: (pluginId) => invoke('plugins_uninstall', { pluginId }),
+  toggle: (pluginId, enabled) => invoke('plugins_toggle', { pluginId, enabled }),
+  readCode: (pluginId) => invoke('plugins_read_code', { pluginId }),
+  // The page never sees a dropped file's path; drops install through installFromBuffer.
+  getFilePath: () => '',
+  execViaSftp: (opts) => invoke('plugins_exec_via_sftp', { args: opts }),
+};
+
+const utilMembers: Pick<UtilApi, 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'getAppVersion'> = {
+  openExternal: (url) => openUrl(url),
+  homeDir: () => invoke('util_home_dir'),
+  localUsername: () => invoke('util_local_username'),
+  sshKeys: () => invoke('util_ssh_keys'),
+  getAppVersion: () => invoke('util_app_version'),
+};
+
+/**
+ * Replaces every group and member of window.api that has a native counterpart with IPC calls.
+ * Returns false (and changes nothing) outside the native shell or without window.api.
+ */
+export function patchNativeApi(): boolean {
+  if (!isNativeShell()) return false;
+  const api = window.api;
+  if (!api) return false;
+
+  api.hosts = hosts;
+  api.creds = creds;
+  api.window = windowGroup;
+  if (api.app) {
+    api.app.onShortcut = (cb) => listenBridge<string>('shortcut', cb);
+    if (featureModules.updater) Object.assign(api.app, updateMembers(featureModules.updater));
+  }
+  api.ssh = createSsh();
+  api.sftp = sftp;
+  api.account = account;
+  api.aiKeys = aiKeys;
+  api.plugins = plugins;
+  featureModules.installAiRuntime?.(api);
+  if (api.util) Object.assign(api.util, utilMembers);
+  api._ping = () => invoke('ping');
+  installDragRegions();
+  return true;
+}

@@ -1,0 +1,137 @@
+import { create } from 'zustand';
+import type { Host } from '../types/records';
+import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from './paneRecords';
+import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from './terminalPreferences';
+import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from './workspaceGroups';
+import { containsLeaf, leaf, leafCount, leafOrder, type WorkspaceSplitLayout } from './workspaceSplitLayout';
+
+export interface DraggingEditorTab {
+  sourcePaneId: string;
+  editorPath: string;
+}
+
+export interface AppStateData {
+  hosts: Host[];
+  tabOrder: string[];
+  workspaceLayout: WorkspaceSplitLayout | null;
+  workspaceGroups: WorkspaceGroup[];
+  activeWorkspaceId: string | null;
+  panes: Record<string, PaneRuntime>;
+  focusedPaneId: string | null;
+  draggingPaneId: string | null;
+  draggingEditorTab: DraggingEditorTab | null;
+  workspaceTabTitle: string | null;
+  terminalPrefs: TerminalPreferences;
+}
+
+export interface AppActions {
+  setHosts(hosts: Host[]): void;
+  setPane(paneId: string, fields: Partial<PaneRuntime>): void;
+  setFocusedPane(paneId: string): void;
+  activateWorkspaceGroup(groupId: string): void;
+  setWorkspaceTabTitle(title: string | null): void;
+  setDraggingPaneId(paneId: string | null): void;
+  setDraggingEditorTab(tab: DraggingEditorTab | null): void;
+  setTerminalPrefs(fields: Partial<TerminalPreferences>): void;
+  applySessionClosed(sessionId: string): void;
+}
+
+export type AppState = AppStateData & AppActions;
+
+export function initialAppState(): AppStateData {
+  return {
+    hosts: [],
+    tabOrder: [HOME_PANE_ID],
+    workspaceLayout: null,
+    workspaceGroups: [],
+    activeWorkspaceId: null,
+    panes: { [HOME_PANE_ID]: { ...homePaneInitial } },
+    focusedPaneId: HOME_PANE_ID,
+    draggingPaneId: null,
+    draggingEditorTab: null,
+    workspaceTabTitle: null,
+    terminalPrefs: readTerminalPreferences(),
+  };
+}
+
+/** Where focusing a pane leaves the focus, the shown tree and the active group. */
+export function focusChange(
+  s: Pick<AppStateData, 'panes' | 'workspaceGroups' | 'activeWorkspaceId' | 'workspaceLayout'>,
+  paneId: string,
+): Partial<AppStateData> | null {
+  if (!s.panes[paneId]) return null;
+  const group = findWorkspaceGroupForPane(s.workspaceGroups, paneId);
+  if (group && group.id !== s.activeWorkspaceId) {
+    return { focusedPaneId: paneId, activeWorkspaceId: group.id, workspaceLayout: group.layout, workspaceTabTitle: group.title };
+  }
+  if (!containsLeaf(s.workspaceLayout, paneId)) {
+    return { focusedPaneId: paneId, workspaceLayout: leaf(paneId), activeWorkspaceId: null };
+  }
+  if (leafCount(s.workspaceLayout) === 1) return { focusedPaneId: paneId, workspaceLayout: leaf(paneId) };
+  return { focusedPaneId: paneId };
+}
+
+export const useAppStore = create<AppState>()((set, get) => ({
+  ...initialAppState(),
+
+  setHosts: (hosts) => set({ hosts }),
+
+  setPane: (paneId, fields) =>
+    set((s) => {
+      const current = s.panes[paneId];
+      if (!current && !s.tabOrder.includes(paneId)) return s;
+      return { panes: { ...s.panes, [paneId]: { ...(current ?? newPaneState()), ...fields } } };
+    }),
+
+  setFocusedPane: (paneId) =>
+    set((s) => focusChange(s, paneId) ?? s),
+
+  activateWorkspaceGroup: (groupId) =>
+    set((s) => {
+      const group = s.workspaceGroups.find((g) => g.id === groupId);
+      if (!group) return s;
+      const keepFocus = s.focusedPaneId !== null && containsLeaf(group.layout, s.focusedPaneId);
+      return {
+        activeWorkspaceId: group.id,
+        workspaceLayout: group.layout,
+        workspaceTabTitle: group.title,
+        focusedPaneId: keepFocus ? s.focusedPaneId : (leafOrder(group.layout)[0] ?? null),
+      };
+    }),
+
+  setWorkspaceTabTitle: (title) =>
+    set((s) => {
+      const trimmed = title?.trim() || null;
+      return {
+        workspaceTabTitle: trimmed,
+        workspaceGroups: syncActiveWorkspaceGroup(s.workspaceGroups, s.activeWorkspaceId, s.workspaceLayout, trimmed),
+      };
+    }),
+
+  setDraggingPaneId: (paneId) => set({ draggingPaneId: paneId }),
+
+  setDraggingEditorTab: (tab) => set({ draggingEditorTab: tab }),
+
+  setTerminalPrefs: (fields) => {
+    const merged = { ...get().terminalPrefs, ...fields };
+    set({ terminalPrefs: merged });
+    window.localStorage.setItem(TERMINAL_PREFS_STORAGE_KEY, JSON.stringify(merged));
+  },
+
+  applySessionClosed: (sessionId) =>
+    set((s) => {
+      if (!sessionId) return s;
+      let changed = false;
+      const panes: Record<string, PaneRuntime> = {};
+      for (const [id, pane] of Object.entries(s.panes)) {
+        if (pane.sessionId !== sessionId) {
+          panes[id] = pane;
+          continue;
+        }
+        changed = true;
+        const { errorMsg: _cleared, ...rest } = pane;
+        panes[id] = { ...rest, status: 'idle', sessionId: null };
+      }
+      return changed ? { panes } : s;
+    }),
+}));

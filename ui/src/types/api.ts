@@ -1,0 +1,247 @@
+import type { Credentials, Host, SftpFile } from './records';
+
+/** Ends a subscription; calling it again does nothing. */
+export type Unsubscribe = () => void;
+
+/** Receives one chunk of shell output; a returned promise holds back the next chunk until it settles. */
+export type ShellDataCallback = (chunk: string) => void | Promise<void>;
+
+export interface OkOrError {
+  ok?: boolean;
+  error?: string;
+}
+
+export interface ExecResult {
+  stdout?: string;
+  stderr?: string;
+  code?: number;
+  error?: string;
+}
+
+/** Options of a connection or shell call; every one carries the pane's session id. */
+export interface SessionOptions {
+  sessionId: string;
+  [field: string]: unknown;
+}
+
+export interface ExecOptions {
+  sessionId: string;
+  command: string;
+  timeoutMs?: number;
+}
+
+export interface TransferProgress {
+  sessionId: string;
+  transferId: string;
+  name: string;
+  transferred: number;
+  total: number;
+  done: boolean;
+}
+
+export interface PluginInstallResult {
+  success: boolean;
+  error?: string;
+  manifest?: unknown;
+  updated?: boolean;
+  downgraded?: boolean;
+  alreadyUpToDate?: boolean;
+  oldVersion?: string;
+}
+
+export interface ToggleResult {
+  success: boolean;
+  error?: string;
+}
+
+export interface ExecViaSftpOptions {
+  sftpSessionId: string;
+  command: string;
+  timeoutMs?: number;
+}
+
+export interface AccountStatus {
+  loggedIn: boolean;
+  email: string | null;
+  username: string | null;
+  apiBaseUrl: string;
+  emailVerified?: boolean;
+}
+
+export interface AccountReply {
+  ok?: boolean;
+  error?: string;
+  loggedOut?: boolean;
+  [field: string]: unknown;
+}
+
+export interface AccountPullResult extends AccountReply {
+  preferences?: Record<string, string>;
+  unchanged?: boolean;
+  empty?: boolean;
+}
+
+export type UpdateStatus = 'available' | 'ready' | 'none' | 'up-to-date' | 'error';
+export type UpdateStatusListener = (status: UpdateStatus, text?: string, progress?: number) => void;
+
+export interface HostsApi {
+  load(): Promise<Host[]>;
+  save(hosts: Host[]): Promise<unknown>;
+}
+
+export interface CredsApi {
+  get(id: string): Promise<Credentials | null>;
+  set(id: string, cred: Credentials): Promise<unknown>;
+}
+
+export interface SshApi {
+  connect(opts: SessionOptions): Promise<OkOrError>;
+  disconnect(sessionId: string): Promise<unknown>;
+  exec(opts: ExecOptions): Promise<ExecResult>;
+  execTool(opts: ExecOptions): Promise<ExecResult>;
+  shell(opts: SessionOptions): Promise<OkOrError>;
+  onData(sessionId: string, cb: ShellDataCallback): Unsubscribe;
+  listenData(sessionId: string, cb: ShellDataCallback): Unsubscribe;
+  sendInput(sessionId: string, data: string): void;
+  resize(sessionId: string, cols: number, rows: number, width?: number, height?: number): void;
+  onClosed(cb: (sessionId: unknown) => void): Unsubscribe;
+  onShellClosed(sessionId: string, cb: () => void): Unsubscribe;
+  removeListeners(sessionId: string): void;
+  getCwd(sessionId: string): Promise<string | null>;
+  disposeShell(sessionId: string): Promise<unknown>;
+}
+
+export interface SftpApi {
+  connect(opts: SessionOptions): Promise<OkOrError>;
+  disconnect(sessionId: string): Promise<unknown>;
+  attachToSsh(sessionId: string): Promise<OkOrError>;
+  detachFromSsh(sessionId: string): Promise<OkOrError>;
+  list(sessionId: string, remotePath: string): Promise<{ files?: SftpFile[]; error?: string }>;
+  upload(sessionId: string, localPath: string, remotePath: string, transferId?: string): Promise<OkOrError>;
+  download(sessionId: string, remotePath: string, localPath: string, transferId?: string): Promise<OkOrError>;
+  onProgress(cb: (progress: TransferProgress) => void): Unsubscribe;
+  readFile(sessionId: string, remotePath: string): Promise<{ content?: string; error?: string }>;
+  readFileBase64(sessionId: string, remotePath: string): Promise<{ base64?: string; size?: number; error?: string }>;
+  writeFileBase64(sessionId: string, remotePath: string, base64: string): Promise<OkOrError>;
+  mkdir(sessionId: string, remotePath: string): Promise<OkOrError>;
+  createFile(sessionId: string, remotePath: string): Promise<OkOrError>;
+  move(sessionId: string, sourcePath: string, destinationPath: string): Promise<OkOrError>;
+  writeFile(sessionId: string, remotePath: string, content: string): Promise<OkOrError>;
+  delete(sessionId: string, remotePath: string, isDir: boolean): Promise<OkOrError>;
+  onClosed(cb: (sessionId: unknown) => void): Unsubscribe;
+}
+
+export interface PluginsApi {
+  list(): Promise<unknown[]>;
+  install(filePath: string): Promise<PluginInstallResult>;
+  installFromBuffer(data: Uint8Array | ArrayBuffer, fileName?: string): Promise<PluginInstallResult>;
+  uninstall(pluginId: string): Promise<ToggleResult>;
+  toggle(pluginId: string, enabled: boolean): Promise<ToggleResult>;
+  readCode(pluginId: string): Promise<string | null>;
+  getFilePath(file: File): string;
+  execViaSftp(opts: ExecViaSftpOptions): Promise<ExecResult>;
+}
+
+export interface UtilApi {
+  homeDir(): Promise<string>;
+  localUsername(): Promise<string>;
+  sshKeys(): Promise<string[]>;
+  readAgentsFile(...args: unknown[]): Promise<string | null>;
+  getLinterErrors(...args: unknown[]): Promise<{ errors: string }>;
+  fetchUrl(...args: unknown[]): Promise<unknown>;
+  mcpCall(...args: unknown[]): Promise<unknown>;
+  getAppVersion(): Promise<string>;
+  openExternal(url: string): Promise<unknown>;
+  getLogPath(): Promise<string | null>;
+  getLogs(): Promise<string[]>;
+}
+
+export interface AccountApi {
+  status(): Promise<AccountStatus>;
+  setApiBaseUrl(url: string): Promise<AccountReply>;
+  register(email: string, password: string, username: string): Promise<AccountReply>;
+  login(emailOrUsername: string, password: string): Promise<AccountReply>;
+  logout(): Promise<AccountReply>;
+  changePassword(currentPassword: string, newPassword: string, preferences: Record<string, string>): Promise<AccountReply>;
+  deleteAccount(password: string): Promise<AccountReply>;
+  wsUrl(): Promise<string | null>;
+  pull(): Promise<AccountPullResult>;
+  push(preferences: Record<string, string>): Promise<AccountReply>;
+  verifyEmail(code: string): Promise<AccountReply>;
+  resendVerification(): Promise<AccountReply>;
+}
+
+export interface AiKeysApi {
+  get(provider: string): Promise<string | null>;
+  set(provider: string, key: string): Promise<unknown>;
+}
+
+export interface AiApi {
+  fetchStream(...args: unknown[]): Promise<unknown>;
+  abortStream(...args: unknown[]): Promise<void>;
+  onStreamChunk(cb: (...args: unknown[]) => void): Unsubscribe;
+  fetch(...args: unknown[]): Promise<unknown>;
+}
+
+export interface AiRuntimeApi {
+  startTurn(...args: unknown[]): Promise<{ turnId: string }>;
+  abortTurn(...args: unknown[]): Promise<boolean>;
+  clearDiagnostics(...args: unknown[]): Promise<boolean>;
+  resolveTool(...args: unknown[]): Promise<boolean>;
+  syncConversationState(...args: unknown[]): Promise<boolean>;
+  migrateLegacyState(...args: unknown[]): Promise<boolean>;
+  getSnapshot(...args: unknown[]): Promise<{ conversation: unknown; turns: unknown[] }>;
+  getDiagnostics(...args: unknown[]): Promise<unknown[]>;
+  onEvent(cb: (event: unknown) => void): Unsubscribe;
+}
+
+export interface WindowApi {
+  minimize(): Promise<unknown>;
+  toggleMaximize(): Promise<unknown>;
+  close(): Promise<unknown>;
+}
+
+export interface ClipboardApi {
+  readText(): Promise<string>;
+  writeText(text: string): Promise<boolean>;
+}
+
+export interface TerminalApi {
+  setActive(...args: unknown[]): void;
+  onClipboardShortcut(cb: (...args: unknown[]) => void): Unsubscribe;
+}
+
+export interface AppApi {
+  onShortcut(cb: (action: string) => void): Unsubscribe;
+  onWindowResized(cb: (...args: unknown[]) => void): Unsubscribe;
+  checkForUpdates(): void;
+  onUpdateStatus(cb: UpdateStatusListener): Unsubscribe;
+  installUpdate(): void;
+}
+
+export interface LogApi {
+  debug(message: string, data?: string): void;
+  info(message: string, data?: string): void;
+  error(message: string, data?: string): void;
+}
+
+/** The UI's one service object: every request to the backend goes through it. */
+export interface VantrelApi {
+  hosts: HostsApi;
+  creds: CredsApi;
+  ssh: SshApi;
+  sftp: SftpApi;
+  plugins: PluginsApi;
+  util: UtilApi;
+  account: AccountApi;
+  aiKeys: AiKeysApi;
+  ai: AiApi;
+  aiRuntime: AiRuntimeApi;
+  window: WindowApi;
+  clipboard: ClipboardApi;
+  terminal: TerminalApi;
+  app: AppApi;
+  log: LogApi;
+  /** Round trip to the backend, for the developer console. */
+  _ping?: () => Promise<unknown>;
+}
