@@ -1,0 +1,62 @@
+// A real OpenSSH server on 127.0.0.1 for the end-to-end tests, with one password user.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import net from "node:net";
+import { freePort } from "./harness.mjs";
+
+export const e2eUser = "vt_e2e";
+export const e2ePassword = "e2e-Passw0rd";
+
+function ensureUser() {
+  try {
+    execFileSync("id", [e2eUser], { stdio: "ignore" });
+  } catch {
+    execFileSync("useradd", ["-m", "-s", "/bin/bash", e2eUser]);
+  }
+  execFileSync("chpasswd", { input: `${e2eUser}:${e2ePassword}\n` });
+}
+
+function banner(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("data", (data) => { socket.destroy(); resolve(data.toString().startsWith("SSH-2.0-")); });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+export async function startSshd() {
+  ensureUser();
+  const dir = mkdtempSync(join(tmpdir(), "vantrel-e2e-sshd-"));
+  const port = await freePort();
+  execFileSync("ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-f", join(dir, "host_ed25519")]);
+  mkdirSync("/run/sshd", { recursive: true, mode: 0o755 });
+  const config = join(dir, "sshd_config");
+  writeFileSync(config, [
+    "ListenAddress 127.0.0.1",
+    `Port ${port}`,
+    `HostKey ${join(dir, "host_ed25519")}`,
+    `PidFile ${join(dir, "sshd.pid")}`,
+    "StrictModes no",
+    "UsePAM no",
+    "PasswordAuthentication yes",
+    "KbdInteractiveAuthentication no",
+    "Subsystem sftp /usr/lib/openssh/sftp-server",
+    "",
+  ].join("\n"));
+  const server = spawn("/usr/sbin/sshd", ["-D", "-e", "-f", config], { stdio: ["ignore", "ignore", "pipe"] });
+  const deadline = Date.now() + 10000;
+  while (!(await banner(port))) {
+    if (Date.now() > deadline) throw new Error("sshd did not start");
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  return {
+    port,
+    home: `/home/${e2eUser}`,
+    async stop() {
+      server.kill("SIGTERM");
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
