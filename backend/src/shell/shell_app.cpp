@@ -22,6 +22,20 @@ namespace vantrel::shell {
 
 namespace {
 
+// The application icon of the embedded assets (1024 by 1024) as the window's icon.
+void set_window_icon(GtkWindow* window, assets::AssetProvider const& assets)
+{
+    auto png = assets.get("/icon.png");
+    if (!png)
+        return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, png->data(), png->size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr))
+        gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+    else
+        gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+}
+
 // Starts this program again with the arguments it was started with.
 [[noreturn]] void restart_process()
 {
@@ -52,6 +66,7 @@ int run_shell(AppContext context, ipc::Dispatcher& dispatcher)
     MainWindow window(config, data_folder.value(), automation);
     auto page = std::make_shared<WebPage>(window.view());
     register_asset_scheme(window.context(), window.view(), context.assets);
+    set_window_icon(window.window(), context.assets);
 
     bool restart_requested = false;
     ModuleCommands modules(context.config, context.permissions, window, *page,
