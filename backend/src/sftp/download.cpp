@@ -15,6 +15,22 @@ namespace {
 
 constexpr std::chrono::milliseconds progress_interval(100);
 
+Result<LocalTargetFile> create_target(std::filesystem::path const* target)
+{
+    create_downloads_folder_for(*target);
+    return LocalTargetFile::create(*target);
+}
+
+Result<Unit> write_piece(LocalTargetFile* target, DataChunk const* piece)
+{
+    return target->write(piece->bytes());
+}
+
+Result<Unit> commit_target(LocalTargetFile* target)
+{
+    return target->commit();
+}
+
 // Writes the file's pieces as they come and reports every 100 ms at most.
 asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHandle const& handle, LocalTargetFile& target,
     TransferProgress& progress, std::uint64_t total)
@@ -28,11 +44,11 @@ asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHa
             co_return fail(chunk.error());
         if (!chunk.value())
             co_return received;
-        auto piece = std::make_shared<DataChunk>(std::move(*chunk.value()));
-        auto written = co_await on_blocking_pool<Unit>([&target, piece] { return target.write(piece->bytes()); });
+        auto const& piece = *chunk.value();
+        auto written = co_await on_blocking_pool(&write_piece, &target, &piece);
         if (!written)
             co_return fail(written.error());
-        received += piece->length;
+        received += piece.length;
         auto now = std::chrono::steady_clock::now();
         if (now - clock >= progress_interval) {
             progress.report(received, std::max(total, received));
@@ -53,24 +69,18 @@ asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::st
     auto handle = co_await client.open(remote, open_flags::read);
     if (!handle)
         co_return fail(handle.error());
-    auto target = co_await on_blocking_pool<std::shared_ptr<LocalTargetFile>>([&local]() -> Result<std::shared_ptr<LocalTargetFile>> {
-        create_downloads_folder_for(local);
-        auto file = LocalTargetFile::create(local);
-        if (!file)
-            return fail(file.error());
-        return std::make_shared<LocalTargetFile>(file.take());
-    });
+    auto target = co_await on_blocking_pool(&create_target, &local);
     if (!target) {
         co_await client.close_handle(handle.value());
         co_return fail(target.error());
     }
 
     progress.report(0, total);
-    auto received = co_await receive_into(client, handle.value(), *target.value(), progress, total);
+    auto received = co_await receive_into(client, handle.value(), target.value(), progress, total);
     co_await client.close_handle(handle.value());
     if (!received)
         co_return received;
-    auto committed = co_await on_blocking_pool<Unit>([&target] { return target.value()->commit(); });
+    auto committed = co_await on_blocking_pool(&commit_target, &target.value());
     if (!committed)
         co_return fail(committed.error());
     co_return received;

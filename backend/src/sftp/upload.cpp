@@ -45,9 +45,9 @@ struct OpenedFile {
 };
 
 // Opens without waiting on a pipe that a link leads to, and tells what was opened.
-Result<OpenedFile> open_local(std::filesystem::path const& path)
+Result<OpenedFile> open_local(std::filesystem::path const* path)
 {
-    ssh::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ssh::UniqueFd file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
         return fail(os_error_text(errno));
     struct stat status;
@@ -80,7 +80,7 @@ Result<std::string> read_piece(int file, std::size_t length)
 asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::path const& local, std::string const& remote,
     TransferProgress& progress, UploadCounter& counter)
 {
-    auto opened = co_await on_blocking_pool<OpenedFile>([&local] { return open_local(local); });
+    auto opened = co_await on_blocking_pool(&open_local, &local);
     if (!opened)
         co_return fail(opened.error());
     // A pipe or device behind a link is skipped like one met directly.
@@ -96,7 +96,7 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::p
     Result<Unit> written = Unit {};
     std::uint64_t uploaded = 0;
     for (;;) {
-        auto piece = co_await on_blocking_pool<std::string>([file, piece_length] { return read_piece(file, piece_length); });
+        auto piece = co_await on_blocking_pool(&read_piece, file, std::size_t(piece_length));
         if (!piece) {
             written = fail(piece.error());
             break;

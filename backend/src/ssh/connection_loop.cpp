@@ -409,8 +409,10 @@ void ConnectionLoop::shut_down()
     if (m_session_polled)
         ssh_event_remove_session(m_event, m_session);
     m_session_polled = false;
-    if (m_event)
+    if (m_event) {
+        ssh_event_remove_fd(m_event, m_wake_fd);
         ssh_event_free(m_event);
+    }
     m_event = nullptr;
     disconnect_session();
     m_open = false;

@@ -48,6 +48,8 @@ struct ChannelSlot {
     std::deque<ChannelEvent> messages;
     bool remote_closed { false };
     bool local_closed { false };
+    // A request was sent and its reply has not been taken yet.
+    bool request_pending { false };
 
     // Operations on one channel keep their order within a direction.
     std::uint64_t send_lane() const { return id * 2; }

@@ -8,11 +8,16 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
+#include <atomic>
+
 namespace vantrel::ssh {
 
 namespace {
 
 struct RemoteShell {
+    // Whichever pump sees the end first ends the shell: true for that caller only.
+    bool finish() { return !finished.exchange(true); }
+
     std::shared_ptr<SessionChannel> channel;
     std::shared_ptr<ShellQueue> input;
     std::shared_ptr<ipc::Channel> output;
@@ -20,9 +25,11 @@ struct RemoteShell {
     SharedTextCell cwd;
     SharedTextCell home;
     std::string session_id;
+    std::atomic<bool> finished { false };
 };
 
 // Failures of single writes, resizes and EOF are ignored: the shell goes on until it ends.
+// Its end (`ShellClose`, or the queue closed) ends the shell.
 asio::awaitable<void> pump_input(std::shared_ptr<RemoteShell> shell)
 {
     while (auto message = co_await shell->input->next()) {
@@ -36,8 +43,10 @@ asio::awaitable<void> pump_input(std::shared_ptr<RemoteShell> shell)
             co_await shell->channel->change_window(size);
         }
     }
-    // The close wakes the output pump, which ends the shell.
+    // The output pump may be held back by the page; the shell ends here all the same.
     co_await shell->channel->send_eof();
+    if (shell->finish())
+        shell->page->emit("ssh:shellClosed", Json(shell->session_id));
     co_await shell->channel->close();
 }
 
@@ -57,7 +66,7 @@ asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
     Utf8StreamDecoder standard_text;
     Utf8StreamDecoder error_text;
     bool ended_by_server = false;
-    for (;;) {
+    while (!shell->finished) {
         auto event = co_await shell->channel->next_event();
         if (auto* data = std::get_if<ChannelData>(&event)) {
             if (data->stream == OutputStream::Standard) {
@@ -75,10 +84,13 @@ asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
         ended_by_server = !std::holds_alternative<ChannelClosed>(event);
         break;
     }
+    if (shell->finished)
+        co_return;
     co_await send_text(*shell, standard_text.finish() + error_text.finish());
     if (ended_by_server)
         co_await shell->channel->send_eof();
-    shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+    if (shell->finish())
+        shell->page->emit("ssh:shellClosed", Json(shell->session_id));
     shell->input->close();
     co_await shell->channel->close();
 }
@@ -136,8 +148,14 @@ asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteSh
         co_return fail(exec.error());
 
     auto queue = std::make_shared<ShellQueue>();
-    auto shell = std::make_shared<RemoteShell>(RemoteShell { std::move(channel), queue, std::move(start.output),
-        std::move(start.page), std::move(start.cwd), start.home, std::move(start.session_id) });
+    auto shell = std::make_shared<RemoteShell>();
+    shell->channel = std::move(channel);
+    shell->input = queue;
+    shell->output = std::move(start.output);
+    shell->page = std::move(start.page);
+    shell->cwd = std::move(start.cwd);
+    shell->home = start.home;
+    shell->session_id = std::move(start.session_id);
     asio::co_spawn(runtime(), probe_remote_home(start.connection, start.home), asio::detached);
     asio::co_spawn(runtime(), pump_output(shell), asio::detached);
     asio::co_spawn(runtime(), pump_input(shell), asio::detached);

@@ -4,8 +4,9 @@
 // runs the export line and then the login shell. Two tasks serve it: the input pump carries
 // the session's `ShellMsg` queue to the channel in order, the output pump carries the
 // channel's output to the page, one text per chunk (a character split between chunks is
-// kept whole), taking the next chunk only once the page is ready for it. The output pump
-// ends the shell exactly once with "ssh:shellClosed".
+// kept whole), taking the next chunk only once the page is ready for it. Whichever pump sees
+// the end first (the queue's `ShellClose` or close, the server's EOF, exit status or close,
+// the connection's end) ends the shell, exactly once, with "ssh:shellClosed".
 
 #include "app/result.h"
 #include "ipc/channel.h"

@@ -28,10 +28,25 @@ ConnectionLoop::Abort<Result<T>> abort_with_reason()
     return [](ConnectionLoop&, std::string const& reason) -> Result<T> { return fail(reason); };
 }
 
-// A request with a reply: libssh answers SSH_AGAIN until the server replied, and a failure
-// reply is an error while the channel stays open.
 using RequestCall = std::function<int(ssh_channel)>;
 
+// libssh keeps one request per channel pending until its reply came, and a call made
+// meanwhile only polls for that reply. A request abandoned while pending (a time-out) is
+// therefore seen through to its reply before the next one is sent.
+int call_request(ChannelSlot& slot, RequestCall const& call)
+{
+    if (slot.request_pending) {
+        if (call(slot.channel) == SSH_AGAIN)
+            return SSH_AGAIN;
+        slot.request_pending = false;
+    }
+    int rc = call(slot.channel);
+    slot.request_pending = rc == SSH_AGAIN;
+    return rc;
+}
+
+// A request with a reply: libssh answers SSH_AGAIN until the server replied, and a failure
+// reply is an error while the channel stays open.
 asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, RequestCall call)
 {
     return loop.perform<Result<RequestReply>>(
@@ -39,7 +54,7 @@ asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::sh
         [slot, call = std::move(call)](ConnectionLoop& loop) -> std::optional<Result<RequestReply>> {
             if (is_gone(*slot))
                 return fail("The channel is closed");
-            int rc = call(slot->channel);
+            int rc = call_request(*slot, call);
             if (rc == SSH_AGAIN)
                 return std::nullopt;
             if (rc == SSH_OK)
@@ -51,15 +66,17 @@ asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::sh
         abort_with_reason<RequestReply>());
 }
 
-// A request without a reply, or EOF: done in one call.
-asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, RequestCall call)
+// A request without a reply, or EOF: done in one call once nothing is pending before it.
+enum class CallKind { Request, Eof };
+
+asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, RequestCall call, CallKind kind = CallKind::Request)
 {
     return loop.perform<Result<Unit>>(
         slot->send_lane(),
-        [slot, call = std::move(call)](ConnectionLoop& loop) -> std::optional<Result<Unit>> {
+        [slot, call = std::move(call), kind](ConnectionLoop& loop) -> std::optional<Result<Unit>> {
             if (is_gone(*slot))
                 return channel_gone();
-            int rc = call(slot->channel);
+            int rc = kind == CallKind::Request ? call_request(*slot, call) : call(slot->channel);
             if (rc == SSH_AGAIN)
                 return std::nullopt;
             if (rc == SSH_OK)
@@ -150,7 +167,7 @@ asio::awaitable<Result<Unit>> SessionChannel::send_signal(std::string name)
 
 asio::awaitable<Result<Unit>> SessionChannel::send_eof()
 {
-    return send_once(m_connection->loop(), m_slot, [](ssh_channel channel) { return ssh_channel_send_eof(channel); });
+    return send_once(m_connection->loop(), m_slot, [](ssh_channel channel) { return ssh_channel_send_eof(channel); }, CallKind::Eof);
 }
 
 asio::awaitable<Result<Unit>> SessionChannel::write(std::string bytes)

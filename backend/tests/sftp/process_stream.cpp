@@ -118,12 +118,12 @@ asio::awaitable<void> ProcessStream::close()
     auto& pipes = *m_pipes;
     co_await asio::co_spawn(
         pipes.strand,
-        [&pipes]() -> asio::awaitable<void> {
+        [](Pipes& pipes) -> asio::awaitable<void> {
             asio::error_code ignored;
             pipes.input.close(ignored);
             pipes.output.close(ignored);
             co_return;
-        },
+        }(pipes),
         asio::use_awaitable);
 }
 

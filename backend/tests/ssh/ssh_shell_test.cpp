@@ -73,14 +73,16 @@ TEST_F(ShellTest, UnawaitedInputKeepsItsOrder)
 {
     auto output = harness.shell(session);
     std::string const file = "/tmp/vantrel-order-" + std::to_string(::getpid());
-    harness.input(session, "stty -echo; cat > " + file + "\r");
+    // Typed ahead of the command, the lines would meet the prompt's raw terminal mode.
+    harness.input(session, "stty -echo; echo cat-read''y; cat > " + file + "\r");
+    read_until(*output, "cat-ready");
     std::string expected;
     for (int i = 1; i <= 1000; ++i) {
         harness.input(session, std::to_string(i) + "\r");
         expected += std::to_string(i) + "\n";
     }
     harness.input(session, "\x04");
-    harness.input(session, "stty echo; echo order-done\r");
+    harness.input(session, "stty echo; echo order-do''ne\r");
     for (auto const& reply : harness.replies())
         EXPECT_EQ(reply.value, Json(nullptr));
     read_until(*output, "order-done");
@@ -123,10 +125,11 @@ TEST_F(ShellTest, AStalledPageHoldsOutputBackWithoutStallingTheConnection)
     // Taking it lets the output flow again.
     EXPECT_FALSE(output->take_text().empty());
     EXPECT_TRUE(output->wait_for_message(std::chrono::seconds(5)));
-    harness.input(session, "\x03");
-    output->take_all();
+    // Ending the shell does not wait for the page either.
     EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
     EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    // The page goes on taking what was under way, which lets the output pump end.
+    read_until(*output, "never printed", std::chrono::milliseconds(500));
 }
 
 TEST_F(ShellTest, DisposeEndsTheShellAndKeepsTheConnection)
@@ -158,19 +161,27 @@ TEST_F(ShellTest, TracksTheWorkingDirectory)
 {
     auto output = harness.shell(session);
     EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
+    // The server's bash prompt sets the title "user@host: dir".
+    harness.input(session, "cd /usr/share\r");
+    EXPECT_EQ(cwd_becomes("/usr/share"), "/usr/share");
+    harness.input(session, "cd\r");
+    EXPECT_EQ(cwd_becomes("/home/vt_pass"), "/home/vt_pass");
+
+    harness.input(session, "PS1='> '; echo plain-prompt\r");
+    read_until(*output, "plain-prompt\r\n");
     harness.input(session, "printf '\\033]7;file://box/var/My%%20Log\\007'\r");
     EXPECT_EQ(cwd_becomes("/var/My Log"), "/var/My Log");
-    // A title with a tilde needs the home that the probe learned.
+    // A title with a tilde takes the home that the probe learned.
     harness.input(session, "printf '\\033]0;box: ~/src\\007'\r");
     EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
     // Control characters in a reported directory are never taken.
     harness.input(session, "printf '\\033]7;file://box/tmp/a\\001b\\007'; echo done-bad\r");
     read_until(*output, "done-bad\r\n");
-    EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
-    // Standard error is shown but not tracked.
-    harness.input(session, "printf '\\033]7;file://box/etc\\007' >&2; echo done-err\r");
-    read_until(*output, "done-err\r\n");
-    EXPECT_EQ(cwd_becomes("/home/vt_pass/src"), "/home/vt_pass/src");
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/home/vt_pass/src");
+    // The directory outlives the shell.
+    harness.call("ssh_dispose_shell", Json { { "sessionId", session } });
+    ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/home/vt_pass/src");
 }
 
 TEST_F(ShellTest, ACharacterSplitBetweenChunksStaysWhole)

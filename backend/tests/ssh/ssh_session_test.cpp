@@ -1,0 +1,112 @@
+#include "ssh_harness.h"
+
+#include <thread>
+
+namespace vantrel::testing {
+namespace {
+
+std::string const session = "5f0c1c3e-0000-4000-8000-00000000abcd";
+
+TEST(Session, ASecondConnectWithTheSameIdReplacesTheFirst)
+{
+    SshHarness harness;
+    harness.connect(Sshd::shared(), session);
+    auto first = harness.shell(session);
+    harness.input(session, "printf '\\033]7;file:///var/log\\007'\r");
+    for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value != "/var/log"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/var/log");
+
+    auto login = harness.key_login(Sshd::shared(), session, harness.key_in_home(TestKey::Ed25519));
+    ASSERT_EQ(harness.call("ssh_connect", login).value, Json({ { "ok", true } }));
+    // The first shell ends with its entry; the new entry starts empty, on the new connection.
+    EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
+    EXPECT_EQ(harness.exec(session, "whoami")["stdout"], std::string(key_user) + "\n");
+}
+
+TEST(Session, AFailedConnectLeavesTheEntryAlone)
+{
+    SshHarness harness;
+    harness.connect(Sshd::shared(), session);
+    ASSERT_TRUE(harness.call("ssh_connect", harness.password_login(Sshd::shared(), session, "wrong")).value.contains("error"));
+    EXPECT_EQ(harness.exec(session, "whoami")["stdout"], std::string(password_user) + "\n");
+}
+
+TEST(Session, DisconnectEndsShellAndConnectionOnce)
+{
+    SshHarness harness;
+    harness.connect(Sshd::shared(), session);
+    auto output = harness.shell(session);
+    read_until(*output, "$ ");
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(harness.page().count("ssh:shellClosed"), 1u);
+}
+
+TEST(Session, DisconnectEndsARunningCommand)
+{
+    SshHarness harness;
+    harness.connect(Sshd::shared(), session);
+    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo started; sleep 30" } } } });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    harness.call("ssh_disconnect", Json { { "sessionId", session } });
+    auto replies = harness.replies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies[0].resolved);
+    EXPECT_EQ(replies[0].value["stdout"], "started\n") << replies[0].value.dump();
+}
+
+TEST(Session, UnknownIdsAreIgnored)
+{
+    SshHarness harness;
+    struct Case {
+        char const* command;
+        Json payload;
+        Json reply;
+    } const cases[] = {
+        { "ssh_input", { { "args", { { "sessionId", "nobody" }, { "data", "ls\r" } } } }, nullptr },
+        { "ssh_resize", { { "args", { { "sessionId", "nobody" }, { "cols", 80 }, { "rows", 24 } } } }, nullptr },
+        { "ssh_dispose_shell", { { "sessionId", "nobody" } }, true },
+        { "ssh_disconnect", { { "sessionId", "nobody" } }, true },
+        { "ssh_get_cwd", { { "sessionId", "nobody" } }, nullptr },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto outcome = harness.call(c.command, c.payload);
+        EXPECT_TRUE(outcome.resolved) << outcome.error;
+        EXPECT_EQ(outcome.value, c.reply);
+    }
+}
+
+TEST(Session, UndecodableArgumentsRejectTheCall)
+{
+    SshHarness harness;
+    struct Case {
+        char const* command;
+        Json payload;
+        char const* error;
+    } const cases[] = {
+        { "ssh_connect", { { "args", { { "host", "h" }, { "username", "u" }, { "authType", "password" } } } },
+            "invalid args `args` for command `ssh_connect`: missing field `sessionId`" },
+        { "ssh_connect", { { "args", { { "sessionId", "s" }, { "host", "h" }, { "port", 65536 }, { "username", "u" }, { "authType", "k" } } } },
+            "invalid args `args` for command `ssh_connect`: invalid value: integer `65536`, expected u16" },
+        { "ssh_resize", { { "args", { { "sessionId", "s" }, { "cols", "80" }, { "rows", 24 } } } },
+            "invalid args `args` for command `ssh_resize`: invalid type: string \"80\", expected u16" },
+        { "ssh_input", { { "args", "text" } }, "invalid args `args` for command `ssh_input`: invalid type: string \"text\", expected struct InputArgs" },
+        { "ssh_dispose_shell", Json::object(), "invalid args `sessionId` for command `ssh_dispose_shell`: command ssh_dispose_shell missing required key sessionId" },
+        { "ssh_shell", { { "args", { { "sessionId", "s" } } }, { "onData", 7 } }, "invalid args `onData` for command `ssh_shell`: invalid channel reference: 7" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto outcome = harness.call(c.command, c.payload);
+        EXPECT_FALSE(outcome.resolved);
+        EXPECT_EQ(outcome.error, c.error);
+    }
+}
+
+}
+}

@@ -1,0 +1,223 @@
+// Throughput of our SFTP transfers per cipher, next to OpenSSH's `sftp -b` on the same server
+// and files and next to a plain exec-channel read of the same file; and 1,000 small files
+// uploaded as a folder next to `sftp -r`.
+//
+// Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000]
+// Runs as root: it uses the test users of the sshd fixture.
+
+#include "bench_server.h"
+
+#include "app/runtime.h"
+#include "commands/sftp_commands.h"
+#include "ipc/dispatcher.h"
+#include "sftp/sftp_state.h"
+#include "ssh/connect_and_authenticate.h"
+#include "ssh/ssh_state.h"
+#include "support/call_command.h"
+#include "support/sshd_fixture.h"
+#include "support/temp_home.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+
+double seconds_of(std::function<bool()> const& run)
+{
+    auto const start = std::chrono::steady_clock::now();
+    if (!run())
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void print_row(std::string const& cipher, std::string const& what, std::uint64_t bytes, double seconds)
+{
+    if (seconds < 0)
+        std::printf("%-32s %-34s %10s\n", cipher.c_str(), what.c_str(), "failed");
+    else
+        std::printf("%-32s %-34s %10.1f MB/s %8.2f s\n", cipher.c_str(), what.c_str(), bytes / seconds / 1e6, seconds);
+    std::fflush(stdout);
+}
+
+void write_pattern_file(fs::path const& path, std::uint64_t size)
+{
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 7 + 3) % 251);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint64_t written = 0; written < size; written += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+}
+
+struct Bench {
+    testing::TempHome home;
+    fs::path remote_folder { testing::make_temp_dir("vantrel-bench-remote") };
+    fs::path authorized_keys { testing::make_temp_dir("vantrel-bench-keys") };
+    fs::path key { home.home() / ".ssh" / "id_ed25519" };
+    StateRegistry states;
+    std::unique_ptr<ipc::Dispatcher> dispatcher;
+
+    Bench()
+    {
+        testing::Sshd::shared();
+        fs::create_directories(key.parent_path());
+        fs::copy_file(testing::Sshd::key_file(testing::TestKey::Ed25519), key);
+        fs::copy_file(testing::Sshd::key_file(testing::TestKey::Ed25519).string() + ".pub", authorized_keys / testing::key_user);
+        ::chmod(authorized_keys.c_str(), 0755);
+        ::chmod(remote_folder.c_str(), 0777);
+        states.manage(std::make_shared<sftp::SftpState>());
+        states.manage(std::make_shared<ssh::SshState>());
+        dispatcher = std::make_unique<ipc::Dispatcher>(states);
+        register_sftp_commands(*dispatcher);
+    }
+
+    ~Bench()
+    {
+        std::error_code ignored;
+        fs::remove_all(remote_folder, ignored);
+        fs::remove_all(authorized_keys, ignored);
+    }
+
+    bool command(std::string const& name, Json args)
+    {
+        auto outcome = testing::call_command(*dispatcher, name, Json { { "args", std::move(args) } }, nullptr, std::chrono::seconds(600));
+        if (!outcome.resolved || !outcome.value.contains("ok")) {
+            std::cerr << name << ": " << (outcome.resolved ? outcome.value.dump() : outcome.error) << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    bool connect(std::uint16_t port)
+    {
+        return command("sftp_connect", { { "sessionId", "bench" }, { "host", "127.0.0.1" }, { "port", port }, { "username", testing::key_user },
+            { "authType", "key" }, { "privateKeyPath", key.string() } });
+    }
+
+    void disconnect()
+    {
+        testing::call_command(*dispatcher, "sftp_disconnect", { { "sessionId", "bench" } });
+    }
+
+    bool download(fs::path const& remote, fs::path const& local)
+    {
+        return command("sftp_download", { { "sessionId", "bench" }, { "remotePath", remote.string() }, { "localPath", local.string() } });
+    }
+
+    bool upload(fs::path const& local, fs::path const& remote)
+    {
+        return command("sftp_upload", { { "sessionId", "bench" }, { "localPath", local.string() }, { "remotePath", remote.string() } });
+    }
+
+    bool openssh(std::string const& cipher, std::uint16_t port, std::string const& batch)
+    {
+        auto batch_file = home.home() / "batch";
+        std::ofstream(batch_file) << batch << "\n";
+        auto command_line = "sftp -q -F /dev/null -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o Ciphers=" + cipher
+            + " -i " + key.string() + " -P " + std::to_string(port) + " -b " + batch_file.string() + " " + testing::key_user
+            + "@127.0.0.1 > /dev/null";
+        return std::system(command_line.c_str()) == 0;
+    }
+
+    // The bytes of `cat path` over one exec channel: what the connection carries without SFTP.
+    std::uint64_t exec_read(std::uint16_t port, fs::path const& path)
+    {
+        auto task = [](std::uint16_t port, std::string key, std::string path) -> asio::awaitable<std::uint64_t> {
+            ssh::ConnectRequest request;
+            request.host = "127.0.0.1";
+            request.port = port;
+            request.username = testing::key_user;
+            request.auth_type = "key";
+            request.private_key_path = key;
+            auto connection = co_await ssh::connect_and_authenticate(std::move(request));
+            if (!connection)
+                co_return 0;
+            auto channel = co_await connection.value()->open_session_channel();
+            if (!channel)
+                co_return 0;
+            auto started = co_await channel.value()->request_exec("cat " + path);
+            if (!started || started.value() != ssh::RequestReply::Accepted)
+                co_return 0;
+            std::uint64_t received = 0;
+            for (;;) {
+                auto bytes = co_await channel.value()->read();
+                if (!bytes || bytes.value().empty())
+                    co_return received;
+                received += bytes.value().size();
+            }
+        };
+        return asio::co_spawn(runtime(), task(port, key.string(), path.string()), asio::use_future).get();
+    }
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    std::uint64_t const size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1ull << 30;
+    int const small_files = argc > 2 ? std::atoi(argv[2]) : 1000;
+    Bench bench;
+    auto const big = bench.remote_folder / "big.bin";
+    write_pattern_file(big, size);
+    ::chmod(big.c_str(), 0644);
+    auto const local_copy = bench.home.home() / "big.bin";
+
+    std::printf("SFTP transfers of %llu bytes on loopback (our figure beside OpenSSH's on the same server)\n",
+        static_cast<unsigned long long>(size));
+    for (std::string const cipher : { "chacha20-poly1305@openssh.com", "aes256-gcm@openssh.com" }) {
+        bench::BenchServer server(cipher, bench.authorized_keys);
+        if (!bench.connect(server.port())) {
+            print_row(cipher, "connect", 0, -1);
+            continue;
+        }
+        print_row(cipher, "download, ours (sftp_download)", size, seconds_of([&] { return bench.download(big, local_copy); }));
+        print_row(cipher, "download, OpenSSH sftp -b get", size,
+            seconds_of([&] { return bench.openssh(cipher, server.port(), "get " + big.string() + " " + (bench.home.home() / "openssh.bin").string()); }));
+        print_row(cipher, "read, exec channel (cat)", size, seconds_of([&] { return bench.exec_read(server.port(), big) == size; }));
+        print_row(cipher, "upload, ours (sftp_upload)", size,
+            seconds_of([&] { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); }));
+        print_row(cipher, "upload, OpenSSH sftp -b put", size,
+            seconds_of([&] { return bench.openssh(cipher, server.port(), "put " + local_copy.string() + " " + (bench.remote_folder / "openssh.bin").string()); }));
+        bench.disconnect();
+        fs::remove(bench.remote_folder / "ours.bin");
+        fs::remove(bench.remote_folder / "openssh.bin");
+        fs::remove(bench.home.home() / "openssh.bin");
+    }
+
+    auto const folder = bench.home.home() / "small";
+    fs::create_directory(folder);
+    std::string const block(4096, 's');
+    for (int i = 0; i < small_files; ++i)
+        std::ofstream(folder / ("file-" + std::to_string(i))) << block;
+    std::string const cipher = "chacha20-poly1305@openssh.com";
+    bench::BenchServer server(cipher, bench.authorized_keys);
+    std::uint64_t const small_bytes = std::uint64_t(small_files) * block.size();
+    std::printf("\n%d files of 4 KiB uploaded as one folder\n", small_files);
+    if (bench.connect(server.port())) {
+        auto const ours = seconds_of([&] { return bench.upload(folder, bench.remote_folder / "small-ours"); });
+        print_row(cipher, "folder upload, ours", small_bytes, ours);
+        if (ours > 0)
+            std::printf("%-32s %-34s %10.0f files/s\n", "", "", small_files / ours);
+        bench.disconnect();
+    }
+    auto const openssh = seconds_of([&] {
+        return bench.openssh(cipher, server.port(), "put -r " + folder.string() + " " + (bench.remote_folder / "small-openssh").string());
+    });
+    print_row(cipher, "folder upload, OpenSSH sftp -r", small_bytes, openssh);
+    if (openssh > 0)
+        std::printf("%-32s %-34s %10.0f files/s\n", "", "", small_files / openssh);
+    return 0;
+}
