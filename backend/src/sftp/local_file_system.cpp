@@ -33,19 +33,31 @@ std::string os_error_text(int error_number)
     return std::generic_category().message(error_number);
 }
 
-Result<std::vector<ListedEntry>> local_list(std::string const& folder)
+Result<std::vector<std::string>> folder_names(std::string const& folder)
 {
     std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
     if (!directory)
         return os_failure();
-    std::vector<ListedEntry> entries;
+    std::vector<std::string> names;
     while (dirent* entry = readdir(directory.get())) {
         std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+Result<std::vector<ListedEntry>> local_list(std::string const& folder)
+{
+    auto names = folder_names(folder);
+    if (!names)
+        return fail(names.error());
+    std::vector<ListedEntry> entries;
+    entries.reserve(names.value().size());
+    for (auto const& name : names.value()) {
         ListedEntry listed { to_utf8_lossy(name), '-', 0 };
         struct stat status;
-        if (lstat((folder + "/" + std::string(name)).c_str(), &status) == 0) {
+        if (lstat((folder + "/" + name).c_str(), &status) == 0) {
             listed.size = static_cast<std::uint64_t>(status.st_size);
             if (S_ISDIR(status.st_mode))
                 listed.type = 'd';

@@ -29,6 +29,9 @@ struct FileContents {
     bool over_limit { false };
 };
 
+// The names in a folder, without "." and "..", in the order the file system gives them.
+Result<std::vector<std::string>> folder_names(std::string const& folder);
+
 Result<std::vector<ListedEntry>> local_list(std::string const& folder);
 // The folder with every missing parent; an existing folder is no failure.
 Result<Unit> local_make_folders(std::string const& path);

@@ -7,7 +7,6 @@
 #include "sftp/remote_file_system.h"
 #include "ssh/unique_fd.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,25 +18,6 @@
 namespace vantrel::sftp {
 
 namespace {
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-
-// The names in a folder in the order the file system gives them.
-Result<std::vector<std::string>> folder_names(std::filesystem::path const& folder)
-{
-    std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
-    if (!directory)
-        return fail(os_error_text(errno));
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(directory.get())) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    return names;
-}
 
 struct OpenedFile {
     ssh::UniqueFd file;

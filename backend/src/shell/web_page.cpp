@@ -141,7 +141,8 @@ void WebPage::send(std::uint64_t generation, std::uint64_t id, Json message)
     if (m_detached || generation != m_generation)
         return;
     Message entry;
-    if (message.is_string()) {
+    // A GVariant string ends at the first NUL: text holding one travels as JSON instead.
+    if (message.is_string() && message.get_ref<std::string const&>().find('\0') == std::string::npos) {
         entry.text = std::move(message.get_ref<std::string&>());
     } else {
         entry.text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -221,27 +222,37 @@ void WebPage::flush()
         for (auto& [id, queue] : m_channels) {
             while (!queue.pending.empty() && queue.in_flight < kChannelPushesInFlight && m_in_flight < kPagePushesInFlight) {
                 bool const is_json = queue.pending.front().is_json;
-                GVariantBuilder texts;
-                g_variant_builder_init(&texts, G_VARIANT_TYPE("a{sv}"));
-                std::size_t bytes = 0;
-                std::size_t index = 0;
-                while (!queue.pending.empty() && queue.pending.front().is_json == is_json && (bytes == 0 || bytes + queue.pending.front().text.size() <= kBatchBytes)) {
-                    bytes += queue.pending.front().text.size();
-                    g_variant_builder_add(&texts, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(queue.pending.front().text.c_str()));
-                    queue.pending.pop_front();
-                }
                 GVariantBuilder arguments;
                 g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
                 g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-                g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
                 g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_double(is_json ? 1 : 0));
+                std::size_t bytes = 0;
+                char const* body = nullptr;
+                if (queue.pending.size() == 1 || queue.pending[1].is_json != is_json || queue.pending.front().text.size() >= kBatchBytes) {
+                    // A lone message travels as a plain string argument, the cheapest form.
+                    bytes = queue.pending.front().text.size();
+                    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(queue.pending.front().text.c_str()));
+                    queue.pending.pop_front();
+                    body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, [text], json) : true;";
+                } else {
+                    GVariantBuilder texts;
+                    g_variant_builder_init(&texts, G_VARIANT_TYPE("a{sv}"));
+                    std::size_t index = 0;
+                    while (!queue.pending.empty() && queue.pending.front().is_json == is_json && (bytes == 0 || bytes + queue.pending.front().text.size() <= kBatchBytes)) {
+                        bytes += queue.pending.front().text.size();
+                        g_variant_builder_add(&texts, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(queue.pending.front().text.c_str()));
+                        queue.pending.pop_front();
+                    }
+                    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
+                    body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, texts, json) : true;";
+                }
                 auto batch = std::make_unique<Batch>();
                 batch->page = weak_from_this();
                 batch->generation = m_generation;
                 batch->channel = id;
                 batch->bytes = bytes;
                 batch->arguments = g_variant_builder_end(&arguments);
-                batch->body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, texts, json) : true;";
+                batch->body = body;
                 ++queue.in_flight;
                 ++m_in_flight;
                 batches.push_back(std::move(batch));

@@ -34,7 +34,7 @@ public:
     void detach();
 
     // Backlog (queued plus in flight) under which a channel's sender may go on.
-    static constexpr std::size_t kReadyBacklog = 2 * 1024 * 1024;
+    static constexpr std::size_t kReadyBacklog = 8 * 1024 * 1024;
 
 private:
     class PageChannel;
