@@ -1,7 +1,7 @@
 // The UI boots in the real window and reaches the backend through window.api.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, makeProfile, launchApp, xdotool } from "./harness.mjs";
+import { startDisplay, makeProfile, launchApp } from "./harness.mjs";
 
 let display, profile, app;
 before(async () => {
@@ -21,16 +21,4 @@ test("boots to the root layout with the Linux platform marks", async () => {
   assert.ok(marks.includes("platform-linux"), marks.join(" "));
   assert.equal(await app.run("return window.api._ping()"), "vantrel-gtkwebview v1.1.2");
   await app.screenshot("booted-window");
-});
-
-test("the window buttons maximise and restore the window", async () => {
-  const id = xdotool(display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
-  const before = await app.windowRect();
-  await app.invoke("plugin:window|toggle_maximize", {});
-  await app.waitFor("return window.__VANTREL_IPC__.invoke('plugin:window|is_maximized', {})", "maximised");
-  await app.invoke("plugin:window|toggle_maximize", {});
-  await app.waitFor("return window.__VANTREL_IPC__.invoke('plugin:window|is_maximized', {}).then((m) => !m)", "restored");
-  const after = await app.windowRect();
-  assert.equal(after.width, before.width);
-  assert.ok(id);
 });

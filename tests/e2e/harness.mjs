@@ -115,6 +115,13 @@ class Session {
     });
   }
 
+  // A real pointer click through WebDriver (press, release, click) on the element.
+  async click(selector) {
+    const element = await this.command("POST", "/element", { using: "css selector", value: selector });
+    const id = Object.values(element)[0];
+    return this.command("POST", `/element/${id}/click`, {});
+  }
+
   title() { return this.command("GET", "/title"); }
   url() { return this.command("GET", "/url"); }
   navigate(url) { return this.command("POST", "/url", { url }); }
@@ -134,7 +141,7 @@ class Session {
 
   async quit() {
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
+      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});
     } finally {
       await this.driver.stop();
     }
@@ -171,5 +178,5 @@ export async function launchApp({ display, profile, env = {} }) {
 
 // The X window of the app, for what WebDriver cannot do (drags, window-manager state).
 export function xdotool(display, ...args) {
-  return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+  return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).toString().trim();
 }
