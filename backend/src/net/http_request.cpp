@@ -1,6 +1,6 @@
 #include "net/http_request.h"
 
-#include "net/base64.h"
+#include "app/base64.h"
 #include "net/url_scope.h"
 
 #include <curl/curl.h>

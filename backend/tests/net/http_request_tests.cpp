@@ -1,7 +1,7 @@
 // What `fetch` accepts and what reaches the server: the address scope, the checked request
 // parts, bodies and headers, redirects and transport failures.
 
-#include "net/base64.h"
+#include "app/base64.h"
 #include "net/plugin_calls.h"
 #include "net/test_http_server.h"
 
@@ -97,7 +97,7 @@ TEST_P(HttpUpload, BodyAndHeadersArriveIntact)
     config["method"] = param.method;
     config["headers"] = Json::parse(R"([["Content-Type", "application/octet-stream"], ["X-Api-Key", "secret"], ["X-Empty", ""]])");
     if (param.body)
-        config["data"] = net::base64_encode(*param.body);
+        config["data"] = base64_encode(*param.body);
     auto const rid = fetch(config);
     auto head = send(rid);
     ASSERT_TRUE(head.ok()) << head.error();

@@ -1,7 +1,7 @@
 #include "net/plugin_calls.h"
 
 #include "app/runtime.h"
-#include "net/base64.h"
+#include "app/base64.h"
 #include "net/http_plugin.h"
 
 #include <asio/co_spawn.hpp>
@@ -67,7 +67,7 @@ Result<Json> read_body(std::uint32_t rid)
 
 std::string chunk_bytes(Json const& reply)
 {
-    auto bytes = net::base64_decode(reply.at("data").get<std::string>());
+    auto bytes = base64_decode(reply.at("data").get<std::string>());
     EXPECT_TRUE(bytes.has_value()) << "data is not base64";
     return bytes.value_or("");
 }

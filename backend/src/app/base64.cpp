@@ -1,24 +1,24 @@
-#include "net/base64.h"
+#include "app/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace vantrel::net {
+namespace vantrel {
 
 namespace {
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> make_reverse_table()
+constexpr std::array<std::int8_t, 256> make_values()
 {
-    std::array<std::int8_t, 256> table {};
-    table.fill(-1);
+    std::array<std::int8_t, 256> values {};
+    values.fill(-1);
     for (std::size_t i = 0; i < alphabet.size(); ++i)
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-    return table;
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
 }
 
-constexpr auto reverse_table = make_reverse_table();
+constexpr auto values = make_values();
 
 }
 
@@ -26,10 +26,10 @@ std::string base64_encode(std::string_view bytes)
 {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
+    auto byte = [&bytes](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8
-            | static_cast<unsigned char>(bytes[i + 2]);
+        std::uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
         out += alphabet[group >> 18 & 63];
         out += alphabet[group >> 12 & 63];
         out += alphabet[group >> 6 & 63];
@@ -37,9 +37,7 @@ std::string base64_encode(std::string_view bytes)
     }
     std::size_t const rest = bytes.size() - i;
     if (rest > 0) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2)
-            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        std::uint32_t group = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
         out += alphabet[group >> 18 & 63];
         out += alphabet[group >> 12 & 63];
         out += rest == 2 ? alphabet[group >> 6 & 63] : '=';
@@ -61,16 +59,19 @@ std::optional<std::string> base64_decode(std::string_view text)
             padding = text[i + 2] == '=' ? 2 : 1;
         std::uint32_t group = 0;
         for (std::size_t j = 0; j < 4 - padding; ++j) {
-            auto const value = reverse_table[static_cast<unsigned char>(text[i + j])];
+            auto const value = values[static_cast<unsigned char>(text[i + j])];
             if (value < 0)
                 return std::nullopt;
             group |= static_cast<std::uint32_t>(value) << (18 - 6 * j);
         }
-        out += static_cast<char>(group >> 16 & 0xff);
+        // Bits that the padding leaves unused must be zero, or two texts would mean one value.
+        if ((padding == 2 && (group & 0xFFFF) != 0) || (padding == 1 && (group & 0xFF) != 0))
+            return std::nullopt;
+        out += static_cast<char>(group >> 16 & 0xFF);
         if (padding < 2)
-            out += static_cast<char>(group >> 8 & 0xff);
+            out += static_cast<char>(group >> 8 & 0xFF);
         if (padding < 1)
-            out += static_cast<char>(group & 0xff);
+            out += static_cast<char>(group & 0xFF);
     }
     return out;
 }

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::net {
+namespace vantrel {
 
 std::string base64_encode(std::string_view bytes);
 
-// Nothing for text that is not padded base64.
+// Strict: nothing for text that is not canonical padded base64 (wrong length, characters
+// outside the alphabet, misplaced padding, or padding bits that are not zero).
 std::optional<std::string> base64_decode(std::string_view text);
 
 }
