@@ -75,6 +75,8 @@ BenchServer::BenchServer(std::string const& cipher, std::filesystem::path const&
     ::mkdir("/run/sshd", 0755);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // The server keeps none of the bench's output open: a pipe reading it ends with the bench.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, (m_folder / "sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string const program = "/usr/sbin/sshd";
     std::string const config_path = config.string();

@@ -18,7 +18,10 @@
 #include "support/temp_home.h"
 
 #include <asio/co_spawn.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_future.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <sys/stat.h>
 
@@ -60,6 +63,40 @@ void write_pattern_file(fs::path const& path, std::uint64_t size)
     std::ofstream out(path, std::ios::binary);
     for (std::uint64_t written = 0; written < size; written += block.size())
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+}
+
+// The bytes of `cat path` over one exec channel: what the connection carries without SFTP.
+asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string key, std::string path)
+{
+    ssh::ConnectRequest request;
+    request.host = "127.0.0.1";
+    request.port = port;
+    request.username = testing::key_user;
+    request.auth_type = "key";
+    request.private_key_path = key;
+    auto connection = co_await ssh::connect_and_authenticate(std::move(request));
+    if (!connection)
+        co_return 0;
+    auto channel = co_await connection.value()->open_session_channel();
+    if (!channel)
+        co_return 0;
+    auto started = co_await channel.value()->request_exec("cat " + path);
+    if (!started || started.value() != ssh::RequestReply::Accepted)
+        co_return 0;
+    // A stream that stalls ends the figure instead of the bench.
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer stall(co_await asio::this_coro::executor);
+    std::uint64_t received = 0;
+    for (;;) {
+        stall.expires_after(std::chrono::seconds(30));
+        auto next = co_await (channel.value()->read() || stall.async_wait(asio::use_awaitable));
+        if (next.index() == 1)
+            co_return received;
+        auto const& bytes = std::get<0>(next);
+        if (!bytes || bytes.value().empty())
+            co_return received;
+        received += bytes.value().size();
+    }
 }
 
 struct Bench {
@@ -132,34 +169,9 @@ struct Bench {
         return std::system(command_line.c_str()) == 0;
     }
 
-    // The bytes of `cat path` over one exec channel: what the connection carries without SFTP.
     std::uint64_t exec_read(std::uint16_t port, fs::path const& path)
     {
-        auto task = [](std::uint16_t port, std::string key, std::string path) -> asio::awaitable<std::uint64_t> {
-            ssh::ConnectRequest request;
-            request.host = "127.0.0.1";
-            request.port = port;
-            request.username = testing::key_user;
-            request.auth_type = "key";
-            request.private_key_path = key;
-            auto connection = co_await ssh::connect_and_authenticate(std::move(request));
-            if (!connection)
-                co_return 0;
-            auto channel = co_await connection.value()->open_session_channel();
-            if (!channel)
-                co_return 0;
-            auto started = co_await channel.value()->request_exec("cat " + path);
-            if (!started || started.value() != ssh::RequestReply::Accepted)
-                co_return 0;
-            std::uint64_t received = 0;
-            for (;;) {
-                auto bytes = co_await channel.value()->read();
-                if (!bytes || bytes.value().empty())
-                    co_return received;
-                received += bytes.value().size();
-            }
-        };
-        return asio::co_spawn(runtime(), task(port, key.string(), path.string()), asio::use_future).get();
+        return asio::co_spawn(runtime(), read_over_exec(port, key.string(), path.string()), asio::use_future).get();
     }
 };
 
@@ -186,7 +198,9 @@ int main(int argc, char** argv)
         print_row(cipher, "download, ours (sftp_download)", size, seconds_of([&] { return bench.download(big, local_copy); }));
         print_row(cipher, "download, OpenSSH sftp -b get", size,
             seconds_of([&] { return bench.openssh(cipher, server.port(), "get " + big.string() + " " + (bench.home.home() / "openssh.bin").string()); }));
-        print_row(cipher, "read, exec channel (cat)", size, seconds_of([&] { return bench.exec_read(server.port(), big) == size; }));
+        std::uint64_t exec_bytes = 0;
+        auto const exec_seconds = seconds_of([&] { return (exec_bytes = bench.exec_read(server.port(), big)) > 0; });
+        print_row(cipher, exec_bytes == size ? "read, exec channel (cat)" : "read, exec channel (cat), cut short", exec_bytes, exec_seconds);
         print_row(cipher, "upload, ours (sftp_upload)", size,
             seconds_of([&] { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); }));
         print_row(cipher, "upload, OpenSSH sftp -b put", size,

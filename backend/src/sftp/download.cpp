@@ -42,9 +42,9 @@ asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHa
         auto chunk = co_await reader.next();
         if (!chunk)
             co_return fail(chunk.error());
-        if (!chunk.value())
+        auto const& piece = chunk.value();
+        if (piece.empty())
             co_return received;
-        auto const& piece = *chunk.value();
         auto written = co_await on_blocking_pool(&write_piece, &target, &piece);
         if (!written)
             co_return fail(written.error());

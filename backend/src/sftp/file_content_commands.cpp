@@ -1,7 +1,7 @@
 #include "sftp/file_content_commands.h"
 
 #include "app/utf8.h"
-#include "sftp/base64.h"
+#include "app/base64.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
 #include "ssh/ok_or_err.h"
@@ -121,7 +121,7 @@ asio::awaitable<Json> sftp_write_file(SftpState& state, WriteArgs args)
 
 asio::awaitable<Json> sftp_write_file_base64(SftpState& state, WriteB64Args args)
 {
-    auto bytes = base64_decode_strict(args.base64);
+    auto bytes = base64_decode(args.base64);
     if (!bytes)
         co_return ssh::err("invalid base64 payload");
     if (bytes->size() > content_limit)

@@ -30,17 +30,25 @@ asio::awaitable<Result<Unit>> RemoteFileReader::request(std::uint64_t offset, st
     co_return Unit {};
 }
 
-asio::awaitable<Result<std::optional<DataChunk>>> RemoteFileReader::next()
+asio::awaitable<Result<Unit>> RemoteFileReader::fill_window()
 {
-    if (m_ended)
-        co_return std::optional<DataChunk>();
     auto const length = m_client.read_length();
     while (m_in_flight.size() < m_window) {
         auto sent = co_await request(m_next_offset, length, Place::Back);
         if (!sent)
-            co_return fail(sent.error());
+            co_return sent;
         m_next_offset += length;
     }
+    co_return Unit {};
+}
+
+asio::awaitable<Result<DataChunk>> RemoteFileReader::next()
+{
+    if (m_ended)
+        co_return DataChunk {};
+    auto filled = co_await fill_window();
+    if (!filled)
+        co_return fail(filled.error());
     auto oldest = std::move(m_in_flight.front());
     m_in_flight.pop_front();
     auto reply = co_await oldest.reply.receive();
@@ -49,13 +57,14 @@ asio::awaitable<Result<std::optional<DataChunk>>> RemoteFileReader::next()
     auto data = data_reply(reply.take());
     if (!data)
         co_return fail(data.error());
-    // An empty DATA would never move on: take it as the end too.
-    if (!data.value() || data.value()->length == 0) {
+    // An empty DATA would never move on: it ends the file as EOF does.
+    DataChunk chunk = data.take();
+    if (chunk.empty()) {
         m_ended = true;
         m_in_flight.clear();
-        co_return std::optional<DataChunk>();
+        co_return DataChunk {};
     }
-    auto const received = data.value()->length;
+    auto const received = chunk.length;
     if (received > oldest.length)
         co_return bad_message("more data than asked for");
     if (received < oldest.length) {
@@ -66,7 +75,11 @@ asio::awaitable<Result<std::optional<DataChunk>>> RemoteFileReader::next()
     } else {
         m_window = std::min(m_window * 2, most_in_flight);
     }
-    co_return std::move(data.value());
+    // The next pieces are on their way while the caller handles this one.
+    filled = co_await fill_window();
+    if (!filled)
+        co_return fail(filled.error());
+    co_return chunk;
 }
 
 RemoteFileWriter::RemoteFileWriter(SftpClient& client, RemoteHandle handle)

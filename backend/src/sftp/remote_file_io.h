@@ -21,8 +21,8 @@ class RemoteFileReader {
 public:
     RemoteFileReader(SftpClient& client, RemoteHandle handle);
 
-    // The next piece, or nothing at the end of the file.
-    asio::awaitable<Result<std::optional<DataChunk>>> next();
+    // The next piece, or an empty one at the end of the file.
+    asio::awaitable<Result<DataChunk>> next();
 
 private:
     struct InFlight {
@@ -33,6 +33,7 @@ private:
     enum class Place { Front, Back };
 
     asio::awaitable<Result<Unit>> request(std::uint64_t offset, std::uint32_t length, Place);
+    asio::awaitable<Result<Unit>> fill_window();
 
     SftpClient& m_client;
     RemoteHandle m_handle;

@@ -73,9 +73,9 @@ asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::strin
                 failure = fail(chunk.error());
                 break;
             }
-            if (!chunk.value())
+            if (chunk.value().empty())
                 break;
-            contents.bytes += chunk.value()->bytes();
+            contents.bytes += chunk.value().bytes();
             if (contents.bytes.size() > limit) {
                 contents.over_limit = true;
                 break;

@@ -12,15 +12,9 @@ constexpr char const* ssh_not_connected_text = "SSH not connected";
 // SFTP connections keep alive at a fixed pace, whatever the terminal preference says.
 constexpr std::uint64_t sftp_keepalive_seconds = 10;
 
-}
-
-asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
+// A connection of the session's own with an SFTP client on it.
+asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
 {
-    if (args.auth_type == "local") {
-        SftpSessionEntry local;
-        co_await state.insert(std::move(args.session_id), std::move(local));
-        co_return ssh::ok_reply();
-    }
     // Aggregates are passed to coroutines as named objects: GCC 12 destroys a braced
     // aggregate temporary twice when it is part of a co_await expression.
     ssh::ConnectRequest request {
@@ -35,12 +29,27 @@ asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
     };
     auto connection = co_await ssh::connect_and_authenticate(std::move(request));
     if (!connection)
-        co_return ssh::err(connection.error());
+        co_return fail(connection.error());
     auto client = co_await start_sftp_over_ssh(*connection.value());
     if (!client)
-        co_return ssh::err(client.error());
-    SftpSessionEntry remote { client.take(), connection.take() };
-    co_await state.insert(std::move(args.session_id), std::move(remote));
+        co_return fail(client.error());
+    co_return SftpSessionEntry { client.take(), connection.take() };
+}
+
+}
+
+asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
+{
+    auto session_id = args.session_id;
+    if (args.auth_type == "local") {
+        SftpSessionEntry local;
+        co_await state.insert(std::move(session_id), std::move(local));
+        co_return ssh::ok_reply();
+    }
+    auto entry = co_await connect_remote(std::move(args));
+    if (!entry)
+        co_return ssh::err(entry.error());
+    co_await state.insert(std::move(session_id), entry.take());
     co_return ssh::ok_reply();
 }
 

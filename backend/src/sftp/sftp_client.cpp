@@ -9,7 +9,6 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 
 #include <algorithm>
@@ -34,6 +33,9 @@ constexpr std::uint32_t largest_transfer_length = 1024 * 1024;
 // Room for the type, id, handle and offset fields of a WRITE within the server's packet limit.
 constexpr std::uint32_t write_overhead = 1024;
 
+// How often requests are checked for replies that are overdue.
+constexpr std::chrono::milliseconds sweep_interval(250);
+
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 constexpr char const* closed_text = "SFTP session closed";
@@ -52,8 +54,16 @@ struct PendingReply::Slot {
     {
     }
 
-    // Optional only because asio wants a default value for cancelled receives.
-    asio::experimental::concurrent_channel<void(asio::error_code, std::optional<Result<Message>>)> replies;
+    // The reply, or why none will come. A plain struct: asio wants a default value.
+    struct Delivery {
+        Message reply;
+        std::optional<std::string> failure;
+    };
+
+    void deliver(Message reply) { replies.try_send(asio::error_code(), Delivery { std::move(reply), std::nullopt }); }
+    void fail_with(std::string const& reason) { replies.try_send(asio::error_code(), Delivery { {}, reason }); }
+
+    asio::experimental::concurrent_channel<void(asio::error_code, Delivery)> replies;
     std::chrono::steady_clock::time_point deadline;
 };
 
@@ -108,6 +118,45 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
         pending.erase(id);
     }
 
+    // Fails the requests whose time is up. One timer per session keeps a request's wait as
+    // cheap as the wait for its reply.
+    static asio::awaitable<void> sweep(std::weak_ptr<Session> weak)
+    {
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        for (;;) {
+            timer.expires_after(sweep_interval);
+            co_await timer.async_wait(use_tuple);
+            auto self = weak.lock();
+            if (!self || !self->fail_overdue())
+                co_return;
+        }
+    }
+
+    // False once the session has ended.
+    bool fail_overdue()
+    {
+        auto const now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<PendingReply::Slot>> overdue;
+        {
+            std::lock_guard lock(mutex);
+            if (end_reason)
+                return false;
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (it->second->deadline <= now) {
+                    overdue.push_back(std::move(it->second));
+                    it = pending.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (version_slot && version_slot->deadline <= now)
+                overdue.push_back(std::move(version_slot));
+        }
+        for (auto& slot : overdue)
+            slot->fail_with(timeout_text(options.request_timeout));
+        return true;
+    }
+
     // Fails every request under way, and all later ones, with the reason; ends the stream.
     void end(std::string reason)
     {
@@ -122,9 +171,9 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             version.swap(version_slot);
         }
         if (version)
-            version->replies.try_send(asio::error_code(), std::optional<Result<Message>>(fail(reason)));
+            version->fail_with(reason);
         for (auto& [id, slot] : waiting)
-            slot->replies.try_send(asio::error_code(), std::optional<Result<Message>>(fail(reason)));
+            slot->fail_with(reason);
         outgoing.close();
         asio::co_spawn(runtime(), [self = shared_from_this()]() -> asio::awaitable<void> { co_await self->stream->close(); },
             asio::detached);
@@ -156,7 +205,7 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             end(bad_message("reply out of place from the SFTP server").message);
             return;
         }
-        slot->replies.try_send(asio::error_code(), std::optional<Result<Message>>(std::move(message)));
+        slot->deliver(std::move(message));
     }
 
     asio::awaitable<void> run_reader()
@@ -262,18 +311,14 @@ void PendingReply::forget()
 
 asio::awaitable<Result<Message>> PendingReply::receive()
 {
-    using namespace asio::experimental::awaitable_operators;
     auto slot = m_slot;
-    auto timeout = m_session->options.request_timeout;
-    asio::steady_timer timer(co_await asio::this_coro::executor, slot->deadline);
-    auto outcome = co_await (slot->replies.async_receive(use_tuple) || timer.async_wait(use_tuple));
+    auto [error, delivery] = co_await slot->replies.async_receive(use_tuple);
     forget();
-    if (outcome.index() == 1)
-        co_return fail(timeout_text(timeout));
-    auto [error, reply] = std::get<0>(std::move(outcome));
-    if (error || !reply)
+    if (error)
         co_return fail(closed_text);
-    co_return std::move(*reply);
+    if (delivery.failure)
+        co_return fail(*delivery.failure);
+    co_return std::move(delivery.reply);
 }
 
 SftpClient::SftpClient(std::shared_ptr<Session> session)
@@ -294,6 +339,7 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
     PendingReply version(session, 0, session->version_slot);
     asio::co_spawn(runtime(), session->run_reader(), asio::detached);
     asio::co_spawn(runtime(), session->run_writer(), asio::detached);
+    asio::co_spawn(runtime(), Session::sweep(session), asio::detached);
     // The client handle exists from here on, so that every way out ends the session.
     std::shared_ptr<SftpClient> client(new SftpClient(session));
 

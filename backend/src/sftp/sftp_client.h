@@ -91,7 +91,7 @@ public:
     PendingReply& operator=(PendingReply&&) noexcept;
     ~PendingReply();
 
-    // Waits for the reply, at most until the request time-out has passed since it was sent.
+    // Waits for the reply; fails once the request time-out has passed since it was sent.
     asio::awaitable<Result<Message>> receive();
 
 private:

@@ -133,11 +133,11 @@ Result<std::optional<std::vector<DirectoryEntry>>> name_reply(Message const& rep
     return std::optional(std::move(entries));
 }
 
-Result<std::optional<DataChunk>> data_reply(Message&& reply)
+Result<DataChunk> data_reply(Message&& reply)
 {
     if (reply.type() == MessageType::Status) {
         if (is_end_of_file(reply))
-            return std::optional<DataChunk>();
+            return DataChunk {};
         return status_failure(reply);
     }
     if (reply.type() != MessageType::Data)
@@ -148,7 +148,7 @@ Result<std::optional<DataChunk>> data_reply(Message&& reply)
         return bad_message("data reply cut short");
     auto const offset = static_cast<std::size_t>(data->data() - reply.bytes.data());
     auto const length = data->size();
-    return std::optional(DataChunk { std::move(reply.bytes), offset, length });
+    return DataChunk { std::move(reply.bytes), offset, length };
 }
 
 }

@@ -31,13 +31,15 @@ struct DirectoryEntry {
     FileAttributes attributes;
 };
 
-// The bytes of one DATA reply, kept inside the message they came in.
+// The bytes of one DATA reply, kept inside the message they came in; empty at the end of
+// the file.
 struct DataChunk {
     std::string message;
     std::size_t offset { 0 };
     std::size_t length { 0 };
 
     std::string_view bytes() const { return std::string_view(message).substr(offset, length); }
+    bool empty() const { return length == 0; }
 };
 
 // Each decoder turns a STATUS that is not OK into its failure text.
@@ -46,7 +48,7 @@ Result<std::string> handle_reply(Message const&);
 Result<FileAttributes> attributes_reply(Message const&);
 // A folder's next entries, or nothing once READDIR reports the end.
 Result<std::optional<std::vector<DirectoryEntry>>> name_reply(Message const&);
-// A file's next bytes, or nothing once READ reports the end.
-Result<std::optional<DataChunk>> data_reply(Message&&);
+// A file's next bytes, or an empty chunk once READ reports the end.
+Result<DataChunk> data_reply(Message&&);
 
 }
