@@ -44,9 +44,9 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> connect_and_authenticate(Co
         auto path = key_file(request.private_key_path);
         if (!path)
             co_return fail(path.error());
-        auto key = load_private_key(path.value(), request.passphrase);
+        auto key = co_await connection->read_private_key(path.take(), request.passphrase);
         if (!key)
-            co_return fail("Cannot read key: " + key.error());
+            co_return fail(key.error());
         outcome = co_await connection->authenticate_publickey(request.username, key.take());
     }
     if (!outcome)

@@ -85,31 +85,41 @@ asio::awaitable<Result<AuthOutcome>> Connection::authenticate_publickey(std::str
     });
 }
 
+asio::awaitable<Result<PrivateKey>> Connection::read_private_key(std::string path, std::optional<std::string> passphrase)
+{
+    return m_loop->perform<Result<PrivateKey>>(
+        ConnectionLoop::no_lane,
+        [path = std::move(path), passphrase = std::move(passphrase)](ConnectionLoop&) -> std::optional<Result<PrivateKey>> {
+            return load_private_key(path, passphrase);
+        },
+        [](ConnectionLoop&, std::string const& reason) -> Result<PrivateKey> { return fail(reason); });
+}
+
 asio::awaitable<Result<std::unique_ptr<SessionChannel>>> Connection::open_session_channel()
 {
     auto state = std::make_shared<OpenState>();
     auto open = [state](ConnectionLoop& loop) -> std::optional<Result<std::shared_ptr<ChannelSlot>>> {
-            if (!loop.is_open())
+        if (!loop.is_open())
+            return fail(loop.error_text());
+        if (!state->slot) {
+            state->slot = loop.make_slot();
+            if (!state->slot->channel)
                 return fail(loop.error_text());
-            if (!state->slot) {
-                state->slot = loop.make_slot();
-                if (!state->slot->channel)
-                    return fail(loop.error_text());
-            }
-            int rc = ssh_channel_open_session(state->slot->channel);
-            if (rc == SSH_AGAIN)
-                return std::nullopt;
-            if (rc == SSH_OK)
-                return std::move(state->slot);
-            auto text = loop.error_text();
-            loop.release_slot(state->slot);
-            return fail(text);
-        };
+        }
+        int rc = ssh_channel_open_session(state->slot->channel);
+        if (rc == SSH_AGAIN)
+            return std::nullopt;
+        if (rc == SSH_OK)
+            return std::move(state->slot);
+        auto text = loop.error_text();
+        loop.release_slot(state->slot);
+        return fail(text);
+    };
     auto abandon = [state](ConnectionLoop& loop, std::string const& reason) -> Result<std::shared_ptr<ChannelSlot>> {
-            if (state->slot)
-                loop.release_slot(state->slot);
-            return fail(reason);
-        };
+        if (state->slot)
+            loop.release_slot(state->slot);
+        return fail(reason);
+    };
     auto opened = co_await m_loop->perform<Result<std::shared_ptr<ChannelSlot>>>(ConnectionLoop::no_lane, std::move(open), std::move(abandon));
     if (!opened)
         co_return fail(opened.error());

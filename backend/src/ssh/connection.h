@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantrel::ssh {
@@ -61,6 +62,10 @@ public:
     ~Connection();
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
+
+    // Reads a private key file (`load_private_key`) on the connection's own thread: decrypting
+    // a key can take a while, and OpenSSL keeps per-thread state that ends with that thread.
+    asio::awaitable<Result<PrivateKey>> read_private_key(std::string path, std::optional<std::string> passphrase);
 
     // One authentication request each; no "none" probe, no agent, no retry.
     asio::awaitable<Result<AuthOutcome>> authenticate_password(std::string user, std::string password);

@@ -5,6 +5,7 @@
 #include "ssh/tcp_connect.h"
 
 #include <libssh/server.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +19,12 @@ namespace vantrel::ssh {
 
 namespace {
 
-void initialise_libssh_once()
-{
-    static int const initialised = ssh_init();
-    (void)initialised;
-}
+// Before main, so that it comes first: connection threads may still be running while the
+// process exits, and must not find OpenSSL torn down under them by its own exit handler.
+int const libraries_ready = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    return ssh_init();
+}();
 
 ChannelSlot* slot_of(void* userdata)
 {
@@ -39,7 +41,8 @@ int milliseconds_until(Clock::time_point when)
 
 Result<std::shared_ptr<ConnectionLoop>> ConnectionLoop::create(ConnectionSettings settings)
 {
-    initialise_libssh_once();
+    if (libraries_ready != SSH_OK)
+        return fail("Cannot initialise libssh");
     std::shared_ptr<ConnectionLoop> loop(new ConnectionLoop(std::move(settings)));
     if (!loop->m_session)
         return fail("Cannot create an SSH session");
@@ -73,15 +76,15 @@ ConnectionLoop::~ConnectionLoop()
 asio::awaitable<Result<Unit>> ConnectionLoop::start(Clock::time_point deadline)
 {
     auto initiate = [this, deadline](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            auto started = [shared, executor](Result<Unit> outcome) {
-                asio::post(executor, [shared, outcome = std::move(outcome)]() mutable { std::move(*shared)(std::move(outcome)); });
-            };
-            // The thread waits for this lock, so that it is stored before anyone can join it.
-            std::lock_guard lock(m_inbox_mutex);
-            m_thread = std::thread([this, deadline, started = std::move(started)] { run(deadline, started); });
+        auto executor = asio::get_associated_executor(handler);
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        auto started = [shared, executor](Result<Unit> outcome) {
+            asio::post(executor, [shared, outcome = std::move(outcome)]() mutable { std::move(*shared)(std::move(outcome)); });
         };
+        // The thread waits for this lock, so that it is stored before anyone can join it.
+        std::lock_guard lock(m_inbox_mutex);
+        m_thread = std::thread([this, deadline, started = std::move(started)] { run(deadline, started); });
+    };
     return asio::async_initiate<decltype(asio::use_awaitable), void(Result<Unit>)>(std::move(initiate), asio::use_awaitable);
 }
 
@@ -130,10 +133,13 @@ void ConnectionLoop::wake()
     [[maybe_unused]] auto written = ::write(m_wake_fd, &one, sizeof one);
 }
 
-int ConnectionLoop::on_wake(socket_t fd, int, void*)
+int ConnectionLoop::on_wake(socket_t fd, int, void* userdata)
 {
     std::uint64_t count = 0;
     [[maybe_unused]] auto read = ::read(fd, &count, sizeof count);
+    // libssh polls every descriptor of the event also inside its own calls (writes,
+    // requests), so a wake-up may be taken there, in the middle of a turn.
+    static_cast<ConnectionLoop*>(userdata)->m_woken = true;
     return 0;
 }
 
@@ -212,14 +218,20 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
 
 void ConnectionLoop::serve()
 {
+    bool again = false;
     for (;;) {
-        if (ssh_event_dopoll(m_event, poll_timeout_ms()) == SSH_OK) {
+        if (ssh_event_dopoll(m_event, again ? 0 : poll_timeout_ms()) == SSH_OK) {
             // libssh takes a few kilobytes per callback: go on while more is ready, within reason.
             for (int round = 0; round < 64 && ssh_event_dopoll(m_event, 0) == SSH_OK; ++round) { }
         }
+        m_woken = false;
         if (take_inbox())
             return;
-        step_operations();
+        // A step may read packets from the socket and take a wake-up (libssh polls inside
+        // writes and requests): what they brought waits in libssh's buffers or our inbox,
+        // which no poll reports, so the loop takes another turn at once.
+        auto const received = m_received.in_packets;
+        again = step_operations() || m_received.in_packets != received || m_woken;
         watch_liveness();
     }
 }
@@ -254,9 +266,10 @@ bool ConnectionLoop::take_inbox()
     return stopping;
 }
 
-void ConnectionLoop::step_operations()
+bool ConnectionLoop::step_operations()
 {
     // The first pending operation of a lane holds back the later ones of that lane.
+    bool completed = false;
     std::vector<std::uint64_t> busy;
     for (auto it = m_operations.begin(); it != m_operations.end();) {
         auto& operation = **it;
@@ -266,12 +279,14 @@ void ConnectionLoop::step_operations()
         }
         if (operation.step(*this)) {
             it = m_operations.erase(it);
+            completed = true;
             continue;
         }
         if (operation.lane != no_lane)
             busy.push_back(operation.lane);
         ++it;
     }
+    return completed;
 }
 
 void ConnectionLoop::watch_liveness()

@@ -132,7 +132,8 @@ private:
     Result<Unit> connect(Clock::time_point deadline);
     void serve();
     bool take_inbox();
-    void step_operations();
+    // True when an operation completed.
+    bool step_operations();
     void watch_liveness();
     int poll_timeout_ms() const;
     void mark_closed();
@@ -166,6 +167,7 @@ private:
     std::vector<std::shared_ptr<ChannelSlot>> m_slots;
     std::uint64_t m_next_slot_id { 1 };
     bool m_session_polled { false };
+    bool m_woken { false };
     bool m_keepalive_active { false };
     ssh_counter_struct m_sent {};
     ssh_counter_struct m_received {};

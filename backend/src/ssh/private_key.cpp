@@ -64,9 +64,7 @@ bool is_encrypted(std::string const& content)
     return content.find("ENCRYPTED") != std::string::npos;
 }
 
-}
-
-Result<PrivateKey> load_private_key(std::string const& path, std::optional<std::string> const& passphrase)
+Result<PrivateKey> decode_private_key(std::string const& path, std::optional<std::string> const& passphrase)
 {
     auto content = store::read_whole_file(path);
     if (!content)
@@ -83,6 +81,16 @@ Result<PrivateKey> load_private_key(std::string const& path, std::optional<std::
     if (!passphrase)
         return fail("the key is encrypted and no passphrase was given");
     return fail("the passphrase is wrong, or the key's encryption is not supported");
+}
+
+}
+
+Result<PrivateKey> load_private_key(std::string const& path, std::optional<std::string> const& passphrase)
+{
+    auto key = decode_private_key(path, passphrase);
+    if (!key)
+        return fail("Cannot read key: " + key.error());
+    return key;
 }
 
 }

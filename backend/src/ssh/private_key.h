@@ -18,8 +18,7 @@ struct KeyDeleter {
 using PrivateKey = std::unique_ptr<std::remove_pointer_t<ssh_key>, KeyDeleter>;
 
 // Reads and decodes an OpenSSH or PEM private key, decrypting it with the passphrase when
-// one is given. Never prompts on a terminal. The failure text is the reason alone (the
-// caller puts "Cannot read key: " before it).
+// one is given. Never prompts on a terminal. Fails with "Cannot read key: " and the reason.
 Result<PrivateKey> load_private_key(std::string const& path, std::optional<std::string> const& passphrase);
 
 }

@@ -44,9 +44,10 @@ asio::awaitable<void> pump_input(std::shared_ptr<RemoteShell> shell)
         }
     }
     // The output pump may be held back by the page; the shell ends here all the same.
-    co_await shell->channel->send_eof();
-    if (shell->finish())
+    if (shell->finish()) {
+        co_await shell->channel->send_eof();
         shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+    }
     co_await shell->channel->close();
 }
 
@@ -87,10 +88,11 @@ asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
     if (shell->finished)
         co_return;
     co_await send_text(*shell, standard_text.finish() + error_text.finish());
+    if (!shell->finish())
+        co_return;
     if (ended_by_server)
         co_await shell->channel->send_eof();
-    if (shell->finish())
-        shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+    shell->page->emit("ssh:shellClosed", Json(shell->session_id));
     shell->input->close();
     co_await shell->channel->close();
 }

@@ -33,17 +33,27 @@ using RequestCall = std::function<int(ssh_channel)>;
 // libssh keeps one request per channel pending until its reply came, and a call made
 // meanwhile only polls for that reply. A request abandoned while pending (a time-out) is
 // therefore seen through to its reply before the next one is sent.
-int call_request(ChannelSlot& slot, RequestCall const& call)
-{
-    if (slot.request_pending) {
-        if (call(slot.channel) == SSH_AGAIN)
-            return SSH_AGAIN;
-        slot.request_pending = false;
+class RequestCaller {
+public:
+    explicit RequestCaller(RequestCall call) : m_call(std::move(call)) { }
+
+    int operator()(ChannelSlot& slot)
+    {
+        if (!m_sent && slot.request_pending) {
+            if (m_call(slot.channel) == SSH_AGAIN)
+                return SSH_AGAIN;
+            slot.request_pending = false;
+        }
+        int rc = m_call(slot.channel);
+        m_sent = true;
+        slot.request_pending = rc == SSH_AGAIN;
+        return rc;
     }
-    int rc = call(slot.channel);
-    slot.request_pending = rc == SSH_AGAIN;
-    return rc;
-}
+
+private:
+    RequestCall m_call;
+    bool m_sent { false };
+};
 
 // A request with a reply: libssh answers SSH_AGAIN until the server replied, and a failure
 // reply is an error while the channel stays open.
@@ -51,10 +61,10 @@ asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::sh
 {
     return loop.perform<Result<RequestReply>>(
         slot->send_lane(),
-        [slot, call = std::move(call)](ConnectionLoop& loop) -> std::optional<Result<RequestReply>> {
+        [slot, caller = RequestCaller(std::move(call))](ConnectionLoop& loop) mutable -> std::optional<Result<RequestReply>> {
             if (is_gone(*slot))
                 return fail("The channel is closed");
-            int rc = call_request(*slot, call);
+            int rc = caller(*slot);
             if (rc == SSH_AGAIN)
                 return std::nullopt;
             if (rc == SSH_OK)
@@ -73,10 +83,10 @@ asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<Ch
 {
     return loop.perform<Result<Unit>>(
         slot->send_lane(),
-        [slot, call = std::move(call), kind](ConnectionLoop& loop) -> std::optional<Result<Unit>> {
+        [slot, call, caller = RequestCaller(call), kind](ConnectionLoop& loop) mutable -> std::optional<Result<Unit>> {
             if (is_gone(*slot))
                 return channel_gone();
-            int rc = kind == CallKind::Request ? call_request(*slot, call) : call(slot->channel);
+            int rc = kind == CallKind::Request ? caller(*slot) : call(slot->channel);
             if (rc == SSH_AGAIN)
                 return std::nullopt;
             if (rc == SSH_OK)

@@ -80,7 +80,9 @@ TEST(Authentication, EmptyKeyPathUsesIdRsaInHome)
 
 TEST(Authentication, RsaKeySignsWithSha2ForServersThatRefuseSha1)
 {
-    Sshd rsa_sha2_only(SshdOptions { .pubkey_accepted_algorithms = "rsa-sha2-512,rsa-sha2-256", .authentication_methods = "" });
+    SshdOptions options;
+    options.pubkey_accepted_algorithms = "rsa-sha2-512,rsa-sha2-256";
+    Sshd rsa_sha2_only(options);
     SshHarness harness;
     auto outcome = harness.call("ssh_connect", harness.key_login(rsa_sha2_only, session, harness.key_in_home(TestKey::Rsa)));
     EXPECT_EQ(outcome.value, Json({ { "ok", true } }));
@@ -88,7 +90,9 @@ TEST(Authentication, RsaKeySignsWithSha2ForServersThatRefuseSha1)
 
 TEST(Authentication, PartialSuccessIsAFailure)
 {
-    Sshd two_factors(SshdOptions { .pubkey_accepted_algorithms = "", .authentication_methods = "publickey,password" });
+    SshdOptions options;
+    options.authentication_methods = "publickey,password";
+    Sshd two_factors(options);
     SshHarness harness;
     auto args = harness.key_login(two_factors, session, harness.key_in_home(TestKey::Ed25519));
     args["args"]["username"] = password_user;

@@ -59,14 +59,16 @@ TEST_F(ExecTest, TimesOutAndStopsTheCommand)
         { 999, "Command timed out after 0 seconds" },
         { 0, "Command timed out after 0 seconds" },
     };
+    // A duration of this run's own, so that nothing else matches it.
+    auto const duration = "9" + std::to_string(::getpid());
     for (auto const& c : cases) {
         SCOPED_TRACE(c.timeout_ms);
-        EXPECT_EQ(harness.exec(session, "sleep 123457", c.timeout_ms), Json({ { "error", c.error } }));
+        EXPECT_EQ(harness.exec(session, "sleep " + duration, c.timeout_ms), Json({ { "error", c.error } }));
     }
     // The server was asked to kill the command, not only to forget its channel.
     Json still_running;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        still_running = harness.exec(session, "pgrep -f 'sleep 12345[7]'");
+        still_running = harness.exec(session, "pgrep -x -f 'sleep " + duration + "'");
         if (still_running["code"] == 1)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -12,7 +12,8 @@ TEST(Session, ASecondConnectWithTheSameIdReplacesTheFirst)
     SshHarness harness;
     harness.connect(Sshd::shared(), session);
     auto first = harness.shell(session);
-    harness.input(session, "printf '\\033]7;file:///var/log\\007'\r");
+    // The server's bash prompt reports the directory in its title.
+    harness.input(session, "cd /var/log\r");
     for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value != "/var/log"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/var/log");

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,9 +104,13 @@ void prepare_machine()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Test binaries run side by side: one at a time changes the user database.
+        int lock = ::open("/tmp/vantrel-sshd-users.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        flock(lock, LOCK_EX);
         run("install -d -m 0755 /run/sshd");
         ensure_user(password_user, user_password);
         ensure_user(key_user, nullptr);
+        ::close(lock);
     });
 }
 
@@ -251,6 +256,8 @@ void Sshd::write_config() const
         config << "PubkeyAcceptedAlgorithms " << m_options.pubkey_accepted_algorithms << "\n";
     if (!m_options.authentication_methods.empty())
         config << "AuthenticationMethods " << m_options.authentication_methods << "\n";
+    if (!m_options.ciphers.empty())
+        config << "Ciphers " << m_options.ciphers << "\n";
 }
 
 void Sshd::launch()

@@ -12,7 +12,9 @@
 // them are authorised for both users.
 //
 //     auto& sshd = testing::Sshd::shared();     // one server per test binary
-//     testing::Sshd rsa_only({ .pubkey_accepted_algorithms = "rsa-sha2-512,rsa-sha2-256" });
+//     testing::SshdOptions options;
+//     options.pubkey_accepted_algorithms = "rsa-sha2-512,rsa-sha2-256";
+//     testing::Sshd rsa_only(options);
 //     sshd.port(); sshd.key_file(testing::TestKey::Ed25519);
 
 #include <sys/types.h>
@@ -40,6 +42,8 @@ struct SshdOptions {
     std::string pubkey_accepted_algorithms;
     // "AuthenticationMethods" when not empty, e.g. "publickey,password".
     std::string authentication_methods;
+    // "Ciphers" when not empty, e.g. "aes256-gcm@openssh.com": every client then uses it.
+    std::string ciphers;
 };
 
 class Sshd {
