@@ -4,6 +4,7 @@ import { mkdtempSync, rmSync, existsSync, mkdirSync, writeFileSync } from "node:
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import net from "node:net";
+import { before, after } from "node:test";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const appBinary = process.env.VANTREL_APP ?? join(repoRoot, "build", "release", "backend", "vantrel");
@@ -179,4 +180,21 @@ export async function launchApp({ display, profile, env = {} }) {
 // The X window of the app, for what WebDriver cannot do (drags, window-manager state).
 export function xdotool(display, ...args) {
   return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).toString().trim();
+}
+
+// One app for all tests of a file: started before the first, stopped after the last. Hooks a
+// file registers before calling this run before the app starts (and their services outlive it).
+export function appForTests({ windowManager = false } = {}) {
+  const env = {};
+  before(async () => {
+    env.display = await startDisplay({ windowManager });
+    env.profile = makeProfile();
+    env.app = await launchApp({ display: env.display.display, profile: env.profile });
+  });
+  after(async () => {
+    await env.app?.quit();
+    env.profile?.remove();
+    await env.display?.stop();
+  });
+  return env;
 }

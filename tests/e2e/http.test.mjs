@@ -2,9 +2,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { startDisplay, makeProfile, launchApp } from "./harness.mjs";
+import { appForTests } from "./harness.mjs";
 
-let display, profile, app, server, port;
+let server, port;
 before(async () => {
   server = http.createServer((request, response) => {
     response.writeHead(200, { "content-type": "text/plain", "x-test": "yes" });
@@ -13,19 +13,14 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   port = server.address().port;
-  display = await startDisplay();
-  profile = makeProfile();
-  app = await launchApp({ display: display.display, profile });
 });
 after(async () => {
-  await app?.quit();
-  profile?.remove();
-  await display?.stop();
   server?.close();
 });
+const env = appForTests();
 
 test("fetch, send and read the body in chunks", async () => {
-  const result = await app.run(`
+  const result = await env.app.run(`
     const ipc = window.__VANTREL_IPC__;
     const rid = await ipc.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: args[0], headers: [] } });
     const response = await ipc.invoke('plugin:http|fetch_send', { rid });

@@ -1,36 +1,26 @@
 // The page's IPC object against the real backend.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, makeProfile, launchApp, xdotool } from "./harness.mjs";
+import { appForTests, xdotool } from "./harness.mjs";
 
-let display, profile, app;
-before(async () => {
-  display = await startDisplay({ windowManager: true });
-  profile = makeProfile();
-  app = await launchApp({ display: display.display, profile });
-});
-after(async () => {
-  await app?.quit();
-  profile?.remove();
-  await display?.stop();
-});
+const env = appForTests({ windowManager: true });
 
 test("ping answers the banner", async () => {
-  assert.deepEqual(await app.invoke("ping", {}), { ok: true, value: "vantrel-gtkwebview v1.1.2" });
+  assert.deepEqual(await env.app.invoke("ping", {}), { ok: true, value: "vantrel-gtkwebview v1.1.2" });
 });
 
 test("unknown commands and bad arguments reject with exact texts", async () => {
-  assert.deepEqual(await app.invoke("Ping", {}), { ok: false, error: "Command Ping not found" });
-  assert.deepEqual(await app.invoke("hosts_save", {}), {
+  assert.deepEqual(await env.app.invoke("Ping", {}), { ok: false, error: "Command Ping not found" });
+  assert.deepEqual(await env.app.invoke("hosts_save", {}), {
     ok: false,
     error: "invalid args `hosts` for command `hosts_save`: command hosts_save missing required key hosts",
   });
-  assert.deepEqual(await app.invoke("plugin:window|set_size", {}), { ok: false, error: "Command plugin:window|set_size not allowed by ACL" });
-  assert.deepEqual(await app.invoke("plugin:process|exit", {}), { ok: false, error: "Command plugin:process|exit not allowed by ACL" });
+  assert.deepEqual(await env.app.invoke("plugin:window|set_size", {}), { ok: false, error: "Command plugin:window|set_size not allowed by ACL" });
+  assert.deepEqual(await env.app.invoke("plugin:process|exit", {}), { ok: false, error: "Command plugin:process|exit not allowed by ACL" });
 });
 
 test("a message without this launch's token is refused, and a child frame has no IPC object", async () => {
-  const outcome = await app.run(`
+  const outcome = await env.app.run(`
     const direct = await window.webkit.messageHandlers.ipc.postMessage(['forged', 'ping', '{}']).then((v) => 'ran: ' + v, (e) => 'refused: ' + (e.message ?? e));
     const malformed = await window.webkit.messageHandlers.ipc.postMessage({ command: 'ping' }).then((v) => 'ran: ' + v, (e) => 'refused: ' + (e.message ?? e));
     const frame = document.createElement('iframe');
@@ -48,12 +38,12 @@ test("a message without this launch's token is refused, and a child frame has no
 });
 
 test("the Close Tab accelerator reaches a listener once as a backend event", async () => {
-  await app.run(`window.__shortcuts = []; window.__unlisten = await window.__VANTREL_IPC__.listen('shortcut', (p) => window.__shortcuts.push(p)); return true;`);
-  const window = xdotool(display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
-  xdotool(display.display, "windowactivate", "--sync", window);
+  await env.app.run(`window.__shortcuts = []; window.__unlisten = await window.__VANTREL_IPC__.listen('shortcut', (p) => window.__shortcuts.push(p)); return true;`);
+  const window = xdotool(env.display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
+  xdotool(env.display.display, "windowactivate", "--sync", window);
   // XTEST input, as a real keyboard: GTK ignores keys sent to a window directly.
-  xdotool(display.display, "key", "ctrl+shift+w");
-  await app.waitFor("return window.__shortcuts.length > 0", "the shortcut event");
+  xdotool(env.display.display, "key", "ctrl+shift+w");
+  await env.app.waitFor("return window.__shortcuts.length > 0", "the shortcut event");
   await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab"]);
+  assert.deepEqual(await env.app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab"]);
 });

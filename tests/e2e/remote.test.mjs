@@ -3,35 +3,30 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync, readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
-import { startDisplay, makeProfile, launchApp } from "./harness.mjs";
+import { appForTests } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 
-let display, profile, app, sshd;
+let sshd;
 before(async () => {
   sshd = await startSshd();
-  display = await startDisplay();
-  profile = makeProfile();
-  app = await launchApp({ display: display.display, profile });
 });
 after(async () => {
-  await app?.quit();
-  profile?.remove();
-  await display?.stop();
   await sshd?.stop();
 });
+const env = appForTests();
 
 const connectArgs = (sessionId) => ({ sessionId, host: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password", password: e2ePassword });
 
 test("ssh_connect then ssh_exec runs a command on the host", async () => {
-  assert.deepEqual(await app.invoke("ssh_connect", { args: connectArgs("e2e-exec") }), { ok: true, value: { ok: true } });
-  const exec = await app.invoke("ssh_exec", { args: { sessionId: "e2e-exec", command: "echo hi" } });
+  assert.deepEqual(await env.app.invoke("ssh_connect", { args: connectArgs("e2e-exec") }), { ok: true, value: { ok: true } });
+  const exec = await env.app.invoke("ssh_exec", { args: { sessionId: "e2e-exec", command: "echo hi" } });
   assert.deepEqual(exec, { ok: true, value: { stdout: "hi\n", stderr: "", code: 0 } });
-  assert.deepEqual(await app.invoke("ssh_disconnect", { sessionId: "e2e-exec" }), { ok: true, value: true });
+  assert.deepEqual(await env.app.invoke("ssh_disconnect", { sessionId: "e2e-exec" }), { ok: true, value: true });
 });
 
 test("a shell's output comes back through its channel", async () => {
-  await app.invoke("ssh_connect", { args: connectArgs("e2e-shell") });
-  const output = await app.run(`
+  await env.app.invoke("ssh_connect", { args: connectArgs("e2e-shell") });
+  const output = await env.app.run(`
     let text = '';
     const ipc = window.__VANTREL_IPC__;
     const onData = ipc.channel((chunk) => { text += chunk; });
@@ -46,14 +41,14 @@ test("a shell's output comes back through its channel", async () => {
 });
 
 test("SFTP lists, uploads with progress events and downloads", async () => {
-  assert.deepEqual(await app.invoke("sftp_connect", { args: connectArgs("e2e-sftp") }), { ok: true, value: { ok: true } });
-  const listing = await app.invoke("sftp_list", { args: { sessionId: "e2e-sftp", remotePath: "/" } });
+  assert.deepEqual(await env.app.invoke("sftp_connect", { args: connectArgs("e2e-sftp") }), { ok: true, value: { ok: true } });
+  const listing = await env.app.invoke("sftp_list", { args: { sessionId: "e2e-sftp", remotePath: "/" } });
   assert.ok(listing.value.files.some((file) => file.name === "home" && file.type === "d"), JSON.stringify(listing));
 
-  const local = join(profile.home, "upload.bin");
+  const local = join(env.profile.home, "upload.bin");
   writeFileSync(local, Buffer.alloc(3 * 1024 * 1024, 7));
   const remote = `${sshd.home}/e2e-upload.bin`;
-  const upload = await app.run(`
+  const upload = await env.app.run(`
     const ipc = window.__VANTREL_IPC__;
     const events = [];
     const unlisten = await ipc.listen('sftp:progress', (p) => events.push(p));
@@ -68,22 +63,22 @@ test("SFTP lists, uploads with progress events and downloads", async () => {
   assert.equal(last.transferred, 3 * 1024 * 1024);
   assert.equal(last.transferId, "t1");
 
-  const back = join(profile.home, "download.bin");
-  const download = await app.invoke("sftp_download", { args: { sessionId: "e2e-sftp", remotePath: remote, localPath: back } });
+  const back = join(env.profile.home, "download.bin");
+  const download = await env.app.invoke("sftp_download", { args: { sessionId: "e2e-sftp", remotePath: remote, localPath: back } });
   assert.deepEqual(download, { ok: true, value: { ok: true } });
   assert.ok(existsSync(back));
   assert.ok(readFileSync(back).equals(readFileSync(local)));
-  await app.invoke("sftp_disconnect", { sessionId: "e2e-sftp" });
+  await env.app.invoke("sftp_disconnect", { sessionId: "e2e-sftp" });
 });
 
 test("host list and credentials round-trip through the window", async () => {
   const hosts = [{ id: "h1", name: "box", hostname: "10.0.0.1", port: 22, username: "me", authType: "password" }];
-  assert.deepEqual(await app.invoke("hosts_save", { hosts }), { ok: true, value: null });
-  assert.deepEqual((await app.invoke("hosts_load", {})).value, hosts);
-  assert.equal((await app.invoke("hosts_save", {})).ok, false);
-  assert.deepEqual((await app.invoke("hosts_load", {})).value, hosts);
-  assert.deepEqual(await app.invoke("creds_set", { id: "h1", cred: { password: "pw" } }), { ok: true, value: null });
-  assert.deepEqual((await app.invoke("creds_get", { id: "h1" })).value, { password: "pw" });
-  await app.invoke("ai_keys_set", { provider: "openai", key: "sk-test" });
-  assert.deepEqual(await app.invoke("ai_keys_get", { provider: "openai" }), { ok: true, value: "sk-test" });
+  assert.deepEqual(await env.app.invoke("hosts_save", { hosts }), { ok: true, value: null });
+  assert.deepEqual((await env.app.invoke("hosts_load", {})).value, hosts);
+  assert.equal((await env.app.invoke("hosts_save", {})).ok, false);
+  assert.deepEqual((await env.app.invoke("hosts_load", {})).value, hosts);
+  assert.deepEqual(await env.app.invoke("creds_set", { id: "h1", cred: { password: "pw" } }), { ok: true, value: null });
+  assert.deepEqual((await env.app.invoke("creds_get", { id: "h1" })).value, { password: "pw" });
+  await env.app.invoke("ai_keys_set", { provider: "openai", key: "sk-test" });
+  assert.deepEqual(await env.app.invoke("ai_keys_get", { provider: "openai" }), { ok: true, value: "sk-test" });
 });

@@ -1,64 +1,54 @@
 // The window controls and the drag on the real window, with a window manager.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startDisplay, makeProfile, launchApp, xdotool } from "./harness.mjs";
+import { appForTests, xdotool } from "./harness.mjs";
 
-let display, profile, app;
-before(async () => {
-  display = await startDisplay({ windowManager: true });
-  profile = makeProfile();
-  app = await launchApp({ display: display.display, profile });
-});
-after(async () => {
-  await app?.quit();
-  profile?.remove();
-  await display?.stop();
-});
+const env = appForTests({ windowManager: true });
 
-const appWindow = () => xdotool(display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
+const appWindow = () => xdotool(env.display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
 const isMaximized = "return window.__VANTREL_IPC__.invoke('plugin:window|is_maximized', {})";
 const clickControl = async (label) => {
-  await app.waitFor("return !!document.querySelector('.window-controls')", "the window controls");
-  return app.click(`.window-controls [aria-label="${label}"]`);
+  await env.app.waitFor("return !!document.querySelector('.window-controls')", "the window controls");
+  return env.app.click(`.window-controls [aria-label="${label}"]`);
 };
 
 test("the window buttons maximise and restore, and minimise the window", async () => {
   const id = appWindow();
-  const before = await app.windowRect();
+  const before = await env.app.windowRect();
   await clickControl("Maximize");
-  await app.waitFor(isMaximized, "maximised");
-  const maximised = await app.windowRect();
+  await env.app.waitFor(isMaximized, "maximised");
+  const maximised = await env.app.windowRect();
   assert.ok(maximised.width > before.width, JSON.stringify(maximised));
   await clickControl("Maximize");
-  await app.waitFor(`return ${isMaximized.slice(7)}.then((m) => !m)`, "restored");
-  assert.equal((await app.windowRect()).width, before.width);
+  await env.app.waitFor(`return ${isMaximized.slice(7)}.then((m) => !m)`, "restored");
+  assert.equal((await env.app.windowRect()).width, before.width);
 
   // A minimised page may be suspended: ask the window manager, not the page.
   // WebDriver's click would wait on a page that minimising suspends: press the button from the page.
-  await app.run(`document.querySelector('.window-controls [aria-label="Minimize"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })); return true;`);
-  const iconic = () => execFileSync("xprop", ["-display", display.display, "-id", id, "WM_STATE"], { timeout: 10000 }).toString().includes("Iconic");
+  await env.app.run(`document.querySelector('.window-controls [aria-label="Minimize"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })); return true;`);
+  const iconic = () => execFileSync("xprop", ["-display", env.display.display, "-id", id, "WM_STATE"], { timeout: 10000 }).toString().includes("Iconic");
   const deadline = Date.now() + 5000;
   while (!iconic() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   assert.equal(iconic(), true);
-  xdotool(display.display, "windowactivate", "--sync", id);
+  xdotool(env.display.display, "windowactivate", "--sync", id);
   assert.equal(iconic(), false);
 });
 
 test("a press that starts dragging moves the window with the pointer", async () => {
   // The page asks for the drag on a real button press, as the drag regions do.
-  await app.run(`document.addEventListener('mousedown', () => { window.__VANTREL_IPC__.invoke('plugin:window|start_dragging', {}); }, { once: true }); return true;`);
+  await env.app.run(`document.addEventListener('mousedown', () => { window.__VANTREL_IPC__.invoke('plugin:window|start_dragging', {}); }, { once: true }); return true;`);
   const id = appWindow();
-  const position = () => Object.fromEntries(xdotool(display.display, "getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+  const position = () => Object.fromEntries(xdotool(env.display.display, "getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
   const start = position();
-  xdotool(display.display, "mousemove", "--sync", String(start.X + 400), String(start.Y + 300));
-  xdotool(display.display, "mousedown", "1");
+  xdotool(env.display.display, "mousemove", "--sync", String(start.X + 400), String(start.Y + 300));
+  xdotool(env.display.display, "mousedown", "1");
   await new Promise((r) => setTimeout(r, 300));
   for (let step = 1; step <= 10; step++) {
-    xdotool(display.display, "mousemove", "--sync", String(start.X + 400 + step * 12), String(start.Y + 300 + step * 6));
+    xdotool(env.display.display, "mousemove", "--sync", String(start.X + 400 + step * 12), String(start.Y + 300 + step * 6));
     await new Promise((r) => setTimeout(r, 30));
   }
-  xdotool(display.display, "mouseup", "1");
+  xdotool(env.display.display, "mouseup", "1");
   await new Promise((r) => setTimeout(r, 300));
   const end = position();
   assert.ok(Math.abs(end.X - start.X - 120) <= 20 && Math.abs(end.Y - start.Y - 60) <= 20, `${JSON.stringify(start)} -> ${JSON.stringify(end)}`);
@@ -70,7 +60,7 @@ test("the close button closes the window and ends the app", async () => {
   const deadline = Date.now() + 10000;
   let alive = true;
   while (alive && Date.now() < deadline) {
-    alive = await app.title().then(() => true, () => false);
+    alive = await env.app.title().then(() => true, () => false);
     if (alive) await new Promise((r) => setTimeout(r, 100));
   }
   assert.equal(alive, false);
