@@ -9,8 +9,12 @@ namespace vantrel::ssh {
 
 namespace {
 
-// The most the loop takes of a channel per read: one packet's worth of data.
-constexpr std::size_t read_size = 32768;
+// The most the loop takes of a channel per event: one packet's worth of data, so that a
+// consumer that keeps whole events overshoots a cap by one packet at most.
+constexpr std::size_t event_size = 32768;
+// The most the byte-stream view takes at once: about the window libssh lets the peer send
+// ahead, so that a fast stream costs one hand-over between threads per window, not per packet.
+constexpr std::size_t stream_read_size = 1024 * 1024;
 
 bool is_gone(ChannelSlot const& slot)
 {
@@ -96,7 +100,7 @@ asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<Ch
         abort_with_reason<Unit>());
 }
 
-std::optional<ChannelEvent> take_event(ChannelSlot& slot)
+std::optional<ChannelEvent> take_event(ChannelSlot& slot, std::size_t most)
 {
     if (!slot.channel || slot.local_closed)
         return ChannelClosed {};
@@ -105,7 +109,7 @@ std::optional<ChannelEvent> take_event(ChannelSlot& slot)
         int available = ssh_channel_poll(slot.channel, is_stderr);
         if (available <= 0)
             continue;
-        std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(available), read_size), '\0');
+        std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(available), most), '\0');
         int count = ssh_channel_read_nonblocking(slot.channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()), is_stderr);
         if (count > 0) {
             bytes.resize(static_cast<std::size_t>(count));
@@ -120,6 +124,14 @@ std::optional<ChannelEvent> take_event(ChannelSlot& slot)
     if (slot.remote_closed)
         return ChannelClosed {};
     return std::nullopt;
+}
+
+asio::awaitable<ChannelEvent> await_event(ConnectionLoop& loop, std::shared_ptr<ChannelSlot> slot, std::size_t most)
+{
+    return loop.perform<ChannelEvent>(
+        slot->receive_lane(),
+        [slot, most](ConnectionLoop&) { return take_event(*slot, most); },
+        [](ConnectionLoop&, std::string const&) -> ChannelEvent { return ChannelClosed {}; });
 }
 
 }
@@ -204,16 +216,14 @@ asio::awaitable<Result<Unit>> SessionChannel::write(std::string bytes)
 
 asio::awaitable<ChannelEvent> SessionChannel::next_event()
 {
-    return m_connection->loop().perform<ChannelEvent>(
-        m_slot->receive_lane(),
-        [slot = m_slot](ConnectionLoop&) { return take_event(*slot); },
-        [](ConnectionLoop&, std::string const&) -> ChannelEvent { return ChannelClosed {}; });
+    return await_event(m_connection->loop(), m_slot, event_size);
 }
 
 asio::awaitable<Result<std::string>> SessionChannel::read()
 {
     for (;;) {
-        auto event = co_await next_event();
+        auto next = await_event(m_connection->loop(), m_slot, stream_read_size);
+        auto event = co_await std::move(next);
         if (auto* data = std::get_if<ChannelData>(&event)) {
             if (data->stream == OutputStream::Standard)
                 co_return std::move(data->bytes);

@@ -96,11 +96,13 @@ public:
     asio::awaitable<Result<Unit>> write(std::string bytes);
     asio::awaitable<Result<Unit>> send_eof();
 
-    // The channel's next event; data is taken from the connection only now.
+    // The channel's next event; data is taken from the connection only now, one packet's
+    // worth at most.
     asio::awaitable<ChannelEvent> next_event();
 
-    // The byte-stream view: the next data of the standard stream, or an empty string once
-    // the channel has reached EOF or closed. Extended data and exit messages are skipped.
+    // The byte-stream view: the next data of the standard stream (all that has arrived, up to
+    // about one window), or an empty string once the channel has reached EOF or closed.
+    // Extended data and exit messages are skipped.
     asio::awaitable<Result<std::string>> read();
 
     // Sends a channel close now; reads under way complete with the end. More than once is fine.
