@@ -5,7 +5,6 @@
 // Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000]
 // Runs as root: it uses the test users of the sshd fixture.
 
-#include "bench_server.h"
 
 #include "app/runtime.h"
 #include "commands/sftp_commands.h"
@@ -102,7 +101,6 @@ asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string ke
 struct Bench {
     testing::TempHome home;
     fs::path remote_folder { testing::make_temp_dir("vantrel-bench-remote") };
-    fs::path authorized_keys { testing::make_temp_dir("vantrel-bench-keys") };
     fs::path key { home.home() / ".ssh" / "id_ed25519" };
     StateRegistry states;
     std::unique_ptr<ipc::Dispatcher> dispatcher;
@@ -112,8 +110,6 @@ struct Bench {
         testing::Sshd::shared();
         fs::create_directories(key.parent_path());
         fs::copy_file(testing::Sshd::key_file(testing::TestKey::Ed25519), key);
-        fs::copy_file(testing::Sshd::key_file(testing::TestKey::Ed25519).string() + ".pub", authorized_keys / testing::key_user);
-        ::chmod(authorized_keys.c_str(), 0755);
         ::chmod(remote_folder.c_str(), 0777);
         states.manage(std::make_shared<sftp::SftpState>());
         states.manage(std::make_shared<ssh::SshState>());
@@ -125,7 +121,6 @@ struct Bench {
     {
         std::error_code ignored;
         fs::remove_all(remote_folder, ignored);
-        fs::remove_all(authorized_keys, ignored);
     }
 
     bool command(std::string const& name, Json args)
@@ -190,7 +185,7 @@ int main(int argc, char** argv)
     std::printf("SFTP transfers of %llu bytes on loopback (our figure beside OpenSSH's on the same server)\n",
         static_cast<unsigned long long>(size));
     for (std::string const cipher : { "chacha20-poly1305@openssh.com", "aes256-gcm@openssh.com" }) {
-        bench::BenchServer server(cipher, bench.authorized_keys);
+        testing::Sshd server(testing::SshdOptions { .ciphers = cipher });
         if (!bench.connect(server.port())) {
             print_row(cipher, "connect", 0, -1);
             continue;
@@ -217,7 +212,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < small_files; ++i)
         std::ofstream(folder / ("file-" + std::to_string(i))) << block;
     std::string const cipher = "chacha20-poly1305@openssh.com";
-    bench::BenchServer server(cipher, bench.authorized_keys);
+    testing::Sshd server(testing::SshdOptions { .ciphers = cipher });
     std::uint64_t const small_bytes = std::uint64_t(small_files) * block.size();
     std::printf("\n%d files of 4 KiB uploaded as one folder\n", small_files);
     if (bench.connect(server.port())) {
