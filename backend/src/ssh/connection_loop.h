@@ -18,6 +18,7 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -39,6 +40,13 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::seconds connect_time_limit { 15 };
 inline constexpr char const* connect_timeout_message = "Connection timed out after 15 seconds";
 
+// Data of one stream taken from libssh and not yet handed out.
+struct HeldData {
+    std::string bytes;
+    std::size_t offset { 0 };
+    bool empty() const { return offset == bytes.size(); }
+};
+
 // A channel as the loop keeps it. Only the loop thread touches it.
 struct ChannelSlot {
     std::uint64_t id { 0 };
@@ -46,6 +54,8 @@ struct ChannelSlot {
     ssh_channel_callbacks_struct callbacks {};
     // EOF, exit status and exit signal, in the order the server sent them.
     std::deque<ChannelEvent> messages;
+    // Standard and extended data, indexed by `OutputStream`.
+    std::array<HeldData, 2> held;
     bool remote_closed { false };
     bool local_closed { false };
     // A request was sent and its reply has not been taken yet.

@@ -100,21 +100,39 @@ asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<Ch
         abort_with_reason<Unit>());
 }
 
+// libssh reopens the peer's window after every read without counting what it still buffers,
+// so reads smaller than its buffer let a fast peer grow that buffer until libssh drops data.
+// Its whole buffer is therefore taken at once, and only after all taken before was handed out.
+bool take_from_library(ssh_channel channel, OutputStream stream, HeldData& held)
+{
+    int const is_stderr = stream == OutputStream::Error ? 1 : 0;
+    int available = ssh_channel_poll(channel, is_stderr);
+    if (available <= 0)
+        return false;
+    held.bytes.resize(static_cast<std::size_t>(available));
+    held.offset = 0;
+    int count = ssh_channel_read_nonblocking(channel, held.bytes.data(), static_cast<std::uint32_t>(available), is_stderr);
+    held.bytes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return count > 0;
+}
+
 std::optional<ChannelEvent> take_event(ChannelSlot& slot, std::size_t most)
 {
     if (!slot.channel || slot.local_closed)
         return ChannelClosed {};
     for (auto stream : { OutputStream::Standard, OutputStream::Error }) {
-        int const is_stderr = stream == OutputStream::Error ? 1 : 0;
-        int available = ssh_channel_poll(slot.channel, is_stderr);
-        if (available <= 0)
+        auto& held = slot.held[static_cast<std::size_t>(stream)];
+        if (held.empty() && !take_from_library(slot.channel, stream, held))
             continue;
-        std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(available), most), '\0');
-        int count = ssh_channel_read_nonblocking(slot.channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()), is_stderr);
-        if (count > 0) {
-            bytes.resize(static_cast<std::size_t>(count));
-            return ChannelData { stream, std::move(bytes) };
+        auto const count = std::min(most, held.bytes.size() - held.offset);
+        if (held.offset == 0 && count == held.bytes.size()) {
+            ChannelData whole { stream, std::move(held.bytes) };
+            held.bytes.clear();
+            return whole;
         }
+        ChannelData data { stream, held.bytes.substr(held.offset, count) };
+        held.offset += count;
+        return data;
     }
     if (!slot.messages.empty()) {
         auto message = std::move(slot.messages.front());
