@@ -98,6 +98,13 @@ asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string ke
     }
 }
 
+testing::SshdOptions only_cipher(std::string const& cipher)
+{
+    testing::SshdOptions options;
+    options.ciphers = cipher;
+    return options;
+}
+
 struct Bench {
     testing::TempHome home;
     fs::path remote_folder { testing::make_temp_dir("vantrel-bench-remote") };
@@ -185,7 +192,7 @@ int main(int argc, char** argv)
     std::printf("SFTP transfers of %llu bytes on loopback (our figure beside OpenSSH's on the same server)\n",
         static_cast<unsigned long long>(size));
     for (std::string const cipher : { "chacha20-poly1305@openssh.com", "aes256-gcm@openssh.com" }) {
-        testing::Sshd server(testing::SshdOptions { .ciphers = cipher });
+        testing::Sshd server(only_cipher(cipher));
         if (!bench.connect(server.port())) {
             print_row(cipher, "connect", 0, -1);
             continue;
@@ -212,7 +219,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < small_files; ++i)
         std::ofstream(folder / ("file-" + std::to_string(i))) << block;
     std::string const cipher = "chacha20-poly1305@openssh.com";
-    testing::Sshd server(testing::SshdOptions { .ciphers = cipher });
+    testing::Sshd server(only_cipher(cipher));
     std::uint64_t const small_bytes = std::uint64_t(small_files) * block.size();
     std::printf("\n%d files of 4 KiB uploaded as one folder\n", small_files);
     if (bench.connect(server.port())) {
