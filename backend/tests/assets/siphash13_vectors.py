@@ -25,9 +25,8 @@ def sipround(v):
     return [v0, v1, v2, v3]
 
 
-def siphash128(k0, k1, data, c, d):
-    v = [k0 ^ 0x736F6D6570736575, k1 ^ 0x646F72616E646F6D ^ 0xEE,
-         k0 ^ 0x6C7967656E657261, k1 ^ 0x7465646279746573]
+def compress(v, data, c):
+    """The message rounds shared by both output widths."""
     tail_len = len(data) % 8
     for i in range(0, len(data) - tail_len, 8):
         m = struct.unpack_from('<Q', data, i)[0]
@@ -42,6 +41,13 @@ def siphash128(k0, k1, data, c, d):
     for _ in range(c):
         v = sipround(v)
     v[0] ^= last
+    return v
+
+
+def siphash128(k0, k1, data, c, d):
+    v = [k0 ^ 0x736F6D6570736575, k1 ^ 0x646F72616E646F6D ^ 0xEE,
+         k0 ^ 0x6C7967656E657261, k1 ^ 0x7465646279746573]
+    v = compress(v, data, c)
     v[2] ^= 0xEE
     for _ in range(d):
         v = sipround(v)
@@ -57,20 +63,7 @@ def siphash64(k0, k1, data, c, d):
     """The 64-bit variant, only to check the rounds against outside results."""
     v = [k0 ^ 0x736F6D6570736575, k1 ^ 0x646F72616E646F6D,
          k0 ^ 0x6C7967656E657261, k1 ^ 0x7465646279746573]
-    tail_len = len(data) % 8
-    for i in range(0, len(data) - tail_len, 8):
-        m = struct.unpack_from('<Q', data, i)[0]
-        v[3] ^= m
-        for _ in range(c):
-            v = sipround(v)
-        v[0] ^= m
-    last = (len(data) & 0xFF) << 56
-    for i, byte in enumerate(data[len(data) - tail_len:]):
-        last |= byte << (8 * i)
-    v[3] ^= last
-    for _ in range(c):
-        v = sipround(v)
-    v[0] ^= last
+    v = compress(v, data, c)
     v[2] ^= 0xFF
     for _ in range(d):
         v = sipround(v)
