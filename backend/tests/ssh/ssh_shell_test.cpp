@@ -112,6 +112,22 @@ TEST_F(ShellTest, LongOutputArrivesWholeAndInOrderUnderBackPressure)
     }
 }
 
+TEST_F(ShellTest, OutputHeldBackAtTheExitStillArrives)
+{
+    // A slow page keeps the window shut up to the shell's exit: the end of the output still
+    // arrives, ahead of the end of the shell.
+    auto output = harness.shell(session, Json::object(), 16 * 1024);
+    harness.input(session, "stty -echo; head -c 2000000 /dev/zero | tr '\\0' a; echo; echo left-beh''ind; exit\r");
+    std::string text;
+    while (!harness.page().count("ssh:shellClosed") || output->wait_for_message(std::chrono::milliseconds(200))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        text += output->take_text();
+    }
+    text += output->take_text();
+    EXPECT_NE(text.find(std::string(2000000, 'a') + "\r\nleft-behind\r\n"), std::string::npos) << text.substr(text.size() - std::min<std::size_t>(text.size(), 300));
+    EXPECT_EQ(closed(), 1u);
+}
+
 TEST_F(ShellTest, AStalledPageHoldsOutputBackWithoutStallingTheConnection)
 {
     std::size_t const capacity = 64 * 1024;

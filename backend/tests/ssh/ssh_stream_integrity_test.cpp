@@ -119,6 +119,14 @@ std::string repeated_a(std::uint64_t size)
     return "head -c " + std::to_string(size) + " /dev/zero | tr '\\0' a";
 }
 
+// The server may report the exit before or after its EOF: the exit status is not held back
+// by the window the way data is.
+std::vector<std::string> sorted(std::vector<std::string> messages)
+{
+    std::sort(messages.begin(), messages.end());
+    return messages;
+}
+
 std::vector<std::string> const normal_end { "eof", "exit 0" };
 
 TEST(StreamIntegrity, EveryByteArrivesBeforeTheEnd)
@@ -144,7 +152,7 @@ TEST(StreamIntegrity, EveryByteArrivesBeforeTheEnd)
         read_on_runtime(*stream.channel, {}, tally);
         EXPECT_EQ(tally.stdout_bytes, c.size);
         EXPECT_FALSE(tally.foreign_byte);
-        EXPECT_EQ(tally.messages, normal_end);
+        EXPECT_EQ(sorted(tally.messages), normal_end);
         EXPECT_TRUE(tally.closed);
     }
 }
@@ -163,7 +171,7 @@ TEST(StreamIntegrity, SlowReaderHoldsTheCommandBack)
     EXPECT_FALSE(std::filesystem::exists(marker));
     read_on_runtime(*stream.channel, {}, tally);
     EXPECT_EQ(tally.stdout_bytes, size);
-    EXPECT_EQ(tally.messages, normal_end);
+    EXPECT_EQ(sorted(tally.messages), normal_end);
     EXPECT_TRUE(std::filesystem::exists(marker));
     std::filesystem::remove(marker);
 }
