@@ -54,6 +54,8 @@ public:
         return rc;
     }
 
+    bool sent() const { return m_sent; }
+
 private:
     RequestCall m_call;
     bool m_sent { false };
@@ -66,11 +68,13 @@ asio::awaitable<Result<RequestReply>> send_request(ConnectionLoop& loop, std::sh
     return loop.perform<Result<RequestReply>>(
         slot->send_lane(),
         [slot, caller = RequestCaller(std::move(call))](ConnectionLoop& loop) mutable -> std::optional<Result<RequestReply>> {
-            if (is_gone(*slot))
+            // A command that ends at once has its reply, output and close read in one go: the
+            // reply libssh recorded before the close still counts.
+            if (!slot->channel || slot->local_closed || (slot->remote_closed && !caller.sent()))
                 return fail("The channel is closed");
             int rc = caller(*slot);
             if (rc == SSH_AGAIN)
-                return std::nullopt;
+                return slot->remote_closed ? std::optional<Result<RequestReply>>(fail("The channel is closed")) : std::nullopt;
             if (rc == SSH_OK)
                 return RequestReply::Accepted;
             if (loop.is_open() && ssh_channel_is_open(slot->channel))

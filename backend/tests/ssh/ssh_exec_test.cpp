@@ -91,6 +91,19 @@ TEST_F(ExecTest, RunsBesideOthersOnOneConnection)
         EXPECT_EQ(replies[i].value["stdout"], std::to_string(i) + "\n");
 }
 
+TEST_F(ExecTest, CommandsThatEndAtOnceKeepTheirOutput)
+{
+    // Many at once, so that a command's reply, output and close often arrive in one read.
+    int const count = 60;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < count; ++i)
+            harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo " + std::to_string(i) } } } });
+        auto replies = harness.replies();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(replies[i].value, Json({ { "stdout", std::to_string(i) + "\n" }, { "stderr", "" }, { "code", 0 } })) << "round " << round;
+    }
+}
+
 TEST(Exec, UnknownOrDisconnectedSessionIsNotConnected)
 {
     SshHarness harness;

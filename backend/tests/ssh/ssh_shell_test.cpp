@@ -155,7 +155,8 @@ TEST_F(ShellTest, DisposeEndsTheShellAndKeepsTheConnection)
     EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
     ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
     EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
-    EXPECT_EQ(harness.exec(session, "echo still here")["stdout"], "still here\n");
+    auto beside = harness.exec(session, "echo still here");
+    EXPECT_EQ(beside["stdout"], "still here\n") << beside.dump();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(closed(), 1u);
     auto second = harness.shell(session);
