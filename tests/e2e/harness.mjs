@@ -140,6 +140,13 @@ class Session {
     return waitFor(() => this.run(body), what, timeoutMs);
   }
 
+  // Closes the window from the page, as the close control does, and waits for the app to end.
+  async closeWindow() {
+    await this.run("window.__VANTREL_IPC__.invoke('plugin:window|close', {}); return true;").catch(() => {});
+    await waitFor(() => this.title().then(() => false, () => true), "the app to end", 10000);
+    await this.driver.stop();
+  }
+
   async quit() {
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});

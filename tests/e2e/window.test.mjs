@@ -65,7 +65,7 @@ test("localStorage survives a restart", async () => {
   try {
     const first = await launchApp({ display: display.display, profile });
     await first.run("localStorage.setItem('vantrel.e2e', 'kept'); return true;");
-    await first.quit();
+    await first.closeWindow();
     const second = await launchApp({ display: display.display, profile });
     try {
       assert.equal(await second.run("return localStorage.getItem('vantrel.e2e');"), "kept");
