@@ -2,6 +2,7 @@
 
 #include "sftp/blocking_work.h"
 #include "sftp/local_target_file.h"
+#include "sftp/piece_writer.h"
 #include "sftp/remote_file_io.h"
 
 #include <sys/stat.h>
@@ -21,18 +22,13 @@ Result<LocalTargetFile> create_target(std::filesystem::path const* target)
     return LocalTargetFile::create(*target);
 }
 
-Result<Unit> write_piece(LocalTargetFile* target, DataChunk const* piece)
-{
-    return target->write(piece->bytes());
-}
-
 Result<Unit> commit_target(LocalTargetFile* target)
 {
     return target->commit();
 }
 
-// Writes the file's pieces as they come and reports every 100 ms at most.
-asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHandle const& handle, LocalTargetFile& target,
+// Hands the file's pieces to the writer as they come and reports every 100 ms at most.
+asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHandle const& handle, PieceWriter& writer,
     TransferProgress& progress, std::uint64_t total)
 {
     RemoteFileReader reader(client, handle);
@@ -42,13 +38,13 @@ asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHa
         auto chunk = co_await reader.next();
         if (!chunk)
             co_return fail(chunk.error());
-        auto const& piece = chunk.value();
-        if (piece.empty())
+        if (chunk.value().empty())
             co_return received;
-        auto written = co_await on_blocking_pool(&write_piece, &target, &piece);
+        auto const length = chunk.value().length;
+        auto written = co_await writer.write(chunk.take());
         if (!written)
             co_return fail(written.error());
-        received += piece.length;
+        received += length;
         auto now = std::chrono::steady_clock::now();
         if (now - clock >= progress_interval) {
             progress.report(received, std::max(total, received));
@@ -76,10 +72,15 @@ asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::st
     }
 
     progress.report(0, total);
-    auto received = co_await receive_into(client, handle.value(), target.value(), progress, total);
+    PieceWriter writer(target.value());
+    auto received = co_await receive_into(client, handle.value(), writer, progress, total);
+    // The file stays until the writes under way are done, whatever happened.
+    auto written = co_await writer.finish();
     co_await client.close_handle(handle.value());
     if (!received)
         co_return received;
+    if (!written)
+        co_return fail(written.error());
     auto committed = co_await on_blocking_pool(&commit_target, &target.value());
     if (!committed)
         co_return fail(committed.error());

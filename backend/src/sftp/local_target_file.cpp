@@ -14,6 +14,9 @@ namespace vantrel::sftp {
 
 namespace {
 
+// Unflushed bytes that make `start_flush` send them on.
+constexpr std::uint64_t flush_step = 8 * 1024 * 1024;
+
 // Leaves room for the suffix within the longest name a folder takes.
 constexpr std::size_t longest_name_kept = 200;
 
@@ -60,6 +63,8 @@ LocalTargetFile::LocalTargetFile(LocalTargetFile&& other) noexcept
     , m_path(std::move(other.m_path))
     , m_file(std::move(other.m_file))
     , m_committed(std::exchange(other.m_committed, true))
+    , m_written(other.m_written)
+    , m_flushed(other.m_flushed)
 {
 }
 
@@ -79,8 +84,18 @@ Result<Unit> LocalTargetFile::write(std::string_view bytes)
             return fail(os_error_text(errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
+        m_written += static_cast<std::uint64_t>(count);
     }
     return Unit {};
+}
+
+void LocalTargetFile::start_flush()
+{
+    if (m_written - m_flushed < flush_step)
+        return;
+    // A failure here shows again in the flush of `commit`.
+    ::sync_file_range(m_file.get(), static_cast<off_t>(m_flushed), static_cast<off_t>(m_written - m_flushed), SYNC_FILE_RANGE_WRITE);
+    m_flushed = m_written;
 }
 
 Result<Unit> LocalTargetFile::commit()

@@ -7,6 +7,7 @@
 #include "app/result.h"
 #include "ssh/unique_fd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     ~LocalTargetFile();
 
     Result<Unit> write(std::string_view bytes);
+    // Starts writing what was written so far out to the disk, without waiting for it, once
+    // enough has gathered: the flush of `commit` then has little left to do.
+    void start_flush();
     // The path to write to with other means (a file copy).
     std::filesystem::path const& path() const { return m_path; }
     // Flushes it to disk and renames it over the target.
@@ -36,6 +40,8 @@ private:
     std::filesystem::path m_path;
     ssh::UniqueFd m_file;
     bool m_committed { false };
+    std::uint64_t m_written { 0 };
+    std::uint64_t m_flushed { 0 };
 };
 
 // Creates the Downloads folder of the home folder when `target` lies directly in it and it is

@@ -1,0 +1,161 @@
+#include "sftp/piece_writer.h"
+
+#include "app/runtime.h"
+
+#include <asio/async_result.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vantrel::sftp {
+
+namespace {
+
+// Queued bytes beyond this hold the network back until the disk caught up.
+constexpr std::size_t most_queued = 8 * 1024 * 1024;
+
+}
+
+struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
+    explicit State(LocalTargetFile& file) : file(file) { }
+
+    LocalTargetFile& file;
+    std::mutex mutex;
+    std::deque<DataChunk> queue;
+    std::size_t queued_bytes { 0 };
+    // A pool task is writing; it takes what is queued meanwhile too.
+    bool draining { false };
+    std::optional<std::string> failure;
+    // The task waiting for room or for the end of the writes, and what it waits for.
+    struct Waiter {
+        std::function<bool(State const&)> ready;
+        std::function<void()> resume;
+    };
+    std::optional<Waiter> waiter;
+
+    bool has_room() const { return failure || queued_bytes < most_queued; }
+
+    // Under the lock: the waiter's resumption once what it waits for holds. Room may come
+    // while a finish waits for the end of the writes: that one must go on waiting.
+    std::function<void()> take_ready_waiter()
+    {
+        if (!waiter || !waiter->ready(*this))
+            return nullptr;
+        auto resume = std::move(waiter->resume);
+        waiter.reset();
+        return resume;
+    }
+
+    // Runs on the blocking pool until the queue is empty.
+    void drain()
+    {
+        for (;;) {
+            std::deque<DataChunk> batch;
+            std::function<void()> wake;
+            {
+                std::lock_guard lock(mutex);
+                if (failure || queue.empty()) {
+                    draining = false;
+                    wake = take_ready_waiter();
+                } else {
+                    batch.swap(queue);
+                }
+            }
+            if (batch.empty()) {
+                if (wake)
+                    wake();
+                return;
+            }
+            auto written = write_all(batch);
+            {
+                std::lock_guard lock(mutex);
+                if (!written)
+                    failure = written.error();
+                for (auto const& piece : batch)
+                    queued_bytes -= piece.length;
+                wake = take_ready_waiter();
+            }
+            if (wake)
+                wake();
+        }
+    }
+
+    Result<Unit> write_all(std::deque<DataChunk> const& batch)
+    {
+        for (auto const& piece : batch) {
+            auto written = file.write(piece.bytes());
+            if (!written)
+                return written;
+        }
+        file.start_flush();
+        return Unit {};
+    }
+
+    // Suspends the caller until `ready` holds; the drain task wakes it.
+    template<typename Ready>
+    asio::awaitable<void> wait_until(Ready ready)
+    {
+        auto initiate = [self = shared_from_this(), ready](auto handler) {
+            auto executor = asio::get_associated_executor(handler);
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            auto resume = [shared, executor] { asio::post(executor, [shared]() mutable { std::move(*shared)(); }); };
+            std::unique_lock lock(self->mutex);
+            if (ready(*self)) {
+                lock.unlock();
+                resume();
+                return;
+            }
+            self->waiter = Waiter { ready, std::move(resume) };
+        };
+        return asio::async_initiate<decltype(asio::use_awaitable), void()>(std::move(initiate), asio::use_awaitable);
+    }
+};
+
+PieceWriter::PieceWriter(LocalTargetFile& file)
+    : m_state(std::make_shared<State>(file))
+{
+}
+
+asio::awaitable<Result<Unit>> PieceWriter::write(DataChunk piece)
+{
+    bool start = false;
+    bool full = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->failure)
+            co_return fail(*m_state->failure);
+        m_state->queued_bytes += piece.length;
+        m_state->queue.push_back(std::move(piece));
+        start = !std::exchange(m_state->draining, true);
+        full = !m_state->has_room();
+    }
+    if (start)
+        asio::post(blocking_pool(), [state = m_state] { state->drain(); });
+    if (full) {
+        auto room = m_state->wait_until([](State const& state) { return state.has_room(); });
+        co_await std::move(room);
+    }
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->failure)
+        co_return fail(*m_state->failure);
+    co_return Unit {};
+}
+
+asio::awaitable<Result<Unit>> PieceWriter::finish()
+{
+    auto idle = m_state->wait_until([](State const& state) { return !state.draining; });
+    co_await std::move(idle);
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->failure)
+        co_return fail(*m_state->failure);
+    co_return Unit {};
+}
+
+}
