@@ -5,8 +5,17 @@ import http from "node:http";
 import { appForTests } from "./harness.mjs";
 
 let server, port;
+// Settles when the client ends the response that never ends.
+let endlessClosedBy;
+const endlessClosed = new Promise((resolve) => (endlessClosedBy = resolve));
 before(async () => {
   server = http.createServer((request, response) => {
+    if (request.url === "/endless") {
+      response.writeHead(200, { "content-type": "text/plain" });
+      response.write("first ");
+      request.socket.on("close", () => endlessClosedBy(true));
+      return;
+    }
     response.writeHead(200, { "content-type": "text/plain", "x-test": "yes" });
     response.write("first ");
     setTimeout(() => response.end("second"), 300);
@@ -37,4 +46,17 @@ test("fetch, send and read the body in chunks", async () => {
   assert.equal(result.chunks.join(""), "first second");
   assert.ok(result.chunks.length >= 2, JSON.stringify(result.chunks));
   assert.equal(result.refused, "url not allowed on the configured scope: file:///etc/passwd");
+});
+
+test("a reload stops the transfers the old page left open", async () => {
+  const first = await env.app.run(`
+    const ipc = window.__VANTREL_IPC__;
+    const rid = await ipc.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: args[0], headers: [] } });
+    const response = await ipc.invoke('plugin:http|fetch_send', { rid });
+    const chunk = await ipc.invoke('plugin:http|fetch_read_body', { rid: response.rid });
+    return atob(chunk.data);`, `http://127.0.0.1:${port}/endless`);
+  assert.equal(first, "first ");
+  await env.app.run("setTimeout(() => location.reload(), 0); return true;");
+  const closed = await Promise.race([endlessClosed, new Promise((r) => setTimeout(() => r(false), 10000))]);
+  assert.equal(closed, true);
 });

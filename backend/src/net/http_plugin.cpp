@@ -52,6 +52,12 @@ public:
         }
     }
 
+    void cancel_all()
+    {
+        for (auto& transfer : m_transfers.take_all())
+            m_client.cancel(std::move(transfer));
+    }
+
 private:
     Result<Json> fetch(ipc::Args const& args)
     {
@@ -117,6 +123,11 @@ HttpPlugin& plugin()
 asio::awaitable<Result<Json>> handle_http_command(std::string_view command, Json const& args)
 {
     return plugin().handle(std::string(command), args);
+}
+
+void cancel_http_transfers()
+{
+    plugin().cancel_all();
 }
 
 }

@@ -22,4 +22,7 @@ namespace vantrel::net {
 
 asio::awaitable<Result<Json>> handle_http_command(std::string_view command, Json const& args);
 
+// Stops every exchange and frees its id: the page that could read them is gone.
+void cancel_http_transfers();
+
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vantrel::net {
 
@@ -38,6 +39,17 @@ public:
         auto transfer = std::move(it->second);
         m_transfers.erase(it);
         return transfer;
+    }
+
+    // Removes every id.
+    std::vector<std::shared_ptr<Transfer>> take_all()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::shared_ptr<Transfer>> transfers;
+        for (auto& [id, transfer] : m_transfers)
+            transfers.push_back(std::move(transfer));
+        m_transfers.clear();
+        return transfers;
     }
 
 private:

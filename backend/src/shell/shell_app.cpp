@@ -78,6 +78,11 @@ int run_shell(AppContext context, ipc::Dispatcher& dispatcher)
             co_return co_await net::handle_http_command(command, args);
         });
     IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, modules);
+    // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
+    g_signal_connect(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+        if (event == WEBKIT_LOAD_STARTED)
+            net::cancel_http_transfers();
+    }), nullptr);
 
     build_app_menu(window.window(), [page](std::string const& id) {
         if (id == "close-tab")

@@ -1,6 +1,7 @@
 // The response of a fetch as the page sees it: head first, body in pieces as they arrive,
 // paused while unread, and stopped by a cancel.
 
+#include "net/http_plugin.h"
 #include "net/plugin_calls.h"
 #include "net/test_http_server.h"
 #include "net/transfer.h"
@@ -134,6 +135,7 @@ enum class CancelPoint {
 
 struct CancelCase {
     char const* name;
+    // None: the page that made the request is gone, and every transfer with it.
     char const* command;
     CancelPoint point;
 };
@@ -171,9 +173,13 @@ TEST_P(HttpCancel, StopsTheTransferAndFreesIt)
         pending = start_call("fetch_read_body", Json { { "rid", rid } });
     }
 
-    auto cancelled = call(param.command, Json { { "rid", rid } });
-    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
-    EXPECT_EQ(cancelled.value(), nullptr);
+    if (param.command) {
+        auto cancelled = call(param.command, Json { { "rid", rid } });
+        ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+        EXPECT_EQ(cancelled.value(), nullptr);
+    } else {
+        net::cancel_http_transfers();
+    }
 
     // The pending call settles: cancelled while it waited, or refused when the cancel freed
     // the id before the call looked it up.
@@ -189,13 +195,14 @@ TEST_P(HttpCancel, StopsTheTransferAndFreesIt)
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error(), "unknown resource id " + std::to_string(rid));
     // Cancelling again is harmless.
-    EXPECT_TRUE(call(param.command, Json { { "rid", rid } }).ok());
+    EXPECT_TRUE(call(param.command ? param.command : "fetch_cancel", Json { { "rid", rid } }).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, HttpCancel,
     ::testing::Values(CancelCase { "RequestAwaitingHead", "fetch_cancel", CancelPoint::AwaitingHead },
         CancelCase { "BodyBeingRead", "fetch_cancel_body", CancelPoint::ReadingBody },
-        CancelCase { "RequestWithBodyBeingRead", "fetch_cancel", CancelPoint::ReadingBody }),
+        CancelCase { "RequestWithBodyBeingRead", "fetch_cancel", CancelPoint::ReadingBody },
+        CancelCase { "EveryTransferOfAPageThatIsGone", nullptr, CancelPoint::ReadingBody }),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(HttpStreaming, BodyCutShortDeliversWhatCameThenTheError)
