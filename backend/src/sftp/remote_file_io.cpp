@@ -6,8 +6,12 @@ namespace vantrel::sftp {
 
 namespace {
 
-// 16 pieces of 255 KiB in flight kept loopback transfers at the speed of the connection.
-constexpr std::size_t most_in_flight = 16;
+// OpenSSH's server sends replies of 32 KiB much faster than ones of its largest read length;
+// 96 of them in flight keep 3 MiB on the way, enough for loopback and fast networks alike.
+constexpr std::uint32_t read_piece_length = 32 * 1024;
+constexpr std::size_t most_reads_in_flight = 96;
+// The server writes each piece to its disk before it answers: large pieces go faster there.
+constexpr std::size_t most_writes_in_flight = 16;
 
 }
 
@@ -32,7 +36,7 @@ asio::awaitable<Result<Unit>> RemoteFileReader::request(std::uint64_t offset, st
 
 asio::awaitable<Result<Unit>> RemoteFileReader::fill_window()
 {
-    auto const length = m_client.read_length();
+    auto const length = std::min(m_client.read_length(), read_piece_length);
     while (m_in_flight.size() < m_window) {
         auto sent = co_await request(m_next_offset, length, Place::Back);
         if (!sent)
@@ -73,7 +77,7 @@ asio::awaitable<Result<DataChunk>> RemoteFileReader::next()
         if (!sent)
             co_return fail(sent.error());
     } else {
-        m_window = std::min(m_window * 2, most_in_flight);
+        m_window = std::min(m_window * 2, most_reads_in_flight);
     }
     // The next pieces are on their way while the caller handles this one.
     filled = co_await fill_window();
@@ -102,7 +106,7 @@ asio::awaitable<Result<Unit>> RemoteFileWriter::write(std::string_view bytes)
 {
     auto const length = m_client.write_length();
     while (!bytes.empty()) {
-        if (m_in_flight.size() >= most_in_flight) {
+        if (m_in_flight.size() >= most_writes_in_flight) {
             auto confirmed = co_await confirm_oldest();
             if (!confirmed)
                 co_return confirmed;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace vantrel::sftp {
@@ -262,7 +264,12 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             co_return fail(ticket.error());
         auto [id, slot] = ticket.take();
         PendingReply reply(shared_from_this(), id, slot);
-        auto [error] = co_await outgoing.async_send(asio::error_code(), std::move(builder).finish(id), use_tuple);
+        auto packet = std::move(builder).finish(id);
+        // A request that finds room is queued without a trip through the executor, which costs
+        // more than the request itself; a failed try leaves the packet as it was.
+        if (outgoing.try_send(asio::error_code(), std::move(packet)))
+            co_return std::move(reply);
+        auto [error] = co_await outgoing.async_send(asio::error_code(), std::move(packet), use_tuple);
         if (error) {
             std::lock_guard lock(mutex);
             co_return fail(end_reason.value_or(closed_text));
@@ -312,7 +319,12 @@ void PendingReply::forget()
 asio::awaitable<Result<Message>> PendingReply::receive()
 {
     auto slot = m_slot;
-    auto [error, delivery] = co_await slot->replies.async_receive(use_tuple);
+    // A reply that is already there is taken at once, without a trip through the executor.
+    std::optional<std::tuple<asio::error_code, Slot::Delivery>> arrived;
+    slot->replies.try_receive([&arrived](asio::error_code error, Slot::Delivery delivery) { arrived.emplace(error, std::move(delivery)); });
+    if (!arrived)
+        arrived.emplace(co_await slot->replies.async_receive(use_tuple));
+    auto& [error, delivery] = *arrived;
     forget();
     if (error)
         co_return fail(closed_text);
