@@ -552,4 +552,11 @@ asio::awaitable<Result<PendingReply>> SftpClient::send_write(RemoteHandle const&
     co_return co_await m_session->send(std::move(builder));
 }
 
+asio::awaitable<Result<PendingReply>> SftpClient::send_close(RemoteHandle const& handle)
+{
+    PacketBuilder builder(MessageType::Close);
+    builder.add_string(handle);
+    co_return co_await m_session->send(std::move(builder));
+}
+
 }

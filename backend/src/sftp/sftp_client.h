@@ -67,6 +67,8 @@ public:
     // are copied into the request before the first suspension; await these at once.
     asio::awaitable<Result<PendingReply>> send_read(RemoteHandle const&, std::uint64_t offset, std::uint32_t length);
     asio::awaitable<Result<PendingReply>> send_write(RemoteHandle const&, std::uint64_t offset, std::string_view data);
+    // Its reply is a status, as the one of `close_handle`.
+    asio::awaitable<Result<PendingReply>> send_close(RemoteHandle const&);
 
     struct Session;
 

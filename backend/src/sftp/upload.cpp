@@ -14,29 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace vantrel::sftp {
 
 namespace {
-
-struct OpenedFile {
-    ssh::UniqueFd file;
-    bool regular;
-};
-
-// Opens without waiting on a pipe that a link leads to, and tells what was opened.
-Result<OpenedFile> open_local(std::filesystem::path const* path)
-{
-    ssh::UniqueFd file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid())
-        return fail(os_error_text(errno));
-    struct stat status;
-    if (::fstat(file.get(), &status) != 0)
-        return fail(os_error_text(errno));
-    if (S_ISDIR(status.st_mode))
-        return fail(os_error_text(EISDIR));
-    return OpenedFile { std::move(file), S_ISREG(status.st_mode) };
-}
 
 Result<std::string> read_piece(int file, std::size_t length)
 {
@@ -57,46 +39,136 @@ Result<std::string> read_piece(int file, std::size_t length)
     return piece;
 }
 
-asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::path const& local, std::string const& remote,
-    TransferProgress& progress, UploadCounter& counter)
+struct OpenedFile {
+    ssh::UniqueFd file;
+    bool regular;
+    // Read with the opening, so that a small file costs one trip to the pool.
+    std::string first_piece;
+};
+
+// Opens without waiting on a pipe that a link leads to, and tells what was opened.
+Result<OpenedFile> open_local(std::filesystem::path const* path, std::size_t piece_length)
 {
-    auto opened = co_await on_blocking_pool(&open_local, &local);
+    ssh::UniqueFd file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid())
+        return fail(os_error_text(errno));
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0)
+        return fail(os_error_text(errno));
+    if (S_ISDIR(status.st_mode))
+        return fail(os_error_text(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        return OpenedFile { std::move(file), false, {} };
+    auto first = read_piece(file.get(), piece_length);
+    if (!first)
+        return fail(first.error());
+    return OpenedFile { std::move(file), true, first.take() };
+}
+
+// A file's close is confirmed while the next file is opened and read here, so that the two
+// waits overlap, and before anything further is asked of the server: a failed close ends the
+// upload with nothing after it touched. The file counts as uploaded once its close is confirmed.
+struct UnconfirmedClose {
+    PendingReply reply;
+    std::uint64_t uploaded;
+};
+
+struct UploadRun {
+    TransferProgress& progress;
+    UploadCounter& counter;
+    std::optional<UnconfirmedClose> last_close;
+};
+
+asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
+{
+    if (!run.last_close)
+        co_return Unit {};
+    auto close = std::move(*run.last_close);
+    run.last_close.reset();
+    auto reply = co_await close.reply.receive();
+    if (!reply)
+        co_return fail(reply.error());
+    if (auto closed = status_reply(reply.value()); !closed)
+        co_return closed;
+    run.counter.done += close.uploaded;
+    run.progress.report(std::min(run.counter.done, run.counter.total), run.counter.total);
+    co_return Unit {};
+}
+
+// Sends the whole file from offset 0; answers how much that was.
+asio::awaitable<Result<std::uint64_t>> write_content(SftpClient& client, RemoteHandle const& handle, int file, std::string first_piece)
+{
+    std::size_t const piece_length = client.write_length();
+    RemoteFileWriter writer(client, handle);
+    std::uint64_t uploaded = 0;
+    Result<std::string> piece = std::move(first_piece);
+    for (;;) {
+        if (!piece)
+            co_return fail(piece.error());
+        auto const length = piece.value().size();
+        if (length == 0)
+            break;
+        uploaded += length;
+        if (auto written = co_await writer.write(piece.value()); !written)
+            co_return fail(written.error());
+        // A short piece is the end of the file: no trip to the pool to learn it.
+        if (length < piece_length)
+            break;
+        piece = co_await on_blocking_pool(&read_piece, file, piece_length);
+    }
+    if (auto finished = co_await writer.finish(); !finished)
+        co_return fail(finished.error());
+    co_return uploaded;
+}
+
+asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::path const& local, std::string const& remote, UploadRun& run)
+{
+    std::size_t const piece_length = client.write_length();
+    auto opened = co_await on_blocking_pool(&open_local, &local, piece_length);
     if (!opened)
         co_return fail(opened.error());
+    if (auto previous = co_await confirm_last_close(run); !previous)
+        co_return previous;
     // A pipe or device behind a link is skipped like one met directly.
     if (!opened.value().regular)
         co_return Unit {};
-    int const file = opened.value().file.get();
 
     auto handle = co_await client.open(remote, open_flags::write | open_flags::create | open_flags::truncate);
     if (!handle)
         co_return fail(handle.error());
-    RemoteFileWriter writer(client, handle.value());
-    auto const piece_length = client.write_length();
-    Result<Unit> written = Unit {};
-    std::uint64_t uploaded = 0;
-    for (;;) {
-        auto piece = co_await on_blocking_pool(&read_piece, file, std::size_t(piece_length));
-        if (!piece) {
-            written = fail(piece.error());
-            break;
-        }
-        if (piece.value().empty())
-            break;
-        uploaded += piece.value().size();
-        written = co_await writer.write(piece.value());
-        if (!written)
-            break;
+
+    auto uploaded = co_await write_content(client, handle.value(), opened.value().file.get(), std::move(opened.value().first_piece));
+    if (!uploaded) {
+        co_await client.close_handle(handle.value());
+        co_return fail(uploaded.error());
     }
-    if (written)
-        written = co_await writer.finish();
-    auto closed = co_await client.close_handle(handle.value());
-    if (!written)
-        co_return written;
-    if (!closed)
-        co_return closed;
-    counter.done += uploaded;
-    progress.report(std::min(counter.done, counter.total), counter.total);
+    auto close = co_await client.send_close(handle.value());
+    if (!close)
+        co_return fail(close.error());
+    run.last_close = UnconfirmedClose { close.take(), uploaded.value() };
+    co_return Unit {};
+}
+
+asio::awaitable<Result<Unit>> upload_item(SftpClient& client, std::filesystem::path const& local, std::string const& remote, UploadRun& run)
+{
+    struct stat status;
+    if (::lstat(local.c_str(), &status) != 0)
+        co_return fail(os_error_text(errno));
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
+        co_return co_await upload_file(client, local, remote, run);
+    if (!S_ISDIR(status.st_mode))
+        co_return Unit {};
+    if (auto previous = co_await confirm_last_close(run); !previous)
+        co_return previous;
+    co_await client.mkdir(remote);
+    auto names = folder_names(local);
+    if (!names)
+        co_return fail(names.error());
+    for (auto const& name : names.value()) {
+        auto uploaded = co_await upload_item(client, local / name, remote_child_path(remote, to_utf8_lossy(name)), run);
+        if (!uploaded)
+            co_return uploaded;
+    }
     co_return Unit {};
 }
 
@@ -123,23 +195,11 @@ std::uint64_t local_size(std::filesystem::path const& path)
 asio::awaitable<Result<Unit>> upload_path(SftpClient& client, std::filesystem::path const& local, std::string const& remote,
     TransferProgress& progress, UploadCounter& counter)
 {
-    struct stat status;
-    if (::lstat(local.c_str(), &status) != 0)
-        co_return fail(os_error_text(errno));
-    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
-        co_return co_await upload_file(client, local, remote, progress, counter);
-    if (!S_ISDIR(status.st_mode))
-        co_return Unit {};
-    co_await client.mkdir(remote);
-    auto names = folder_names(local);
-    if (!names)
-        co_return fail(names.error());
-    for (auto const& name : names.value()) {
-        auto uploaded = co_await upload_path(client, local / name, remote_child_path(remote, to_utf8_lossy(name)), progress, counter);
-        if (!uploaded)
-            co_return uploaded;
-    }
-    co_return Unit {};
+    UploadRun run { progress, counter, std::nullopt };
+    auto uploaded = co_await upload_item(client, local, remote, run);
+    if (!uploaded)
+        co_return uploaded;
+    co_return co_await confirm_last_close(run);
 }
 
 }

@@ -290,6 +290,19 @@ TEST_F(Transfers, RefusedCloseFailsTheUpload)
     EXPECT_EQ(progress_events(), (std::vector { event("close-fails", "data", 0, 4), event("close-fails", "data", 0, 0, true) }));
 }
 
+TEST_F(Transfers, ARefusedCloseInAFolderLeavesTheLaterFilesUntouched)
+{
+    add_scripted_session("close-fails", { "close-fails" });
+    fs::create_directory(local("folder"));
+    for (char const* name : { "a", "b", "c" })
+        write_file(local("folder") / name, "data");
+    m_log->clear();
+    EXPECT_EQ(upload("close-fails", local("folder"), "/srv/folder"), error("Failure: close failed"));
+    EXPECT_EQ(progress_events(), (std::vector { event("close-fails", "folder", 0, 12), event("close-fails", "folder", 0, 0, true) }));
+    // The upload stopped at the first file: no other was opened, so none was truncated.
+    EXPECT_EQ(m_log->count(sftp::MessageType::Open), 1u);
+}
+
 TEST_F(Transfers, LocalSessionCopiesFilesButNotFolders)
 {
     write_file(local("source"), "local copy");
