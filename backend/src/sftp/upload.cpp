@@ -125,10 +125,11 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::p
 {
     std::size_t const piece_length = client.write_length();
     auto opened = co_await on_blocking_pool(&open_local, &local, piece_length);
-    if (!opened)
-        co_return fail(opened.error());
+    // Before this file's own failure: the last file is reported as it was before this one.
     if (auto previous = co_await confirm_last_close(run); !previous)
         co_return previous;
+    if (!opened)
+        co_return fail(opened.error());
     // A pipe or device behind a link is skipped like one met directly.
     if (!opened.value().regular)
         co_return Unit {};
@@ -152,8 +153,12 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::p
 asio::awaitable<Result<Unit>> upload_item(SftpClient& client, std::filesystem::path const& local, std::string const& remote, UploadRun& run)
 {
     struct stat status;
-    if (::lstat(local.c_str(), &status) != 0)
-        co_return fail(os_error_text(errno));
+    if (::lstat(local.c_str(), &status) != 0) {
+        auto const failure = os_error_text(errno);
+        if (auto previous = co_await confirm_last_close(run); !previous)
+            co_return previous;
+        co_return fail(failure);
+    }
     if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
         co_return co_await upload_file(client, local, remote, run);
     if (!S_ISDIR(status.st_mode))

@@ -1,5 +1,6 @@
 #include "command_fixture.h"
 
+#include "sftp/local_file_system.h"
 #include "sftp/transfer_progress.h"
 
 #include <sys/stat.h>
@@ -288,6 +289,24 @@ TEST_F(Transfers, RefusedCloseFailsTheUpload)
     write_file(local("data"), "data");
     EXPECT_EQ(upload("close-fails", local("data"), "/srv/data"), error("Failure: close failed"));
     EXPECT_EQ(progress_events(), (std::vector { event("close-fails", "data", 0, 4), event("close-fails", "data", 0, 0, true) }));
+}
+
+TEST_F(Transfers, AFileThatCannotBeReadEndsTheFolderUploadAfterWhatCameBefore)
+{
+    fs::create_directory(local("tree"));
+    for (char const* name : { "a", "b", "c", "d", "e" })
+        write_file(local("tree") / name, "data");
+    fs::create_symlink(local("nowhere"), local("tree/broken"));
+    m_folder.hand_over();
+    EXPECT_EQ(upload(remote_session, local("tree"), m_folder / "tree"), error(sftp::os_error_text(ENOENT)));
+    // The files listed before the broken link are uploaded and reported before the failure.
+    auto names = sftp::folder_names(local("tree"));
+    ASSERT_TRUE(names);
+    std::vector expected { event(remote_session, "tree", 0, 20) };
+    for (std::uint64_t done = 4; names.value()[done / 4 - 1] != "broken"; done += 4)
+        expected.push_back(event(remote_session, "tree", done, 20));
+    expected.push_back(event(remote_session, "tree", 0, 0, true));
+    EXPECT_EQ(progress_events(), expected);
 }
 
 TEST_F(Transfers, ARefusedCloseInAFolderLeavesTheLaterFilesUntouched)
