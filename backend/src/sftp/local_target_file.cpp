@@ -5,10 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <random>
+#include <vector>
 
 namespace vantrel::sftp {
 
@@ -74,17 +78,30 @@ LocalTargetFile::~LocalTargetFile()
         ::unlink(m_path.c_str());
 }
 
-Result<Unit> LocalTargetFile::write(std::string_view bytes)
+Result<Unit> LocalTargetFile::write(std::span<std::string_view const> pieces)
 {
-    while (!bytes.empty()) {
-        auto const count = ::write(m_file.get(), bytes.data(), bytes.size());
+    // One call for many pieces: a download brings them in tens of thousands.
+    std::vector<iovec> left;
+    for (auto piece : pieces) {
+        if (!piece.empty())
+            left.push_back(iovec { const_cast<char*>(piece.data()), piece.size() });
+    }
+    std::size_t first = 0;
+    while (first < left.size()) {
+        auto const count = ::writev(m_file.get(), left.data() + first, static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX)));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return fail(os_error_text(errno));
         }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
         m_written += static_cast<std::uint64_t>(count);
+        auto taken = static_cast<std::size_t>(count);
+        while (first < left.size() && taken >= left[first].iov_len)
+            taken -= left[first++].iov_len;
+        if (taken > 0) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + taken;
+            left[first].iov_len -= taken;
+        }
     }
     return Unit {};
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace vantrel::sftp {
@@ -24,7 +25,8 @@ public:
     // Removes the file unless it was committed.
     ~LocalTargetFile();
 
-    Result<Unit> write(std::string_view bytes);
+    // Appends the pieces in order.
+    Result<Unit> write(std::span<std::string_view const> pieces);
     // Starts writing what was written so far out to the disk, without waiting for it, once
     // enough has gathered: the flush of `commit` then has little left to do.
     void start_flush();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vantrel::sftp {
 
@@ -89,13 +90,14 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
 
     Result<Unit> write_all(std::deque<DataChunk> const& batch)
     {
-        for (auto const& piece : batch) {
-            auto written = file.write(piece.bytes());
-            if (!written)
-                return written;
-        }
-        file.start_flush();
-        return Unit {};
+        std::vector<std::string_view> pieces;
+        pieces.reserve(batch.size());
+        for (auto const& piece : batch)
+            pieces.push_back(piece.bytes());
+        auto written = file.write(pieces);
+        if (written)
+            file.start_flush();
+        return written;
     }
 
     // Suspends the caller until `ready` holds; the drain task wakes it.
