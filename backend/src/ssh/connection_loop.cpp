@@ -181,10 +181,9 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
     auto fd = open_tcp_connection(m_settings.host, m_settings.port, deadline, connect_timeout_message);
     if (!fd)
         return fail(fd.error());
-    if (auto configured = apply_client_config(m_session, recorded.value(), fd.value()); !configured) {
-        ::close(fd.value());
+    m_socket.reset(fd.value());
+    if (auto configured = apply_client_config(m_session, recorded.value(), m_socket.get()); !configured)
         return configured;
-    }
     ssh_set_blocking(m_session, 0);
     for (;;) {
         int rc = ssh_connect(m_session);
@@ -195,7 +194,7 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
         if (Clock::now() >= deadline)
             return fail(connect_timeout_message);
         // libssh reads what arrived each time it is called; it flushes its own output.
-        pollfd entry { fd.value(), POLLIN, 0 };
+        pollfd entry { m_socket.get(), POLLIN, 0 };
         ::poll(&entry, 1, std::min(milliseconds_until(deadline), 10));
     }
     ssh_key server_key = nullptr;
@@ -437,6 +436,7 @@ void ConnectionLoop::shut_down()
     // Frees what channels are left.
     ssh_free(m_session);
     m_session = nullptr;
+    m_socket.reset();
 }
 
 void ConnectionLoop::on_eof(ssh_session, ssh_channel, void* userdata)

@@ -7,6 +7,7 @@
 #include "app/result.h"
 #include "ssh/connection.h"
 #include "ssh/session_channel.h"
+#include "ssh/unique_fd.h"
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
@@ -158,6 +159,8 @@ private:
 
     ConnectionSettings m_settings;
     ssh_session m_session { nullptr };
+    // libssh does not close a socket it was handed: ours to close, once the session is freed.
+    UniqueFd m_socket;
     ssh_event m_event { nullptr };
     int m_wake_fd { -1 };
     std::thread m_thread;

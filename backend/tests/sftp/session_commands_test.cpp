@@ -1,6 +1,7 @@
 #include "command_fixture.h"
 
 #include "commands/ssh_commands.h"
+#include "support/open_descriptors.h"
 #include "support/sshd_fixture.h"
 
 #include <sys/stat.h>
@@ -103,6 +104,25 @@ TEST_F(SftpSessions, ConnectFailuresKeepTheirTexts)
     capital.erase("password");
     auto reply = run("sftp_connect", capital);
     EXPECT_TRUE(reply.contains("error")) << reply.dump();
+}
+
+TEST_F(SftpSessions, OwnConnectionsCloseTheirSockets)
+{
+    auto cycle = [this](int round) {
+        if (round % 4 == 3) {
+            EXPECT_EQ(run("sftp_connect", login("pane", "wrong password")), error("Authentication failed"));
+            return;
+        }
+        EXPECT_EQ(run("sftp_connect", login("pane")), ok);
+        EXPECT_EQ(by_session(round % 2 ? "sftp_detach" : "sftp_disconnect", "pane"), round % 2 ? ok : Json(true));
+    };
+    // Whatever the libraries open once for good.
+    for (int round = 0; round < 4; ++round)
+        cycle(round);
+    auto const before = open_descriptor_count();
+    for (int round = 0; round < 200; ++round)
+        cycle(round);
+    EXPECT_LE(open_descriptors_settling_at(before), before);
 }
 
 TEST_F(SftpSessions, KeySessionReadsFiles)

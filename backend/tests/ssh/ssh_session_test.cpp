@@ -1,5 +1,7 @@
 #include "ssh_harness.h"
 
+#include "support/open_descriptors.h"
+
 #include <thread>
 
 namespace vantrel::testing {
@@ -59,6 +61,36 @@ TEST(Session, DisconnectEndsARunningCommand)
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(replies[0].resolved);
     EXPECT_EQ(replies[0].value["stdout"], "started\n") << replies[0].value.dump();
+}
+
+TEST(Session, EveryConnectionClosesItsSocket)
+{
+    SshHarness harness;
+    auto& sshd = Sshd::shared();
+    auto const missing_key = (harness.home().home() / ".ssh" / "absent").string();
+    // Successful logins end by disconnect; failed ones end after the key exchange.
+    auto cycle = [&](int round) {
+        switch (round % 4) {
+        case 0:
+        case 1:
+            harness.connect(sshd, session);
+            EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+            break;
+        case 2:
+            EXPECT_TRUE(harness.call("ssh_connect", harness.password_login(sshd, session, "wrong")).value.contains("error"));
+            break;
+        case 3:
+            EXPECT_TRUE(harness.call("ssh_connect", harness.key_login(sshd, session, missing_key)).value.contains("error"));
+            break;
+        }
+    };
+    // Whatever the libraries open once for good.
+    for (int round = 0; round < 4; ++round)
+        cycle(round);
+    auto const before = open_descriptor_count();
+    for (int round = 0; round < 200; ++round)
+        cycle(round);
+    EXPECT_LE(open_descriptors_settling_at(before), before);
 }
 
 TEST(Session, UnknownIdsAreIgnored)
