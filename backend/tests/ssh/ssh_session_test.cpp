@@ -14,7 +14,9 @@ TEST(Session, ASecondConnectWithTheSameIdReplacesTheFirst)
     SshHarness harness;
     harness.connect(Sshd::shared(), session);
     auto first = harness.shell(session);
-    // The server's bash prompt reports the directory in its title.
+    // The server's bash prompt reports the directory in its title; output read in one piece
+    // reports its first title, so the first prompt is awaited before the next one comes.
+    read_until(*first, "$ ");
     harness.input(session, "cd /var/log\r");
     for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value != "/var/log"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
