@@ -307,8 +307,8 @@ void ConnectionLoop::watch_liveness()
         drop();
         return;
     }
-    if (!m_keepalive_active)
-        return;
+    // From the connect on: a server that goes silent while an authentication answer is
+    // pending is dropped like any other.
     if (now - std::max(m_last_received, m_last_keepalive) < m_settings.keepalive_interval)
         return;
     if (m_unanswered_keepalives >= unanswered_keepalive_limit) {
@@ -324,14 +324,9 @@ void ConnectionLoop::watch_liveness()
 
 int ConnectionLoop::poll_timeout_ms() const
 {
-    if (!m_open || !m_keepalive_active)
+    if (!m_open)
         return 1000;
     return milliseconds_until(std::max(m_last_received, m_last_keepalive) + m_settings.keepalive_interval);
-}
-
-void ConnectionLoop::authenticated()
-{
-    m_keepalive_active = true;
 }
 
 void ConnectionLoop::drop()

@@ -103,7 +103,6 @@ public:
     std::string error_text() const;
     std::shared_ptr<ChannelSlot> make_slot();
     void release_slot(std::shared_ptr<ChannelSlot> const& slot);
-    void authenticated();
     // Ends the connection now (disconnect reason 11); every channel on it ends.
     void drop();
 
@@ -181,7 +180,6 @@ private:
     std::uint64_t m_next_slot_id { 1 };
     bool m_session_polled { false };
     bool m_woken { false };
-    bool m_keepalive_active { false };
     ssh_counter_struct m_sent {};
     ssh_counter_struct m_received {};
     std::uint64_t m_last_in_packets { 0 };
