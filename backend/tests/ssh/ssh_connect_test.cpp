@@ -319,6 +319,20 @@ TEST(KeyPath, AHomeReachedThroughALinkHoldsItsKeys)
     EXPECT_FALSE(ssh::validate_private_key_path("/etc/passwd").ok());
 }
 
+TEST(KeyPath, AKeyFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    SshHarness harness;
+    auto const fifo = harness.home().home() / ".ssh" / "fifo";
+    std::filesystem::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto outcome = harness.call("ssh_connect", harness.key_login(Sshd::shared(), session, fifo.string()), std::chrono::seconds(20));
+    // A loader stuck in open() would hold its connection for good; a writer lets it go.
+    if (int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        ::close(writer);
+    ASSERT_TRUE(outcome.resolved) << outcome.error;
+    EXPECT_EQ(outcome.value, Json({ { "error", "Cannot read key: not a regular file" } }));
+}
+
 TEST(KeyPath, RefusalReachesTheReply)
 {
     SshHarness harness;
