@@ -28,16 +28,24 @@ void keep(std::string& buffer, std::string const& bytes)
         buffer += bytes;
 }
 
-// The channel stays with the caller, so that a time-out can still stop the command.
-asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, std::unique_ptr<SessionChannel>& channel)
+// The command's channel, kept by the caller so that a time-out can still stop the command.
+struct CommandChannel {
+    std::unique_ptr<SessionChannel> channel;
+    // The server answered the "exec" request: a signal would no longer wait behind it.
+    bool answered { false };
+};
+
+asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, CommandChannel& held)
 {
     auto opened = co_await connection.open_session_channel();
     if (!opened)
         co_return fail(opened.error());
-    channel = opened.take();
+    held.channel = opened.take();
+    auto& channel = held.channel;
     // A refused command is no error: the server's close ends the collection.
     if (auto started = co_await channel->request_exec(std::move(command)); !started)
         co_return fail(started.error());
+    held.answered = true;
     Collection collected;
     for (;;) {
         auto event = co_await channel->next_event();
@@ -57,14 +65,17 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
 asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
 {
     using namespace asio::experimental::awaitable_operators;
-    std::unique_ptr<SessionChannel> channel;
+    CommandChannel held;
     asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-    auto outcome = co_await (run_and_collect(*connection, std::move(command), channel) || timer.async_wait(asio::use_awaitable));
+    auto outcome = co_await (run_and_collect(*connection, std::move(command), held) || timer.async_wait(asio::use_awaitable));
     if (outcome.index() == 0)
         co_return std::get<0>(std::move(outcome));
-    if (channel) {
-        co_await channel->send_signal("KILL");
-        co_await channel->close();
+    if (held.channel) {
+        // Before the server's answer the signal would wait for it without limit; closing the
+        // channel is then what stops the command.
+        if (held.answered)
+            co_await held.channel->send_signal("KILL");
+        co_await held.channel->close();
     }
     co_return fail(exec_timeout_message(timeout));
 }
