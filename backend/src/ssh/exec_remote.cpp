@@ -16,10 +16,14 @@ namespace vantrel::ssh {
 
 namespace {
 
+constexpr char const* connection_lost_text = "The connection closed before the command finished";
+
 struct Collection {
     std::string standard_output;
     std::string standard_error;
     std::int32_t code { 0 };
+    // An exit status or signal arrived.
+    bool ended { false };
 };
 
 void keep(std::string& buffer, std::string const& bytes)
@@ -51,13 +55,20 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
         auto event = co_await channel->next_event();
         if (auto* data = std::get_if<ChannelData>(&event))
             keep(data->stream == OutputStream::Standard ? collected.standard_output : collected.standard_error, data->bytes);
-        else if (auto* status = std::get_if<ChannelExitStatus>(&event))
+        else if (auto* status = std::get_if<ChannelExitStatus>(&event)) {
             collected.code = static_cast<std::int32_t>(status->status);
-        else if (auto* signal = std::get_if<ChannelExitSignal>(&event))
+            collected.ended = true;
+        } else if (auto* signal = std::get_if<ChannelExitSignal>(&event)) {
             collected.code = signal_exit_code(signal->signal);
-        else if (std::holds_alternative<ChannelClosed>(event))
+            collected.ended = true;
+        } else if (std::holds_alternative<ChannelClosed>(event)) {
             break;
+        }
     }
+    // The channel went with its connection before the command's end was reported: what
+    // arrived is no outcome.
+    if (!collected.ended && !connection.is_open())
+        co_return fail(connection_lost_text);
     co_return ExecOutput { decode_utf8_lossy(collected.standard_output), decode_utf8_lossy(collected.standard_error), collected.code };
 }
 

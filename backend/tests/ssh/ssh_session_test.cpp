@@ -62,7 +62,8 @@ TEST(Session, DisconnectEndsARunningCommand)
     auto replies = harness.replies();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(replies[0].resolved);
-    EXPECT_EQ(replies[0].value["stdout"], "started\n") << replies[0].value.dump();
+    // The command never finished: its output so far is no outcome.
+    EXPECT_EQ(replies[0].value, Json({ { "error", "The connection closed before the command finished" } }));
 }
 
 TEST(Session, EveryConnectionClosesItsSocket)
