@@ -46,12 +46,16 @@ asio::awaitable<Result<AuthOutcome>> authenticate(ConnectionLoop& loop, AuthStep
     return loop.perform<Result<AuthOutcome>>(
         ConnectionLoop::no_lane,
         [request = std::move(request), sent](ConnectionLoop& loop) -> std::optional<Result<AuthOutcome>> {
+            // A dropped session (keep-alive or inactivity limit) would answer "again" for good.
+            if (!loop.is_open() && *sent)
+                return AuthOutcome::Refused;
+            if (!loop.is_open())
+                return fail(loop.error_text());
             switch (request(loop.session())) {
             case SSH_AUTH_AGAIN:
                 *sent = true;
                 return std::nullopt;
             case SSH_AUTH_SUCCESS:
-                loop.authenticated();
                 return AuthOutcome::Accepted;
             case SSH_AUTH_DENIED:
             case SSH_AUTH_PARTIAL:

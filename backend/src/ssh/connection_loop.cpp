@@ -181,10 +181,9 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
     auto fd = open_tcp_connection(m_settings.host, m_settings.port, deadline, connect_timeout_message);
     if (!fd)
         return fail(fd.error());
-    if (auto configured = apply_client_config(m_session, recorded.value(), fd.value()); !configured) {
-        ::close(fd.value());
+    m_socket.reset(fd.value());
+    if (auto configured = apply_client_config(m_session, recorded.value(), m_socket.get()); !configured)
         return configured;
-    }
     ssh_set_blocking(m_session, 0);
     for (;;) {
         int rc = ssh_connect(m_session);
@@ -195,7 +194,7 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
         if (Clock::now() >= deadline)
             return fail(connect_timeout_message);
         // libssh reads what arrived each time it is called; it flushes its own output.
-        pollfd entry { fd.value(), POLLIN, 0 };
+        pollfd entry { m_socket.get(), POLLIN, 0 };
         ::poll(&entry, 1, std::min(milliseconds_until(deadline), 10));
     }
     ssh_key server_key = nullptr;
@@ -308,8 +307,8 @@ void ConnectionLoop::watch_liveness()
         drop();
         return;
     }
-    if (!m_keepalive_active)
-        return;
+    // From the connect on: a server that goes silent while an authentication answer is
+    // pending is dropped like any other.
     if (now - std::max(m_last_received, m_last_keepalive) < m_settings.keepalive_interval)
         return;
     if (m_unanswered_keepalives >= unanswered_keepalive_limit) {
@@ -325,14 +324,9 @@ void ConnectionLoop::watch_liveness()
 
 int ConnectionLoop::poll_timeout_ms() const
 {
-    if (!m_open || !m_keepalive_active)
+    if (!m_open)
         return 1000;
     return milliseconds_until(std::max(m_last_received, m_last_keepalive) + m_settings.keepalive_interval);
-}
-
-void ConnectionLoop::authenticated()
-{
-    m_keepalive_active = true;
 }
 
 void ConnectionLoop::drop()
@@ -437,6 +431,7 @@ void ConnectionLoop::shut_down()
     // Frees what channels are left.
     ssh_free(m_session);
     m_session = nullptr;
+    m_socket.reset();
 }
 
 void ConnectionLoop::on_eof(ssh_session, ssh_channel, void* userdata)

@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "ssh/connection.h"
 #include "ssh/session_channel.h"
+#include "ssh/unique_fd.h"
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
@@ -102,7 +103,6 @@ public:
     std::string error_text() const;
     std::shared_ptr<ChannelSlot> make_slot();
     void release_slot(std::shared_ptr<ChannelSlot> const& slot);
-    void authenticated();
     // Ends the connection now (disconnect reason 11); every channel on it ends.
     void drop();
 
@@ -158,6 +158,8 @@ private:
 
     ConnectionSettings m_settings;
     ssh_session m_session { nullptr };
+    // libssh does not close a socket it was handed: ours to close, once the session is freed.
+    UniqueFd m_socket;
     ssh_event m_event { nullptr };
     int m_wake_fd { -1 };
     std::thread m_thread;
@@ -178,7 +180,6 @@ private:
     std::uint64_t m_next_slot_id { 1 };
     bool m_session_polled { false };
     bool m_woken { false };
-    bool m_keepalive_active { false };
     ssh_counter_struct m_sent {};
     ssh_counter_struct m_received {};
     std::uint64_t m_last_in_packets { 0 };

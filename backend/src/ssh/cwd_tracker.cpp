@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace vantrel::ssh {
 
@@ -114,10 +115,21 @@ std::optional<std::string> CwdTracker::feed(std::string_view chunk)
 {
     for (char byte : chunk)
         on_byte(byte);
-    std::optional<std::string> reported = m_osc7_directory ? std::move(m_osc7_directory) : std::move(m_title_directory);
-    m_osc7_directory.reset();
-    m_title_directory.reset();
-    return reported;
+    auto osc7 = std::exchange(m_first_osc7, std::nullopt);
+    auto osc0 = std::exchange(m_first_osc0, std::nullopt);
+    auto osc2 = std::exchange(m_first_osc2, std::nullopt);
+    if (osc7 && *osc7)
+        return std::move(*osc7);
+    bool stop = false;
+    for (auto const* title : { &osc0, &osc2 }) {
+        if (!*title)
+            continue;
+        if (auto directory = title_directory(**title, stop))
+            return directory;
+        if (stop)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void CwdTracker::on_byte(char byte)
@@ -162,41 +174,52 @@ void CwdTracker::on_byte(char byte)
 
 void CwdTracker::finish_payload()
 {
-    if (m_payload_too_long)
-        return;
     std::string text = to_utf8_lossy(m_payload);
 
     if (m_osc_number == '7') {
-        if (!text.starts_with(file_scheme))
+        // Another scheme is no directory report at all; a later one may still be the first.
+        if (!text.starts_with(file_scheme) || m_first_osc7)
             return;
+        auto& first = m_first_osc7.emplace();
         std::string_view url = std::string_view(text).substr(file_scheme.size());
         std::size_t slash = url.find('/');
-        if (slash == std::string_view::npos)
+        if (m_payload_too_long || slash == std::string_view::npos)
             return;
         std::string directory = decode_percent(url.substr(slash));
         if (is_usable_directory(directory))
-            m_osc7_directory = std::move(directory);
+            first = std::move(directory);
         return;
     }
+    auto& first = m_osc_number == '0' ? m_first_osc0 : m_first_osc2;
+    if (first)
+        return;
+    // A title too long to keep whole stands for one that names no directory.
+    first = m_payload_too_long ? std::string() : std::move(text);
+}
 
-    std::size_t separator = text.find(": ");
+std::optional<std::string> CwdTracker::title_directory(std::string const& title, bool& stop) const
+{
+    std::size_t separator = title.find(": ");
     if (separator == std::string::npos)
-        return;
-    std::string_view shown = trim_white_space(std::string_view(text).substr(separator + 2));
+        return std::nullopt;
+    std::string_view shown = trim_white_space(std::string_view(title).substr(separator + 2));
     if (shown.empty())
-        return;
+        return std::nullopt;
     std::string directory;
     if (shown == "~" || shown.starts_with("~/")) {
         std::optional<std::string> home = m_home ? m_home() : std::nullopt;
-        if (!home)
-            return;
+        if (!home) {
+            stop = true;
+            return std::nullopt;
+        }
         directory = *home;
         directory.append(shown.substr(1));
     } else {
         directory = shown;
     }
-    if (is_usable_directory(directory))
-        m_title_directory = std::move(directory);
+    if (!is_usable_directory(directory))
+        return std::nullopt;
+    return directory;
 }
 
 }

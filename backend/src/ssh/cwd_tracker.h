@@ -29,10 +29,11 @@ public:
     explicit CwdTracker(HomeLookup home = {});
 
     // Reads the next chunk of output (raw bytes, as received) and gives the directory that
-    // it reported, if any. Of several reports that end in one chunk, the newest OSC 7 wins,
-    // and a title only counts when the chunk ended no OSC 7. A directory always begins
-    // with "/"; relative paths, titles without ": ", an unknown home and paths holding a
-    // control character (C0, DEL or C1) give nothing.
+    // it reported, if any, judging only the reports that end in this chunk. The first OSC 7
+    // decides when it holds a path; otherwise the first OSC 0 title, then the first OSC 2
+    // title, whatever their order. A title whose "~" finds no home ends the search. A
+    // directory always begins with "/"; relative paths, titles without ": " and paths
+    // holding a control character (C0, DEL or C1) give nothing.
     std::optional<std::string> feed(std::string_view chunk);
 
 private:
@@ -40,14 +41,17 @@ private:
 
     void on_byte(char byte);
     void finish_payload();
+    std::optional<std::string> title_directory(std::string const& title, bool& stop) const;
 
     HomeLookup m_home;
     State m_state { State::Text };
     char m_osc_number { 0 };
     std::string m_payload;
     bool m_payload_too_long { false };
-    std::optional<std::string> m_osc7_directory;
-    std::optional<std::string> m_title_directory;
+    // The first OSC 7 of the chunk (its directory, if it gave one) and its first titles.
+    std::optional<std::optional<std::string>> m_first_osc7;
+    std::optional<std::string> m_first_osc0;
+    std::optional<std::string> m_first_osc2;
 };
 
 }

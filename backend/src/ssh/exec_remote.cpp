@@ -16,10 +16,14 @@ namespace vantrel::ssh {
 
 namespace {
 
+constexpr char const* connection_lost_text = "The connection closed before the command finished";
+
 struct Collection {
     std::string standard_output;
     std::string standard_error;
     std::int32_t code { 0 };
+    // An exit status or signal arrived.
+    bool ended { false };
 };
 
 void keep(std::string& buffer, std::string const& bytes)
@@ -28,28 +32,43 @@ void keep(std::string& buffer, std::string const& bytes)
         buffer += bytes;
 }
 
-// The channel stays with the caller, so that a time-out can still stop the command.
-asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, std::unique_ptr<SessionChannel>& channel)
+// The command's channel, kept by the caller so that a time-out can still stop the command.
+struct CommandChannel {
+    std::unique_ptr<SessionChannel> channel;
+    // The server answered the "exec" request: a signal would no longer wait behind it.
+    bool answered { false };
+};
+
+asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, CommandChannel& held)
 {
     auto opened = co_await connection.open_session_channel();
     if (!opened)
         co_return fail(opened.error());
-    channel = opened.take();
+    held.channel = opened.take();
+    auto& channel = held.channel;
     // A refused command is no error: the server's close ends the collection.
     if (auto started = co_await channel->request_exec(std::move(command)); !started)
         co_return fail(started.error());
+    held.answered = true;
     Collection collected;
     for (;;) {
         auto event = co_await channel->next_event();
         if (auto* data = std::get_if<ChannelData>(&event))
             keep(data->stream == OutputStream::Standard ? collected.standard_output : collected.standard_error, data->bytes);
-        else if (auto* status = std::get_if<ChannelExitStatus>(&event))
+        else if (auto* status = std::get_if<ChannelExitStatus>(&event)) {
             collected.code = static_cast<std::int32_t>(status->status);
-        else if (auto* signal = std::get_if<ChannelExitSignal>(&event))
+            collected.ended = true;
+        } else if (auto* signal = std::get_if<ChannelExitSignal>(&event)) {
             collected.code = signal_exit_code(signal->signal);
-        else if (std::holds_alternative<ChannelClosed>(event))
+            collected.ended = true;
+        } else if (std::holds_alternative<ChannelClosed>(event)) {
             break;
+        }
     }
+    // The channel went with its connection before the command's end was reported: what
+    // arrived is no outcome.
+    if (!collected.ended && !connection.is_open())
+        co_return fail(connection_lost_text);
     co_return ExecOutput { decode_utf8_lossy(collected.standard_output), decode_utf8_lossy(collected.standard_error), collected.code };
 }
 
@@ -57,14 +76,17 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
 asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
 {
     using namespace asio::experimental::awaitable_operators;
-    std::unique_ptr<SessionChannel> channel;
+    CommandChannel held;
     asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-    auto outcome = co_await (run_and_collect(*connection, std::move(command), channel) || timer.async_wait(asio::use_awaitable));
+    auto outcome = co_await (run_and_collect(*connection, std::move(command), held) || timer.async_wait(asio::use_awaitable));
     if (outcome.index() == 0)
         co_return std::get<0>(std::move(outcome));
-    if (channel) {
-        co_await channel->send_signal("KILL");
-        co_await channel->close();
+    if (held.channel) {
+        // Before the server's answer the signal would wait for it without limit; closing the
+        // channel is then what stops the command.
+        if (held.answered)
+            co_await held.channel->send_signal("KILL");
+        co_await held.channel->close();
     }
     co_return fail(exec_timeout_message(timeout));
 }

@@ -18,6 +18,7 @@ namespace vantrel::ssh {
 // exit status, or 128 + the signal number when a signal ended the command (255 when the
 // signal has no known number). Everything runs under `timeout`; when it passes, the command
 // is sent the kill signal, its channel closed, and the result is `exec_timeout_message`.
+// A connection that ends before the command's exit status or signal arrived is a failure.
 asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout);
 
 // The exit code for a command that the named signal ("KILL", "TERM", ...) ended.

@@ -1,11 +1,17 @@
 #include "ssh/private_key.h"
 
-#include "store/file_read.h"
+#include "ssh/unique_fd.h"
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::ssh {
 
@@ -64,19 +70,43 @@ bool is_encrypted(std::string const& content)
     return content.find("ENCRYPTED") != std::string::npos;
 }
 
+// Opened without blocking, so that a FIFO or a device in its place cannot hold the
+// connection's thread; only a regular file is read.
+Result<std::string> read_key_file(std::string const& path)
+{
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.valid())
+        return fail(std::strerror(errno));
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return fail("not a regular file");
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(std::strerror(errno));
+        if (count == 0)
+            return content;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 Result<PrivateKey> decode_private_key(std::string const& path, std::optional<std::string> const& passphrase)
 {
-    auto content = store::read_whole_file(path);
+    auto content = read_key_file(path);
     if (!content)
         return fail(content.error());
-    if (!content.value())
-        return fail("No such file or directory");
     ssh_key key = nullptr;
     // Always a passphrase string: with none, OpenSSL would prompt for a PEM key's passphrase.
     std::string const secret = passphrase.value_or("");
-    if (ssh_pki_import_privkey_base64(content.value()->c_str(), secret.c_str(), &refuse_prompt, nullptr, &key) == SSH_OK)
+    if (ssh_pki_import_privkey_base64(content.value().c_str(), secret.c_str(), &refuse_prompt, nullptr, &key) == SSH_OK)
         return PrivateKey(key);
-    if (!is_encrypted(*content.value()))
+    if (!is_encrypted(content.value()))
         return fail("the file is not a private key in a supported format");
     if (!passphrase)
         return fail("the key is encrypted and no passphrase was given");

@@ -1,9 +1,18 @@
 #include "ssh_harness.h"
 
+#include "app/runtime.h"
+#include "ssh/connection.h"
 #include "ssh/key_path.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::testing {
 namespace {
@@ -150,6 +159,43 @@ TEST(Connection, KeepaliveDropsAFrozenServer)
     EXPECT_TRUE(harness.exec(session, "true").contains("error"));
 }
 
+// Runs a connection's step on the runtime; `std::optional` because asio wants a default value.
+template<typename T>
+std::future<std::optional<T>> start(asio::awaitable<T> step)
+{
+    auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> { co_return co_await std::move(inner); };
+    return asio::co_spawn(runtime(), wrapped(std::move(step)), asio::use_future);
+}
+
+TEST(Connection, KeepaliveDropsAServerSilentDuringAuthentication)
+{
+    Sshd silent;
+    TempHome home;
+    ssh::ConnectionSettings settings { silent.host(), silent.port(), std::chrono::seconds(1) };
+    auto established = start(ssh::Connection::establish(settings)).get();
+    ASSERT_TRUE(established && established->ok()) << (established ? established->error() : "");
+    auto connection = established->value();
+    silent.freeze();
+    auto answer = start(connection->authenticate_password(password_user, user_password));
+    // Three keep-alives go unanswered; the fourth interval drops the connection.
+    auto const settled = answer.wait_for(std::chrono::seconds(15));
+    silent.thaw();
+    ASSERT_EQ(settled, std::future_status::ready);
+    auto outcome = answer.get();
+    EXPECT_FALSE(outcome->ok() && outcome->value() == ssh::AuthOutcome::Accepted);
+    EXPECT_FALSE(connection->is_open());
+}
+
+TEST(Connection, KeepalivesKeepAQuietConnection)
+{
+    SshHarness harness;
+    auto args = harness.password_login(Sshd::shared(), session);
+    args["args"]["keepaliveInterval"] = 1;
+    ASSERT_EQ(harness.call("ssh_connect", args).value, Json({ { "ok", true } }));
+    // Only the answers to keep-alives pass while the command sleeps, for several intervals.
+    EXPECT_EQ(harness.exec(session, "sleep 6; echo alive")["stdout"], "alive\n");
+}
+
 std::string read_file(std::filesystem::path const& path)
 {
     std::ifstream in(path);
@@ -271,6 +317,20 @@ TEST(KeyPath, AHomeReachedThroughALinkHoldsItsKeys)
     EXPECT_TRUE(ssh::validate_private_key_path((real / ".ssh" / "id").string()).ok());
     EXPECT_TRUE(ssh::validate_private_key_path((link / ".ssh" / "missing").string()).ok());
     EXPECT_FALSE(ssh::validate_private_key_path("/etc/passwd").ok());
+}
+
+TEST(KeyPath, AKeyFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    SshHarness harness;
+    auto const fifo = harness.home().home() / ".ssh" / "fifo";
+    std::filesystem::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto outcome = harness.call("ssh_connect", harness.key_login(Sshd::shared(), session, fifo.string()), std::chrono::seconds(20));
+    // A loader stuck in open() would hold its connection for good; a writer lets it go.
+    if (int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        ::close(writer);
+    ASSERT_TRUE(outcome.resolved) << outcome.error;
+    EXPECT_EQ(outcome.value, Json({ { "error", "Cannot read key: not a regular file" } }));
 }
 
 TEST(KeyPath, RefusalReachesTheReply)

@@ -1,6 +1,7 @@
 #include "ssh_harness.h"
 
 #include "ssh/exec_result.h"
+#include "support/tcp_relay.h"
 
 #include <thread>
 
@@ -111,6 +112,46 @@ TEST(Exec, UnknownOrDisconnectedSessionIsNotConnected)
     harness.connect(Sshd::shared(), session);
     EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
     EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
+}
+
+// A session whose traffic passes a relay, so that a test can silence or cut it.
+class RelayedExecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto args = harness.password_login(Sshd::shared(), session);
+        args["args"]["port"] = relay.port();
+        ASSERT_EQ(harness.call("ssh_connect", args).value, Json({ { "ok", true } }));
+        // What the server sends after the login has arrived once a first command is done.
+        ASSERT_EQ(harness.exec(session, "true")["code"], 0);
+    }
+    TcpRelay relay { Sshd::shared().port() };
+    SshHarness harness;
+};
+
+TEST_F(RelayedExecTest, TimeOutEndsTheCallWhileTheCommandIsUnanswered)
+{
+    // The channel's opening is answered; the answer to its "exec" request is held back.
+    relay.hold_server_after_next();
+    auto outcome = harness.call("ssh_exec",
+        Json { { "args", { { "sessionId", session }, { "command", "true" }, { "timeoutMs", 1000 } } } }, std::chrono::seconds(10));
+    ASSERT_TRUE(outcome.resolved) << outcome.error;
+    EXPECT_EQ(outcome.value, Json({ { "error", "Command timed out after 1 seconds" } }));
+}
+
+TEST_F(RelayedExecTest, ACommandWhoseConnectionDiesIsAFailure)
+{
+    auto const started = std::filesystem::path("/tmp") / ("vt-exec-started-" + std::to_string(::getpid()));
+    std::filesystem::remove(started);
+    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo out; touch " + started.string() + "; sleep 30" } } } });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(started));
+    relay.cut();
+    auto replies = harness.replies();
+    std::filesystem::remove(started);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].value, Json({ { "error", "The connection closed before the command finished" } }));
 }
 
 TEST(Exec, LocalSessionRunsOnThisMachine)

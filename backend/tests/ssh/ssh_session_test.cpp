@@ -1,5 +1,7 @@
 #include "ssh_harness.h"
 
+#include "support/open_descriptors.h"
+
 #include <thread>
 
 namespace vantrel::testing {
@@ -12,7 +14,9 @@ TEST(Session, ASecondConnectWithTheSameIdReplacesTheFirst)
     SshHarness harness;
     harness.connect(Sshd::shared(), session);
     auto first = harness.shell(session);
-    // The server's bash prompt reports the directory in its title.
+    // The server's bash prompt reports the directory in its title; output read in one piece
+    // reports its first title, so the first prompt is awaited before the next one comes.
+    read_until(*first, "$ ");
     harness.input(session, "cd /var/log\r");
     for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value != "/var/log"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -58,7 +62,38 @@ TEST(Session, DisconnectEndsARunningCommand)
     auto replies = harness.replies();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(replies[0].resolved);
-    EXPECT_EQ(replies[0].value["stdout"], "started\n") << replies[0].value.dump();
+    // The command never finished: its output so far is no outcome.
+    EXPECT_EQ(replies[0].value, Json({ { "error", "The connection closed before the command finished" } }));
+}
+
+TEST(Session, EveryConnectionClosesItsSocket)
+{
+    SshHarness harness;
+    auto& sshd = Sshd::shared();
+    auto const missing_key = (harness.home().home() / ".ssh" / "absent").string();
+    // Successful logins end by disconnect; failed ones end after the key exchange.
+    auto cycle = [&](int round) {
+        switch (round % 4) {
+        case 0:
+        case 1:
+            harness.connect(sshd, session);
+            EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+            break;
+        case 2:
+            EXPECT_TRUE(harness.call("ssh_connect", harness.password_login(sshd, session, "wrong")).value.contains("error"));
+            break;
+        case 3:
+            EXPECT_TRUE(harness.call("ssh_connect", harness.key_login(sshd, session, missing_key)).value.contains("error"));
+            break;
+        }
+    };
+    // Whatever the libraries open once for good.
+    for (int round = 0; round < 4; ++round)
+        cycle(round);
+    auto const before = open_descriptor_count();
+    for (int round = 0; round < 200; ++round)
+        cycle(round);
+    EXPECT_LE(open_descriptors_settling_at(before), before);
 }
 
 TEST(Session, UnknownIdsAreIgnored)

@@ -178,7 +178,9 @@ TEST_F(ShellTest, TracksTheWorkingDirectory)
 {
     auto output = harness.shell(session);
     EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
-    // The server's bash prompt sets the title "user@host: dir".
+    // The server's bash prompt sets the title "user@host: dir". Output read in one piece
+    // reports its first title, so the first prompt is awaited before the next one comes.
+    read_until(*output, "$ ");
     harness.input(session, "cd /usr/share\r");
     EXPECT_EQ(cwd_becomes("/usr/share"), "/usr/share");
     harness.input(session, "cd\r");
@@ -195,10 +197,13 @@ TEST_F(ShellTest, TracksTheWorkingDirectory)
     harness.input(session, "printf '\\033]7;file://box/tmp/a\\001b\\007'; echo done-bad\r");
     read_until(*output, "done-bad\r\n");
     EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/home/vt_pass/src");
+    // Of two reports in one piece of output (one write of printf), the first counts.
+    harness.input(session, "printf '\\033]7;file://box/srv/first\\007\\033]7;file://box/srv/second\\007'\r");
+    EXPECT_EQ(cwd_becomes("/srv/first"), "/srv/first");
     // The directory outlives the shell.
     harness.call("ssh_dispose_shell", Json { { "sessionId", session } });
     ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
-    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/home/vt_pass/src");
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/srv/first");
 }
 
 TEST_F(ShellTest, ACharacterSplitBetweenChunksStaysWhole)
