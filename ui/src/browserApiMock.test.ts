@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installBrowserApiMock, PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './browserApiMock';
+import { installBrowserApiMock } from './browserApiMock';
+import { PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './lib/previewSurface/storage';
 import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
 import type { VantrelApi } from './types/api';
 
