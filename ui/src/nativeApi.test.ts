@@ -166,6 +166,23 @@ describe('native bridge', () => {
       expect(seen).toEqual(['first:a', 'second:a', 'first:b', 'second:b']);
     });
 
+    it('gives every subscriber the chunk when one throws or rejects, and keeps the channel going', async () => {
+      const failures = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const seen: string[] = [];
+      api.ssh.onData('s1', () => {
+        throw new Error('broken terminal');
+      });
+      api.ssh.onData('s1', async () => {
+        throw new Error('broken recorder');
+      });
+      api.ssh.onData('s1', (chunk) => void seen.push(chunk));
+      const channel = await startShell('s1');
+      await expect(Promise.resolve(fake.send(channel, 'a'))).resolves.toBeUndefined();
+      await expect(Promise.resolve(fake.send(channel, 'b'))).resolves.toBeUndefined();
+      expect(seen).toEqual(['a', 'b']);
+      expect(failures).toHaveBeenCalledTimes(4);
+    });
+
     it('drops output nobody subscribed to; a later subscriber gets only later chunks', async () => {
       const channel = await startShell('s1');
       fake.send(channel, 'lost');
