@@ -70,11 +70,18 @@ function functionBodies(text: string): Map<string, string> {
   return bodies;
 }
 
-function unqualified(type: string): string {
+/** The decoded type without `std::optional` around it. */
+function valueType(type: string): string {
   const inner = /^std::optional<(.*)>$/.exec(type.trim());
-  const plain = (inner ? inner[1] : type).trim();
-  return plain.slice(plain.lastIndexOf('::') + 1).replace(/^:/, '');
+  return (inner ? inner[1] : type).trim();
 }
+
+function unqualified(type: string): string {
+  return valueType(type).split('::').pop() ?? '';
+}
+
+// Types decoded as plain values; any other type is an argument record.
+const PLAIN_TYPE = /^(?:std::|Json$|bool$|double$|u?int\d+_t$|std::u?int\d+_t$)/;
 
 /** Argument records by type name. Adapt here when records are declared by a field table. */
 export function readRecords(files: SourceFile[]): Map<string, Map<string, { required: boolean }>> {
@@ -132,7 +139,11 @@ function readKeys(
         if (!wrapped) throw new Error(`key "${key}" has the template type ${type} and no wrapped function names its record`);
         recordName = wrapped;
       }
-      keys.set(key, { required, fields: records.get(recordName) ?? null });
+      const fields = records.get(recordName);
+      if (!fields && !PLAIN_TYPE.test(valueType(type))) {
+        throw new Error(`key "${key}" is decoded as ${type}, which readRecords does not know: adapt it to the record declarations`);
+      }
+      keys.set(key, { required, fields: fields ?? null });
     }
     for (const name of code.matchAll(/\b([A-Za-z_]\w*)\b/g)) {
       const body = bodies.get(name[1]);
