@@ -1,11 +1,26 @@
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShellIpc } from './test/fakeShellIpc';
 
 // A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
 const START_BOUND_MS = 20_000;
 
+// Roots the start-up created; unmounted after each test, so no timer of the page outlives it.
+const roots: Root[] = [];
+
 async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void): Promise<void> {
   vi.resetModules();
+  vi.doMock('react-dom/client', async (importOriginal) => {
+    const client = await importOriginal<typeof import('react-dom/client')>();
+    return {
+      ...client,
+      createRoot: (...args: Parameters<typeof client.createRoot>) => {
+        const root = client.createRoot(...args);
+        roots.push(root);
+        return root;
+      },
+    };
+  });
   prepare?.(await import('./app/featureModules'));
   await import('./main');
   await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: START_BOUND_MS, interval: 20 });
@@ -21,6 +36,8 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
   });
 
   afterEach(() => {
+    for (const root of roots.splice(0)) root.unmount();
+    vi.doUnmock('react-dom/client');
     vi.unstubAllEnvs();
     delete window.__VANTREL_IPC__;
   });
