@@ -44,6 +44,8 @@ test("the Close Tab accelerator reaches a listener once as a backend event", asy
   // XTEST input, as a real keyboard: GTK ignores keys sent to a window directly.
   xdotool(env.display.display, "key", "ctrl+shift+w");
   await env.app.waitFor("return window.__shortcuts.length > 0", "the shortcut event");
-  await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await env.app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab"]);
+  // A second delivery of that key press would be queued before a marker emitted only now.
+  await env.app.run("await window.__VANTREL_IPC__.invoke('plugin:event|emit', { event: 'shortcut', payload: 'marker' }); return true;");
+  await env.app.waitFor("return window.__shortcuts.includes('marker')", "the marker event");
+  assert.deepEqual(await env.app.run("window.__unlisten(); return window.__shortcuts;"), ["close-tab", "marker"]);
 });

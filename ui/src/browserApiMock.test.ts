@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installBrowserApiMock, PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './browserApiMock';
+import { installBrowserApiMock } from './browserApiMock';
+import { PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './lib/previewSurface/storage';
 import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
 import type { VantrelApi } from './types/api';
 
@@ -39,6 +40,57 @@ describe('browser-preview surface', () => {
     await expect(api.hosts.load()).resolves.toEqual([]);
   });
 
+  // Every fixed answer, spelled out: callers and the settings screen show these texts.
+  const fixedAnswers: [string, (a: VantrelApi) => unknown, unknown][] = [
+    ['ssh.connect', (a) => a.ssh.connect({ sessionId: 's' }), { ok: true }],
+    ['ssh.exec', (a) => a.ssh.exec({ sessionId: 's', command: 'ls' }), { stdout: '', stderr: 'Browser mock: no real SSH', code: 1 }],
+    ['ssh.execTool', (a) => a.ssh.execTool({ sessionId: 's', command: 'ls' }), { stdout: '', stderr: 'Browser mock: no real SSH', code: 1 }],
+    ['ssh.getCwd', (a) => a.ssh.getCwd('s'), null],
+    ['ssh.disposeShell', (a) => a.ssh.disposeShell('s'), true],
+    ['sftp.connect', (a) => a.sftp.connect({ sessionId: 's' }), { ok: true }],
+    ['sftp.delete', (a) => a.sftp.delete('s', '/d', true), { ok: true }],
+    ['sftp.disconnect', (a) => a.sftp.disconnect('s'), undefined],
+    ['sftp.list', (a) => a.sftp.list('s', '/'), { files: [{ name: 'browser-mock.txt', type: '-', size: 0 }] }],
+    ['sftp.readFile', (a) => a.sftp.readFile('s', '/f'), { content: '// Browser mock file\n' }],
+    ['sftp.readFileBase64', (a) => a.sftp.readFileBase64('s', '/f'), { base64: '', size: 0 }],
+    ['plugins.list', (a) => a.plugins.list(), []],
+    ['plugins.install', (a) => a.plugins.install('/p'), { success: false, error: 'not available in browser' }],
+    ['plugins.installFromBuffer', (a) => a.plugins.installFromBuffer(new Uint8Array(1)), { success: false, error: 'not available in browser' }],
+    ['plugins.uninstall', (a) => a.plugins.uninstall('p'), { success: false, error: 'not available in browser' }],
+    ['plugins.toggle', (a) => a.plugins.toggle('p', true), { success: true }],
+    ['plugins.readCode', (a) => a.plugins.readCode('p'), null],
+    ['plugins.getFilePath', (a) => a.plugins.getFilePath(new File([], 'p')), ''],
+    ['plugins.execViaSftp', (a) => a.plugins.execViaSftp({ sftpSessionId: 's', command: 'id' }), { error: 'not available in browser' }],
+    ['util.homeDir', (a) => a.util.homeDir(), '/tmp'],
+    ['util.localUsername', (a) => a.util.localUsername(), 'devuser'],
+    ['util.sshKeys', (a) => a.util.sshKeys(), []],
+    ['util.readAgentsFile', (a) => a.util.readAgentsFile('/'), null],
+    ['util.getLinterErrors', (a) => a.util.getLinterErrors('/f'), { errors: '(browser mock: no linter)' }],
+    ['util.fetchUrl', (a) => a.util.fetchUrl('https://x'), { error: 'fetchUrl is only available in the Vantrel desktop app' }],
+    ['util.mcpCall', (a) => a.util.mcpCall({}), { error: 'mcpCall is only available in the Vantrel desktop app' }],
+    ['util.getAppVersion', (a) => a.util.getAppVersion(), '1.0.0-mock'],
+    ['util.getLogPath', (a) => a.util.getLogPath(), null],
+    ['util.getLogs', (a) => a.util.getLogs(), ['[mock] No logs in browser mode']],
+    ['account.status', (a) => a.account.status(), { loggedIn: false, email: null, username: null, apiBaseUrl: 'http://127.0.0.1:8787' }],
+    ['account.setApiBaseUrl', (a) => a.account.setApiBaseUrl('https://acc'), { ok: true, apiBaseUrl: 'https://acc' }],
+    ['account.changePassword', (a) => a.account.changePassword('a', 'b', {}), { error: 'Accounts are not available in browser preview' }],
+    ['account.wsUrl', (a) => a.account.wsUrl(), null],
+    ['account.pull', (a) => a.account.pull(), { ok: true, preferences: {}, empty: true }],
+    ['account.push', (a) => a.account.push({}), { ok: true, version: 1 }],
+    ['account.verifyEmail', (a) => a.account.verifyEmail('1'), { ok: true }],
+    ['account.resendVerification', (a) => a.account.resendVerification(), { ok: true }],
+    ['aiKeys.get', (a) => a.aiKeys.get('openai'), null],
+    ['ai.fetchStream', (a) => a.ai.fetchStream({}), { ok: true }],
+    ['ai.fetch', (a) => a.ai.fetch({}), { data: {} }],
+    ['aiRuntime.abortTurn', (a) => a.aiRuntime.abortTurn('t'), true],
+    ['aiRuntime.getSnapshot', (a) => a.aiRuntime.getSnapshot(), { conversation: null, turns: [] }],
+    ['aiRuntime.getDiagnostics', (a) => a.aiRuntime.getDiagnostics(), []],
+  ];
+
+  it.each(fixedAnswers)('%s answers its fixed text', async (_member, call, expected) => {
+    await expect(Promise.resolve(call(api))).resolves.toStrictEqual(expected);
+  });
+
   it('delivers the one shell notice after the reply promise exists', async () => {
     const chunks: string[] = [];
     api.ssh.onData('s1', (chunk) => void chunks.push(chunk));
@@ -46,9 +98,9 @@ describe('browser-preview surface', () => {
     expect(chunks).toEqual([]);
     await expect(reply).resolves.toEqual({ ok: true });
     await flushPromises();
-    expect(chunks).toHaveLength(1);
-    expect(chunks[0]).toContain('\x1b[33m[Browser mock]\x1b[0m No real SSH in the browser.');
-    expect(chunks[0].endsWith('\r\n\r\n')).toBe(true);
+    expect(chunks).toEqual([
+      '\r\n\x1b[33m[Browser mock]\x1b[0m No real SSH in the browser. Live sessions run in the Vantrel desktop app.\r\n\r\n',
+    ]);
   });
 
   it('reports a disconnect to every session-closed listener, also for an unknown session', async () => {

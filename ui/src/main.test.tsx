@@ -1,14 +1,32 @@
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShellIpc } from './test/fakeShellIpc';
 
+// A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
+const START_BOUND_MS = 20_000;
+
+// Roots the start-up created; unmounted after each test, so no timer of the page outlives it.
+const roots: Root[] = [];
+
 async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void): Promise<void> {
   vi.resetModules();
+  vi.doMock('react-dom/client', async (importOriginal) => {
+    const client = await importOriginal<typeof import('react-dom/client')>();
+    return {
+      ...client,
+      createRoot: (...args: Parameters<typeof client.createRoot>) => {
+        const root = client.createRoot(...args);
+        roots.push(root);
+        return root;
+      },
+    };
+  });
   prepare?.(await import('./app/featureModules'));
   await import('./main');
-  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull());
+  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: START_BOUND_MS, interval: 20 });
 }
 
-describe('page start-up', () => {
+describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
   beforeEach(() => {
     localStorage.clear();
     delete (window as Partial<Window>).api;
@@ -18,6 +36,8 @@ describe('page start-up', () => {
   });
 
   afterEach(() => {
+    for (const root of roots.splice(0)) root.unmount();
+    vi.doUnmock('react-dom/client');
     vi.unstubAllEnvs();
     delete window.__VANTREL_IPC__;
   });
@@ -80,7 +100,9 @@ describe('page start-up', () => {
     vi.stubEnv('DEV', false);
     if (value !== null) localStorage.setItem('vantrel.debug', value);
     await startPage();
-    if (shown) await vi.waitFor(() => expect(window.__perfHud).toBeDefined());
-    else expect(window.__perfHud).toBeUndefined();
+    // One wait for both outcomes: the overlay's module has loaded and the start-up's step after it ran.
+    await import('./lib/perfHud');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(window.__perfHud !== undefined).toBe(shown);
   });
 });

@@ -96,13 +96,21 @@ function createSsh(): SshApi {
   // Output subscribers per session; a set lives until removeListeners, even when it becomes empty.
   const subscribers = new Map<string, Set<ShellDataCallback>>();
 
+  const reportFailure = (error: unknown) => console.error('[ssh] a shell output subscriber failed:', error);
+
+  // Each subscriber on its own: one that throws or rejects neither keeps the chunk from the
+  // others nor stalls the channel.
   const deliver = (sessionId: string, chunk: string): Promise<void> | void => {
     const set = subscribers.get(sessionId);
     if (!set) return;
     const pending: Promise<void>[] = [];
     for (const callback of [...set]) {
-      const result = callback(chunk);
-      if (result instanceof Promise) pending.push(result);
+      try {
+        const result = callback(chunk);
+        if (result instanceof Promise) pending.push(result.catch(reportFailure));
+      } catch (error) {
+        reportFailure(error);
+      }
     }
     if (pending.length > 0) return Promise.all(pending).then(() => undefined);
   };

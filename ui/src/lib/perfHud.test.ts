@@ -9,6 +9,7 @@ describe('performance overlay', () => {
   afterEach(() => {
     window.__perfHud?.stop();
     vi.useRealTimers();
+    vi.unstubAllGlobals();
   });
 
   it('is installed once per page and measures while hidden', () => {
@@ -31,5 +32,38 @@ describe('performance overlay', () => {
     const second = installPerfHud();
     expect(second).not.toBe(first);
     expect(overlays()).toHaveLength(1);
+  });
+
+  describe('long tasks', () => {
+    // An observer that accepts every type, as WebKitGTK's does, and reports only the supported ones.
+    function engineObserving(supported: string[]) {
+      const reporters: (() => void)[] = [];
+      class EngineObserver {
+        static supportedEntryTypes = supported;
+        constructor(private readonly callback: (list: { getEntries(): unknown[] }) => void) {}
+        observe({ entryTypes }: { entryTypes: string[] }) {
+          if (entryTypes.every((type) => supported.includes(type))) {
+            reporters.push(() => this.callback({ getEntries: () => [{}, {}] }));
+          }
+        }
+        disconnect() {}
+      }
+      vi.stubGlobal('PerformanceObserver', EngineObserver);
+      return () => reporters.forEach((report) => report());
+    }
+
+    it.each([
+      ['reports them where the engine supports them', ['longtask', 'mark'], 'long  2/s'],
+      ['leaves the line out where the engine lacks them', ['mark', 'measure'], null],
+    ])('%s', (_case, supported, line) => {
+      const reportTwo = engineObserving(supported);
+      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
+      installPerfHud();
+      vi.advanceTimersByTime(500);
+      reportTwo();
+      vi.advanceTimersByTime(600);
+      const lines = overlays()[0].textContent?.split('\n') ?? [];
+      expect(lines.filter((l) => l.startsWith('long'))).toEqual(line ? [line] : []);
+    });
   });
 });

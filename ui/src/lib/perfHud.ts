@@ -50,8 +50,10 @@ function borderColour(fps: number): string {
   return 'rgba(255,95,87,0.7)';
 }
 
+/** Null where the engine cannot report long tasks; some accept the type and never report one. */
 function observeLongTasks(onTask: () => void): PerformanceObserver | null {
   try {
+    if (!PerformanceObserver.supportedEntryTypes?.includes('longtask')) return null;
     const observer = new PerformanceObserver((list) => {
       for (let i = 0; i < list.getEntries().length; i++) onTask();
     });

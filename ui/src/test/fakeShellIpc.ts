@@ -51,7 +51,11 @@ export function installFakeShellIpc(reply: Reply = () => null) {
   };
 }
 
-/** Lets pending promise callbacks run. */
-export async function flushPromises(): Promise<void> {
-  for (let i = 0; i < 5; i++) await Promise.resolve();
+/**
+ * Resolves once every promise callback queued so far, and every one those queue, has run: the
+ * next task starts only on an empty microtask queue. A fixed number of ticks would let a reaction
+ * one step further down a chain slip past an absence check. Not for tests with fake timers.
+ */
+export function flushPromises(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }

@@ -1,0 +1,85 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installBrowserApiMock } from './browserApiMock';
+import { patchNativeApi } from './nativeApi';
+import { readCommandTable } from './test/backendCommandTable';
+import { bridgeCallMembers, bridgeCalls, bridgeMembersWithoutCommand } from './test/bridgeCalls';
+import { installFakeShellIpc } from './test/fakeShellIpc';
+import type { VantrelApi } from './types/api';
+
+// The backend's sources, read as text; nothing of them is built into the UI.
+const backendSources = import.meta.glob<string>('../../backend/src/**/*.{cpp,h}', { query: '?raw', import: 'default', eager: true });
+
+// Bridge commands of features whose backend has not landed; each leaves this list when it does.
+const NOT_YET_IN_BACKEND = new Set([
+  'account_status', 'account_set_api_base_url', 'account_register', 'account_login', 'account_logout',
+  'account_change_password', 'account_delete_account', 'account_ws_url', 'account_pull', 'account_push',
+  'account_verify_email', 'account_resend_verification',
+  'plugins_list', 'plugins_install', 'plugins_install_from_buffer', 'plugins_uninstall', 'plugins_toggle',
+  'plugins_read_code', 'plugins_exec_via_sftp',
+]);
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** Members whose function the bridge put in place of the preview surface's. */
+function bridgeMembers(): string[] {
+  delete (window as Partial<Window>).api;
+  installBrowserApiMock();
+  const preview = new Map<string, unknown>();
+  const members = (api: VantrelApi) =>
+    Object.entries(api).flatMap(([group, value]) =>
+      typeof value === 'function'
+        ? [[group, value] as const]
+        : Object.entries(value as object).map(([name, fn]) => [`${group}.${name}`, fn] as const),
+    );
+  for (const [name, fn] of members(window.api)) preview.set(name, fn);
+  patchNativeApi();
+  return members(window.api)
+    .filter(([name, fn]) => preview.get(name) !== fn)
+    .map(([name]) => name)
+    .sort();
+}
+
+describe('bridge commands against the backend dispatcher', () => {
+  const table = readCommandTable(backendSources);
+  let fake: ReturnType<typeof installFakeShellIpc>;
+
+  beforeEach(() => {
+    fake = installFakeShellIpc();
+  });
+  afterEach(() => fake.uninstall());
+
+  it('covers every member the bridge puts in place', () => {
+    expect(bridgeMembers()).toEqual([...new Set([...bridgeCallMembers(), ...bridgeMembersWithoutCommand])].sort());
+  });
+
+  it.each(bridgeCalls.filter((c) => !c.command.startsWith('plugin:')))('$member: $command', async ({ call }) => {
+    delete (window as Partial<Window>).api;
+    installBrowserApiMock();
+    patchNativeApi();
+    await call(window.api);
+    expect(fake.calls).toHaveLength(1);
+    const [{ command, args }] = fake.calls;
+    const backend = table.get(command);
+    if (NOT_YET_IN_BACKEND.has(command)) {
+      expect(backend, `${command} is in the backend now: take it off the list`).toBeUndefined();
+      return;
+    }
+    expect(backend, `the dispatcher has no ${command}`).toBeDefined();
+    if (!backend || !isObject(args)) return;
+
+    const unknown: string[] = [];
+    const missing: string[] = [];
+    const compare = (sent: Record<string, unknown>, read: Map<string, { required: boolean }>, prefix: string) => {
+      for (const key of Object.keys(sent)) if (!read.has(key)) unknown.push(prefix + key);
+      for (const [key, { required }] of read) if (required && sent[key] === undefined) missing.push(prefix + key);
+    };
+    compare(args, backend, '');
+    for (const [key, { fields }] of backend) {
+      const nested = args[key];
+      if (fields && isObject(nested)) compare(nested, fields, `${key}.`);
+    }
+    expect({ unknown, missing }).toEqual({ unknown: [], missing: [] });
+  });
+});
