@@ -7,7 +7,7 @@ import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
 import { pluginEvents } from './services/pluginEvents';
 import { HOME_PANE_ID, newPaneState } from './store/paneRecords';
 import { initialAppState, useAppStore } from './store/useAppStore';
-import { leaf } from './store/workspaceSplitLayout';
+import { leaf } from './features/workspace/splitLayout';
 import type { PluginInstallResult } from './types/api';
 
 function TestTabBar(props: WorkspaceTabBarProps) {

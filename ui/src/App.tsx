@@ -3,7 +3,7 @@ import { regions } from './app/regions';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls } from './components/WindowControls';
-import { WorkspaceArea } from './components/WorkspaceArea';
+import { WorkspaceArea } from './features/workspace/WorkspaceArea';
 import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
 import { usePluginPackageDrop, type PluginPackageInstaller } from './hooks/usePluginPackageDrop';
 import { useResizePulses } from './hooks/useResizePulses';

@@ -1,5 +1,5 @@
 import type { ComponentType } from 'react';
-import type { WorkspaceSplitLayout } from '../store/workspaceSplitLayout';
+import type { WorkspaceSplitLayout } from '../features/workspace/splitLayout';
 import type { Host } from '../types/records';
 
 export interface WorkspaceTabBarProps {

@@ -1,5 +1,5 @@
-import { regions } from '../app/regions';
-import { containsLeaf, leafCount, type WorkspaceSplitLayout } from '../store/workspaceSplitLayout';
+import { regions } from '../../app/regions';
+import { containsLeaf, leafCount, type WorkspaceSplitLayout } from './splitLayout';
 
 interface PaneStackProps {
   paneIds: readonly string[];
