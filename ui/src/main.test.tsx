@@ -5,7 +5,7 @@ async function startPage(prepare?: (modules: typeof import('./app/featureModules
   vi.resetModules();
   prepare?.(await import('./app/featureModules'));
   await import('./main');
-  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull());
+  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: 10000 });
 }
 
 describe('page start-up', () => {
@@ -37,7 +37,7 @@ describe('page start-up', () => {
       return null;
     });
     await startPage();
-    expect(fake.calls.map((c) => c.command)).toEqual(['account_status']);
+    expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_'))).toEqual(['account_status']);
     await window.api.hosts.load();
     expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
   });

@@ -44,14 +44,21 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
   const [closing, setClosing] = useState(false);
   const [saving, setSaving] = useState(false);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [openedFor, setOpenedFor] = useState<{ host: Host | null } | null>(null);
 
-  // Each opening fills the form again: from the host and its stored credentials, or empty.
-  useEffect(() => {
-    if (!isOpen) return;
-    let live = true;
+  // Each opening fills the form again: from the host (and, below, its stored credentials), or empty.
+  if (isOpen && (openedFor === null || openedFor.host !== editingHost)) {
+    setOpenedFor({ host: editingHost });
     setClosing(false);
     setNotice(null);
     setForm(editingHost ? hostFormFrom(editingHost, null) : emptyHostForm());
+  } else if (!isOpen && openedFor !== null) {
+    setOpenedFor(null);
+  }
+
+  useEffect(() => {
+    if (!isOpen) return;
+    let live = true;
     window.api.util.sshKeys().then((found) => live && setKeys(found ?? []), () => live && setKeys([]));
     if (editingHost) {
       window.api.creds.get(editingHost.id).then(

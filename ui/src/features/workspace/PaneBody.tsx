@@ -11,22 +11,14 @@ const LOADING_TEXT: Record<PaneKind, string> = {
   home: 'Loading…',
 };
 
-const loaded = new Map<PaneKind, LazyExoticComponent<ComponentType<PaneBodyProps>>>();
-
-function bodyFor(kind: PaneKind): LazyExoticComponent<ComponentType<PaneBodyProps>> | null {
-  const loader = paneBodies[kind];
-  if (!loader) return null;
-  let component = loaded.get(kind);
-  if (!component) {
-    component = lazy(loader);
-    loaded.set(kind, component);
-  }
-  return component;
-}
+// Made once: each panel's chunk loads when a pane of its kind first shows.
+const bodies = Object.fromEntries(
+  Object.entries(paneBodies).map(([kind, loader]) => [kind, lazy(loader)]),
+) as Partial<Record<PaneKind, LazyExoticComponent<ComponentType<PaneBodyProps>>>>;
 
 /** The panel of the pane's kind, loaded on first use; `fallback` where the kind has no panel yet. */
 export function PaneBody({ kind, fallback, ...props }: PaneBodyProps & { kind: PaneKind; fallback: React.ReactNode }) {
-  const Body = bodyFor(kind);
+  const Body = bodies[kind];
   if (!Body) return <>{fallback}</>;
   return (
     <Suspense fallback={<div className="pane-chrome__placeholder">{LOADING_TEXT[kind]}</div>}>

@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { paneDisplayTitle } from '../../lib/paneDisplayTitle';
 import { HOME_PANE_ID, MAX_TABS, resourceTabCount } from '../../store/paneRecords';
@@ -39,6 +39,32 @@ function placeTab(dragged: string, target: string, side: 'before' | 'after') {
   store().setDraggingPaneId(null);
 }
 
+/** An inline rename: Enter or leaving commits, Escape cancels. */
+function RenameField({ label, initial, onCommit, onDone }: { label: string; initial: string; onCommit: (text: string) => void; onDone: () => void }) {
+  const [draft, setDraft] = useState(initial);
+  const cancelled = useRef(false);
+  return (
+    <input
+      className="workspace-tab__title-input"
+      aria-label={label}
+      autoFocus
+      value={draft}
+      onChange={(e) => setDraft(e.target.value)}
+      onBlur={() => {
+        if (!cancelled.current) onCommit(draft);
+        onDone();
+      }}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') e.currentTarget.blur();
+        if (e.key === 'Escape') {
+          cancelled.current = true;
+          onDone();
+        }
+      }}
+    />
+  );
+}
+
 interface PaneTabProps {
   paneId: string;
   hint: Hint;
@@ -58,14 +84,7 @@ const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, onMenu,
   const button = useRef<HTMLButtonElement>(null);
   const home = paneId === HOME_PANE_ID;
   const title = paneDisplayTitle(pane, host);
-  const [draft, setDraft] = useState('');
   usePaneDraggable(button, paneId, !home && !renaming, setDragging);
-
-  useEffect(() => {
-    if (renaming) setDraft(pane?.sessionTitle?.trim() || title);
-    // Filled once when the field opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [renaming]);
 
   useEffect(() => {
     const el = wrapper.current;
@@ -102,10 +121,6 @@ const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, onMenu,
     };
   }, [paneId, home, setHint]);
 
-  const commit = () => {
-    store().setPane(paneId, { sessionTitle: draft.trim() || null });
-    onRenameDone();
-  };
   const hinted = hint?.targetPaneId === paneId ? hint.position : null;
   const classes = ['workspace-tab'];
   if (active) classes.push('workspace-tab--active');
@@ -136,17 +151,11 @@ const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, onMenu,
       >
         <span className="workspace-tab__icon">{pane && <KindIcon kind={pane.kind} />}</span>
         {renaming ? (
-          <input
-            className="workspace-tab__title-input"
-            aria-label="Tab name"
-            autoFocus
-            value={draft}
-            onChange={(e) => setDraft(e.target.value)}
-            onBlur={commit}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') e.currentTarget.blur();
-              if (e.key === 'Escape') onRenameDone();
-            }}
+          <RenameField
+            label="Tab name"
+            initial={pane?.sessionTitle?.trim() || title}
+            onCommit={(text) => store().setPane(paneId, { sessionTitle: text.trim() || null })}
+            onDone={onRenameDone}
           />
         ) : (
           <span className="workspace-tab__label">{title}</span>
@@ -350,12 +359,12 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
   const [workspaceDraft, setWorkspaceDraft] = useState<string | null>(null);
   const strip = useRef<HTMLDivElement>(null);
   const entries = stripEntries(tabOrder, groups);
-  const closeMenu = useRef(() => setMenu(null)).current;
-  const openPaneMenu = useRef((paneId: string, event: ReactMouseEvent) => {
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const openPaneMenu = useCallback((paneId: string, event: ReactMouseEvent) => {
     event.preventDefault();
     setMenu({ kind: 'pane', paneId, x: event.clientX, y: event.clientY });
-  }).current;
-  const renameDone = useRef(() => setRenamingPane(null)).current;
+  }, []);
+  const renameDone = useCallback(() => setRenamingPane(null), []);
 
   // Drops on the strip that no tab or zone took: to one end of the strip.
   useEffect(() => {
@@ -433,21 +442,12 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
               onRenameDone={renameDone}
             />
           ) : workspaceDraft !== null && entry.group.id === activeGroupId ? (
-            <input
+            <RenameField
               key={entry.group.id}
-              className="workspace-tab__title-input"
-              aria-label="Workspace tab name"
-              autoFocus
-              value={workspaceDraft}
-              onChange={(e) => setWorkspaceDraft(e.target.value)}
-              onBlur={() => {
-                store().setWorkspaceTabTitle(workspaceDraft.trim() || null);
-                setWorkspaceDraft(null);
-              }}
-              onKeyDown={(e) => {
-                if (e.key === 'Enter') e.currentTarget.blur();
-                if (e.key === 'Escape') setWorkspaceDraft(null);
-              }}
+              label="Workspace tab name"
+              initial={workspaceDraft}
+              onCommit={(text) => store().setWorkspaceTabTitle(text.trim() || null)}
+              onDone={() => setWorkspaceDraft(null)}
             />
           ) : (
             <GroupTab
