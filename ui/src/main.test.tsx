@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShellIpc } from './test/fakeShellIpc';
 
 async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void): Promise<void> {
@@ -8,7 +8,11 @@ async function startPage(prepare?: (modules: typeof import('./app/featureModules
   await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: 10000 });
 }
 
-describe('page start-up', () => {
+// A cold start imports the whole UI, which takes seconds on a busy machine.
+describe('page start-up', { timeout: 30000 }, () => {
+  // The rendered pages stay mounted; let their last resize pulses (900 ms) run before jsdom goes.
+  afterAll(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+
   beforeEach(() => {
     localStorage.clear();
     delete (window as Partial<Window>).api;
