@@ -13,7 +13,7 @@ before(async () => {
 after(async () => {
   await sshd?.stop();
 });
-const env = appForTests();
+const env = appForTests({ windowManager: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Established TCP connections from the app to the fixture's sshd.
@@ -22,15 +22,14 @@ function sshdConnections() {
   return out === "" ? 0 : out.split("\n").length;
 }
 
-async function element(selector) {
-  const found = await env.app.command("POST", "/element", { using: "css selector", value: selector });
-  return Object.values(found)[0];
-}
-
+// Clicks the field and types into it on the keyboard, replacing what it held.
 async function type(selector, text) {
-  const id = await element(selector);
-  await env.app.command("POST", `/element/${id}/click`, {});
-  await env.app.command("POST", `/element/${id}/value`, { text });
+  await env.app.click(selector);
+  const window = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
+  xdotool(d(), "windowactivate", "--sync", window);
+  xdotool(d(), "key", "ctrl+a", "BackSpace");
+  xdotool(d(), "type", "--delay", "40", text);
+  await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
 }
 
 // The screen point of an element's spot (fractions of its box), for xdotool.
@@ -72,14 +71,14 @@ test("a host added in the editor opens in a tab and its pane connects", async ()
   await env.app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
   await type('input[placeholder="IP or Hostname"]', "127.0.0.1");
   // A port outside 1..65535 is refused with a clear text.
-  await type('input[placeholder="22"]', "\uE003\uE003" + "70000");
+  await type('input[placeholder="22"]', "70000");
   await type('input[placeholder="Label (display name)"]', "fixture");
   await type('input[placeholder="Username"]', e2eUser);
   await type('input[placeholder="Password"]', e2ePassword);
   await env.app.click(".host-modal__footer .btn-primary");
   const notice = await env.app.waitFor(`return document.querySelector('.notice.error')?.textContent;`, "the port notice");
   assert.equal(notice, "Port must be a number from 1 to 65535.");
-  await type('input[placeholder="22"]', "\uE003".repeat(5) + String(sshd.port));
+  await type('input[placeholder="22"]', String(sshd.port));
   await env.app.click(".host-modal__footer .btn-primary");
   await env.app.waitFor(`return !document.querySelector('[role="dialog"]');`, "the editor to close");
 
