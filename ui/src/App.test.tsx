@@ -1,51 +1,39 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import { regions, type HostModalProps, type WorkspaceTabBarProps } from './app/regions';
+import { regions } from './app/regions';
 import { installBrowserApiMock } from './browserApiMock';
 import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
 import { pluginEvents } from './services/pluginEvents';
 import { HOME_PANE_ID, newPaneState } from './store/paneRecords';
 import { initialAppState, useAppStore } from './store/useAppStore';
-import { leaf } from './store/workspaceSplitLayout';
+import { leaf } from './features/workspace/splitLayout';
 import type { PluginInstallResult } from './types/api';
 
-function TestTabBar(props: WorkspaceTabBarProps) {
-  return (
-    <div>
-      <button onClick={props.onToggleSidebar}>sidebar</button>
-      <button onClick={props.onToggleAiPanel}>ai {String(props.aiPanelVisible)}</button>
-    </div>
-  );
-}
-
-const hostModal = vi.fn((_props: HostModalProps) => null);
-
 beforeAll(() => {
+  // jsdom has no ResizeObserver; the split's panels only need it to exist.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
   installBrowserApiMock();
-  regions.WorkspaceTabBar = TestTabBar;
   regions.AIChatPanel = () => <div>assistant</div>;
-  regions.PaneChrome = ({ paneId }) => <div>pane {paneId}</div>;
-  regions.WorkspaceSplit = () => <div>split</div>;
-  regions.HostModal = hostModal;
 });
 
 afterAll(() => {
-  regions.WorkspaceTabBar = null;
   regions.AIChatPanel = null;
-  regions.PaneChrome = null;
-  regions.WorkspaceSplit = null;
-  regions.HostModal = null;
 });
 
 const shell = (selector: string) => document.querySelector(selector) as HTMLElement;
+const paneHost = (paneId: string) => document.querySelector(`[data-pane-host="${paneId}"]`) as HTMLElement;
+const aiToggle = () => screen.getByRole('button', { name: 'Toggle AI Chat' });
 
 describe('App', () => {
   beforeEach(() => {
     vi.useFakeTimers();
     localStorage.clear();
     useAppStore.setState(initialAppState());
-    hostModal.mockClear();
   });
 
   afterEach(() => {
@@ -61,19 +49,19 @@ describe('App', () => {
     expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-closed');
     expect(shell('.app-collab-shell').className).toBe('app-collab-shell is-closed');
     expect(shell('.main').className).toBe('main main--full-width');
-    expect(screen.getByText(`pane ${HOME_PANE_ID}`).parentElement?.className).toBe('workspace-single-stack__pane is-active');
+    expect(paneHost(HOME_PANE_ID).closest('.workspace-single-stack__pane')?.className).toBe('workspace-single-stack__pane is-active');
     expect(screen.getByRole('group', { name: 'Window controls' })).toBeDefined();
   });
 
   it('keeps the closing assistant mounted for 240 ms and reopens it at the stored width', () => {
     localStorage.setItem(AI_PANEL_WIDTH_KEY, '500');
     render(<App />);
-    fireEvent.click(screen.getByText('ai false'));
+    fireEvent.click(aiToggle());
     expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-open');
     expect(shell('.app-ai-shell').style.width).toBe('500px');
     expect(shell('.app').className).toContain('app--ai-visible');
 
-    fireEvent.click(screen.getByText('ai true'));
+    fireEvent.click(aiToggle());
     expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-closed');
     act(() => vi.advanceTimersByTime(239));
     expect(screen.queryByText('assistant')).not.toBeNull();
@@ -81,7 +69,7 @@ describe('App', () => {
     expect(screen.queryByText('assistant')).toBeNull();
 
     localStorage.setItem(AI_PANEL_WIDTH_KEY, '9999');
-    fireEvent.click(screen.getByText('ai false'));
+    fireEvent.click(aiToggle());
     expect(shell('.app-ai-shell').style.flexBasis).toBe('760px');
   });
 
@@ -90,7 +78,7 @@ describe('App', () => {
     act(() => vi.advanceTimersByTime(1000));
     const resizes = vi.fn();
     window.addEventListener('resize', resizes);
-    fireEvent.click(screen.getByText('sidebar'));
+    fireEvent.click(screen.getByRole('button', { name: 'Show sidebar' }));
     expect(shell('.app-sidebar-shell').className).toBe('app-sidebar-shell is-open');
     expect(shell('.main').className).toBe('main main--with-sidebar');
     expect(resizes).toHaveBeenCalledTimes(1);
@@ -105,10 +93,13 @@ describe('App', () => {
     render(<App />);
     const host = { id: 'h1', name: 'web', hostname: 'web.lan', port: 22, username: 'ops', authType: 'key' as const };
     act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:edit-host', { detail: host })));
-    expect(hostModal.mock.lastCall?.[0]).toMatchObject({ isOpen: true, editingHost: host });
-    act(() => hostModal.mock.lastCall?.[0].onClose());
+    expect(screen.getByRole('dialog', { name: 'Edit Host' })).toBeDefined();
+    expect(screen.getByText('web.lan', { selector: '.host-modal__subtitle' })).toBeDefined();
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    act(() => vi.advanceTimersByTime(160));
+    expect(screen.queryByRole('dialog')).toBeNull();
     act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:add-host')));
-    expect(hostModal.mock.lastCall?.[0]).toMatchObject({ isOpen: true, editingHost: null });
+    expect(screen.getByRole('dialog', { name: 'Add Host' })).toBeDefined();
     act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:toggle-ai')));
     expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-open');
   });
@@ -123,9 +114,9 @@ describe('App', () => {
     render(<App />);
     const [splitLayer, stackLayer] = Array.from(document.querySelectorAll('.workspace-layer'));
     expect(splitLayer.className).toBe('workspace-layer is-active');
-    expect(splitLayer.textContent).toBe('split');
+    expect(splitLayer.contains(paneHost('a')) && splitLayer.contains(paneHost('b'))).toBe(true);
     expect(stackLayer.className).toBe('workspace-layer');
-    expect(stackLayer.textContent).toBe(`pane ${HOME_PANE_ID}`);
+    expect(stackLayer.contains(paneHost(HOME_PANE_ID))).toBe(true);
   });
 
   it('moves a focus that names no pane to the first tab', () => {

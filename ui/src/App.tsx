@@ -3,14 +3,20 @@ import { regions } from './app/regions';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls } from './components/WindowControls';
-import { WorkspaceArea } from './components/WorkspaceArea';
+import { deleteHost, saveHost } from './features/workspace/hostActions';
+import { HostModal } from './features/workspace/HostModal';
+import { openHostInNewTab } from './features/workspace/HomePane';
+import { useWorkspaceSetup } from './features/workspace/useWorkspaceSetup';
+import { WorkspaceArea } from './features/workspace/WorkspaceArea';
+import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
+import { LOCALHOST_HOST_ID } from './store/localHost';
 import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
 import { usePluginPackageDrop, type PluginPackageInstaller } from './hooks/usePluginPackageDrop';
 import { useResizePulses } from './hooks/useResizePulses';
 import { useSidePanel } from './hooks/useSidePanel';
 import { readStoredPanelWidth } from './lib/aiPanelWidth';
 import { useAppStore } from './store/useAppStore';
-import type { Host } from './types/records';
+import type { Credentials, Host } from './types/records';
 
 interface HostEditorState {
   open: boolean;
@@ -24,8 +30,9 @@ const installPluginPackage: PluginPackageInstaller = (data, fileName) =>
 export function App() {
   const hosts = useAppStore((s) => s.hosts);
   const tabOrder = useAppStore((s) => s.tabOrder);
-  const panes = useAppStore((s) => s.panes);
   const focusedPaneId = useAppStore((s) => s.focusedPaneId);
+  // Whether the focus names a pane; the root never subscribes to the pane records themselves.
+  const focusExists = useAppStore((s) => s.focusedPaneId !== null && s.panes[s.focusedPaneId] !== undefined);
   const workspaceLayout = useAppStore((s) => s.workspaceLayout);
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
 
@@ -37,13 +44,13 @@ export function App() {
   const collabPanel = useSidePanel();
   const pluginDragShown = usePluginPackageDrop(installPluginPackage);
 
-  const effectiveFocus =
-    focusedPaneId !== null && panes[focusedPaneId] ? focusedPaneId : (tabOrder[0] ?? null);
+  useWorkspaceSetup();
+  const effectiveFocus = focusExists ? focusedPaneId : (tabOrder[0] ?? null);
 
   // A focus that names no pane moves to the first tab.
   useEffect(() => {
-    if (tabOrder.length > 0 && (focusedPaneId === null || !panes[focusedPaneId])) setFocusedPane(tabOrder[0]);
-  }, [tabOrder, focusedPaneId, panes, setFocusedPane]);
+    if (tabOrder.length > 0 && !focusExists) setFocusedPane(tabOrder[0]);
+  }, [tabOrder, focusExists, setFocusedPane]);
 
   const openHostEditor = useCallback((host: Host | null) => setHostEditor({ open: true, host }), []);
   const openNewTabPicker = useCallback(() => setNewTabPickerOpen(true), []);
@@ -52,13 +59,23 @@ export function App() {
   useHomeScreenEvents({
     addHost: () => openHostEditor(null),
     editHost: (host) => openHostEditor(host),
+    deleteHost: (hostId) => void deleteHost(hostId),
+    openTerminal: () => openHostInNewTab(LOCALHOST_HOST_ID),
     toggleAi: aiPanel.toggle,
   });
 
   useResizePulses([aiPanel.mounted, sidebarVisible, effectiveFocus]);
 
-  const { PluginActionPanel, PluginQuickToggle, WorkspaceTabBar, AIChatPanel, CollabPanel, HostModal, NewTabPicker } =
-    regions;
+  const closeHostEditor = useCallback(() => setHostEditor({ open: false, host: null }), []);
+  const saveHostEditor = useCallback(
+    async (host: Host, credentials: Credentials) => {
+      const refused = await saveHost(host, credentials, hostEditor.host);
+      if (!refused) closeHostEditor();
+      return refused;
+    },
+    [hostEditor.host, closeHostEditor],
+  );
+  const { PluginActionPanel, PluginQuickToggle, AIChatPanel, CollabPanel, NewTabPicker } = regions;
   const aiShellStyle: CSSProperties = { width: aiPanelWidth, flexBasis: aiPanelWidth };
 
   return (
@@ -82,17 +99,15 @@ export function App() {
         <WindowControls />
         <main className={`main ${sidebarVisible ? 'main--with-sidebar' : 'main--full-width'}`}>
           <div className="workspace-shell">
-            {WorkspaceTabBar && (
-              <WorkspaceTabBar
-                onRequestNewTab={openNewTabPicker}
-                aiPanelVisible={aiPanel.isOpen}
-                onToggleAiPanel={aiPanel.toggle}
-                collabPanelVisible={collabPanel.isOpen}
-                onToggleCollabPanel={collabPanel.toggle}
-                sidebarVisible={sidebarVisible}
-                onToggleSidebar={toggleSidebar}
-              />
-            )}
+            <WorkspaceTabBar
+              onRequestNewTab={openNewTabPicker}
+              aiPanelVisible={aiPanel.isOpen}
+              onToggleAiPanel={aiPanel.toggle}
+              collabPanelVisible={collabPanel.isOpen}
+              onToggleCollabPanel={collabPanel.toggle}
+              sidebarVisible={sidebarVisible}
+              onToggleSidebar={toggleSidebar}
+            />
             <div className="workspace-workspace">
               <WorkspaceArea
                 tabOrder={tabOrder}
@@ -110,13 +125,7 @@ export function App() {
           {collabPanel.mounted && CollabPanel && <CollabPanel />}
         </div>
       </div>
-      {HostModal && (
-        <HostModal
-          isOpen={hostEditor.open}
-          editingHost={hostEditor.host}
-          onClose={() => setHostEditor({ open: false, host: null })}
-        />
-      )}
+      <HostModal isOpen={hostEditor.open} editingHost={hostEditor.host} onClose={closeHostEditor} onSave={saveHostEditor} />
       {newTabPickerOpen && NewTabPicker && <NewTabPicker hosts={hosts} onClose={() => setNewTabPickerOpen(false)} />}
     </>
   );

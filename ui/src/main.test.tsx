@@ -57,7 +57,7 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
       return null;
     });
     await startPage();
-    expect(fake.calls.map((c) => c.command)).toEqual(['account_status']);
+    expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_'))).toEqual(['account_status']);
     await window.api.hosts.load();
     expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
   });

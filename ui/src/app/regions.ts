@@ -1,25 +1,9 @@
 import type { ComponentType } from 'react';
-import type { WorkspaceSplitLayout } from '../store/workspaceSplitLayout';
+import type { PaneKind } from '../store/paneRecords';
 import type { Host } from '../types/records';
-
-export interface WorkspaceTabBarProps {
-  onRequestNewTab: () => void;
-  aiPanelVisible: boolean;
-  onToggleAiPanel: () => void;
-  collabPanelVisible: boolean;
-  onToggleCollabPanel: () => void;
-  sidebarVisible: boolean;
-  onToggleSidebar: () => void;
-}
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
-}
-
-export interface HostModalProps {
-  isOpen: boolean;
-  editingHost: Host | null;
-  onClose: () => void;
 }
 
 export interface NewTabPickerProps {
@@ -36,13 +20,9 @@ export interface Regions {
   PluginActionPanel: ComponentType | null;
   PluginQuickToggle: ComponentType | null;
   PluginSidebarWidgets: ComponentType | null;
-  WorkspaceTabBar: ComponentType<WorkspaceTabBarProps> | null;
-  WorkspaceSplit: ComponentType<{ tree: WorkspaceSplitLayout }> | null;
-  PaneChrome: ComponentType<{ paneId: string }> | null;
   EmptyWorkspace: ComponentType<EmptyWorkspaceProps> | null;
   AIChatPanel: ComponentType | null;
   CollabPanel: ComponentType | null;
-  HostModal: ComponentType<HostModalProps> | null;
   NewTabPicker: ComponentType<NewTabPickerProps> | null;
 }
 
@@ -50,12 +30,26 @@ export const regions: Regions = {
   PluginActionPanel: null,
   PluginQuickToggle: null,
   PluginSidebarWidgets: null,
-  WorkspaceTabBar: null,
-  WorkspaceSplit: null,
-  PaneChrome: null,
   EmptyWorkspace: null,
   AIChatPanel: null,
   CollabPanel: null,
-  HostModal: null,
   NewTabPicker: null,
 };
+
+/** What a pane's body gets from its frame. */
+export interface PaneBodyProps {
+  paneId: string;
+  sessionId: string | null;
+  isConnected: boolean;
+  isPaneFocused: boolean;
+}
+
+/** Loads a pane body's component as its own code chunk. */
+export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProps> }>;
+
+/**
+ * The body of a pane by its kind: each feature puts its panel here (for example
+ * `terminal: () => import('../features/terminal/TerminalPane')`). A kind without an entry shows
+ * the frame's own state text instead.
+ */
+export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {};

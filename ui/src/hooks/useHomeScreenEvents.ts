@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { Host } from '../types/records';
 
 /** What the root component does for each request of the home screen. */
@@ -38,7 +38,9 @@ export const HOME_SCREEN_EVENTS: Record<string, Listener> = {
 /** Listens on window for the home screen's requests while mounted. */
 export function useHomeScreenEvents(actions: HomeScreenActions): void {
   const current = useRef(actions);
-  current.current = actions;
+  useLayoutEffect(() => {
+    current.current = actions;
+  });
   useEffect(() => {
     const entries = Object.entries(HOME_SCREEN_EVENTS).map(([name, listener]) => {
       const handle = (event: Event) => listener(current.current, (event as CustomEvent).detail);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, useLayoutEffect } from 'react';
 import { dropChangedPlugins, isPluginPackageName, pluginDropToast, type PluginDropResult } from '../lib/pluginDropSummary';
 import { pushToast } from '../lib/uiFeedback';
 import { pluginEvents } from '../services/pluginEvents';
@@ -37,7 +37,9 @@ async function installAll(files: File[], install: PluginPackageInstaller): Promi
 export function usePluginPackageDrop(install: PluginPackageInstaller): boolean {
   const [overlayShown, setOverlayShown] = useState(false);
   const installRef = useRef(install);
-  installRef.current = install;
+  useLayoutEffect(() => {
+    installRef.current = install;
+  });
 
   useEffect(() => {
     let depth = 0;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, useLayoutEffect } from 'react';
 
 export const SIDE_PANEL_CLOSE_MS = 240;
 
@@ -18,7 +18,9 @@ export function useSidePanel(onBeforeOpen?: () => void): SidePanel {
   const [closing, setClosing] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const beforeOpen = useRef(onBeforeOpen);
-  beforeOpen.current = onBeforeOpen;
+  useLayoutEffect(() => {
+    beforeOpen.current = onBeforeOpen;
+  });
 
   const cancelTimer = () => {
     if (timer.current !== null) clearTimeout(timer.current);

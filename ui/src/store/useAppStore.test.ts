@@ -3,8 +3,8 @@ import { LOCALHOST_HOST_ID } from './localHost';
 import { editorPaneTitle, HOME_PANE_ID, MAX_TABS, newPaneState, resourceTabCount, type PaneRuntime } from './paneRecords';
 import { TERMINAL_PREFS_STORAGE_KEY } from './terminalPreferences';
 import { initialAppState, useAppStore, type AppStateData } from './useAppStore';
-import type { WorkspaceGroup } from './workspaceGroups';
-import { leaf, type WorkspaceSplitLayout } from './workspaceSplitLayout';
+import type { WorkspaceGroup } from '../features/workspace/workspaceGroups';
+import { leaf, type WorkspaceSplitLayout } from '../features/workspace/splitLayout';
 
 const split = (a: string, b: string): WorkspaceSplitLayout => ({ type: 'horizontal', left: leaf(a), right: leaf(b) });
 const terminal = (fields: Partial<PaneRuntime> = {}): PaneRuntime => ({ ...newPaneState(), ...fields });

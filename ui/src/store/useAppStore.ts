@@ -1,9 +1,20 @@
 import { create } from 'zustand';
+import { randomId } from '../lib/randomId';
 import type { Host } from '../types/records';
 import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from './paneRecords';
 import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from './terminalPreferences';
-import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from './workspaceGroups';
-import { containsLeaf, leaf, leafCount, leafOrder, type WorkspaceSplitLayout } from './workspaceSplitLayout';
+import { appAlert } from '../lib/appDialogs';
+import { debugLog } from '../lib/debugLog';
+import * as workspace from '../features/workspace/workspaceActions';
+import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from '../features/workspace/workspaceGroups';
+import {
+  containsLeaf,
+  leaf,
+  leafCount,
+  leafOrder,
+  type SplitDropZone,
+  type WorkspaceSplitLayout,
+} from '../features/workspace/splitLayout';
 
 export interface DraggingEditorTab {
   sourcePaneId: string;
@@ -34,6 +45,13 @@ export interface AppActions {
   setDraggingEditorTab(tab: DraggingEditorTab | null): void;
   setTerminalPrefs(fields: Partial<TerminalPreferences>): void;
   applySessionClosed(sessionId: string): void;
+  addTab(): string | null;
+  reorderTab(draggedId: string, targetId: string, side: 'before' | 'after'): void;
+  detachPaneFromWorkspace(paneId: string): void;
+  movePaneByDrag(draggedId: string, targetId: string, zone: SplitDropZone): boolean;
+  swapPanesInWorkspace(a: string, b: string): boolean;
+  removePane(paneId: string): void;
+  toggleSplitOrientation(): void;
 }
 
 export type AppState = AppStateData & AppActions;
@@ -134,4 +152,47 @@ export const useAppStore = create<AppState>()((set, get) => ({
       }
       return changed ? { panes } : s;
     }),
+
+  addTab: () => {
+    const paneId = randomId();
+    const change = workspace.addTab(get(), paneId);
+    if (!change) return null;
+    set(change);
+    return paneId;
+  },
+
+  reorderTab: (draggedId, targetId, side) => set((s) => workspace.reorderTab(s, draggedId, targetId, side) ?? s),
+
+  detachPaneFromWorkspace: (paneId) => set((s) => workspace.detachPaneFromWorkspace(s, paneId) ?? s),
+
+  movePaneByDrag: (draggedId, targetId, zone) => {
+    const before = get();
+    const result = workspace.movePaneByDrag(before, draggedId, targetId, zone);
+    if ('refused' in result) {
+      if (result.refused === 'full') void appAlert(workspace.WORKSPACE_FULL_MESSAGE);
+      return false;
+    }
+    set(result.change);
+    debugLog('split', 'movePaneByDrag applied', {
+      draggedId,
+      targetId,
+      zone,
+      leavesBefore: leafCount(before.workspaceLayout),
+      leavesAfter: leafCount(get().workspaceLayout),
+      draggedWasInTree: containsLeaf(before.workspaceLayout, draggedId),
+      targetWasInTree: containsLeaf(before.workspaceLayout, targetId),
+    });
+    return true;
+  },
+
+  swapPanesInWorkspace: (a, b) => {
+    const change = workspace.swapPanesInWorkspace(get(), a, b);
+    if (!change) return false;
+    set(change);
+    return true;
+  },
+
+  removePane: (paneId) => set((s) => workspace.removePane(s, paneId) ?? s),
+
+  toggleSplitOrientation: () => set((s) => workspace.toggleSplitOrientation(s) ?? s),
 }));

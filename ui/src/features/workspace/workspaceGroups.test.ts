@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { findWorkspaceGroupForPane, removePaneFromWorkspaceGroups, syncActiveWorkspaceGroup, type WorkspaceGroup } from './workspaceGroups';
-import { leaf, type WorkspaceSplitLayout } from './workspaceSplitLayout';
+import { leaf, type WorkspaceSplitLayout } from './splitLayout';
 
 const row = (left: WorkspaceSplitLayout, right: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'horizontal', left, right });
 const col = (top: WorkspaceSplitLayout, bottom: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'vertical', top, bottom });

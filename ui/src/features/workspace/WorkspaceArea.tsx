@@ -1,5 +1,8 @@
-import { regions } from '../app/regions';
-import { containsLeaf, leafCount, type WorkspaceSplitLayout } from '../store/workspaceSplitLayout';
+import { regions } from '../../app/regions';
+import { PanePortals } from './PanePortals';
+import { PaneSlot } from './PaneSlot';
+import { containsLeaf, leafCount, type WorkspaceSplitLayout } from './splitLayout';
+import { WorkspaceSplit } from './WorkspaceSplit';
 
 interface PaneStackProps {
   paneIds: readonly string[];
@@ -8,7 +11,6 @@ interface PaneStackProps {
 
 /** Every pane stays mounted; only the active one shows, so terminals and editors keep their state. */
 function PaneStack({ paneIds, activePaneId }: PaneStackProps) {
-  const { PaneChrome } = regions;
   return (
     <div className="workspace-single-stack">
       {paneIds.map((paneId) => {
@@ -19,7 +21,7 @@ function PaneStack({ paneIds, activePaneId }: PaneStackProps) {
             className={`workspace-single-stack__pane${active ? ' is-active' : ''}`}
             aria-hidden={active ? undefined : true}
           >
-            {PaneChrome && <PaneChrome paneId={paneId} />}
+            <PaneSlot paneId={paneId} />
           </div>
         );
       })}
@@ -36,22 +38,26 @@ export interface WorkspaceAreaProps {
 
 /** The workspace: the empty state, a split with the other tabs stacked behind it, or the tab stack. */
 export function WorkspaceArea({ tabOrder, layout, effectiveFocus, onRequestNewTab }: WorkspaceAreaProps) {
-  const { EmptyWorkspace, WorkspaceSplit } = regions;
+  const { EmptyWorkspace } = regions;
   if (tabOrder.length === 0) return EmptyWorkspace ? <EmptyWorkspace onRequestNewTab={onRequestNewTab} /> : null;
-
-  if (layout && leafCount(layout) >= 2) {
-    const focusInTree = effectiveFocus !== null && containsLeaf(layout, effectiveFocus);
-    const orphans = tabOrder.filter((id) => !containsLeaf(layout, id));
-    return (
-      <>
-        <div className={`workspace-layer${focusInTree ? ' is-active' : ''}`}>
-          {WorkspaceSplit && <WorkspaceSplit tree={layout} />}
-        </div>
-        <div className={`workspace-layer${focusInTree ? '' : ' is-active'}`}>
-          <PaneStack paneIds={orphans} activePaneId={effectiveFocus} />
-        </div>
-      </>
-    );
-  }
-  return <PaneStack paneIds={tabOrder} activePaneId={effectiveFocus} />;
+  const split = layout && leafCount(layout) >= 2 ? layout : null;
+  const focusInTree = split !== null && effectiveFocus !== null && containsLeaf(split, effectiveFocus);
+  const stacked = split ? tabOrder.filter((id) => !containsLeaf(split, id)) : tabOrder;
+  return (
+    <>
+      <PanePortals paneIds={tabOrder} />
+      {split ? (
+        <>
+          <div className={`workspace-layer${focusInTree ? ' is-active' : ''}`}>
+            <WorkspaceSplit tree={split} />
+          </div>
+          <div className={`workspace-layer${focusInTree ? '' : ' is-active'}`}>
+            <PaneStack paneIds={stacked} activePaneId={effectiveFocus} />
+          </div>
+        </>
+      ) : (
+        <PaneStack paneIds={stacked} activePaneId={effectiveFocus} />
+      )}
+    </>
+  );
 }

@@ -1,4 +1,4 @@
-import { containsLeaf, normalizedAfterRemoval, removingPane, type WorkspaceSplitLayout } from './workspaceSplitLayout';
+import { containsLeaf, normalizedAfterRemoval, removingPane, type WorkspaceSplitLayout } from './splitLayout';
 
 /** A split of panes that the tab bar shows as one workspace tab. */
 export interface WorkspaceGroup {

@@ -1,0 +1,141 @@
+// The workspace as a user drives it: a host added in the editor, opened, split by dragging a
+// tab, and closed again; the built-in local host opens a local session.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { appForTests, xdotool } from "./harness.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+
+let sshd;
+before(async () => {
+  sshd = await startSshd();
+});
+after(async () => {
+  await sshd?.stop();
+});
+const env = appForTests({ windowManager: true });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Established TCP connections from the app to the fixture's sshd.
+function sshdConnections() {
+  const out = execFileSync("ss", ["-tnH", "state", "established", `( dport = :${sshd.port} )`]).toString().trim();
+  return out === "" ? 0 : out.split("\n").length;
+}
+
+// Clicks the field and types into it on the keyboard, replacing what it held.
+async function type(selector, text) {
+  await env.app.click(selector);
+  const window = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
+  xdotool(d(), "windowactivate", "--sync", window);
+  xdotool(d(), "key", "ctrl+a", "BackSpace");
+  xdotool(d(), "type", "--delay", "40", text);
+  await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
+}
+
+// The screen point of an element's spot (fractions of its box), for xdotool.
+async function screenPoint(selector, fx = 0.5, fy = 0.5) {
+  const rect = await env.app.run(
+    `const r = document.querySelector(args[0]).getBoundingClientRect(); return { x: r.left + r.width * args[1], y: r.top + r.height * args[2] };`,
+    selector, fx, fy,
+  );
+  const win = await env.app.windowRect();
+  return { x: Math.round(win.x + rect.x), y: Math.round(win.y + rect.y) };
+}
+
+const d = () => env.display.display;
+
+async function drag(from, to) {
+  xdotool(d(), "mousemove", String(from.x), String(from.y));
+  xdotool(d(), "mousedown", "1");
+  // Small steps first so the toolkit starts a drag, then along the way to the target.
+  for (let i = 1; i <= 20; i++) {
+    const x = from.x + ((to.x - from.x) * i) / 20;
+    const y = from.y + ((to.y - from.y) * i) / 20;
+    xdotool(d(), "mousemove", String(Math.round(x)), String(Math.round(y)));
+    await sleep(30);
+  }
+  await sleep(150);
+  xdotool(d(), "mouseup", "1");
+}
+
+const activePaneId = () => env.app.run(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId ?? null;`);
+const paneStatus = (paneId) =>
+  env.app.run(`const h = document.querySelector('[data-pane-host="' + args[0] + '"] .pane-chrome__toolbar'); return h ? h.dataset.connected : null;`, paneId);
+
+let sshPane;
+let localPane;
+
+test("a host added in the editor opens in a tab and its pane connects", async () => {
+  await env.app.waitFor(`return !!document.querySelector('.home-hosts__open');`, "the host list");
+  await env.app.click(".home-hosts__header .btn");
+  await env.app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
+  await type('input[placeholder="IP or Hostname"]', "127.0.0.1");
+  // A port outside 1..65535 is refused with a clear text.
+  await type('input[placeholder="22"]', "70000");
+  await type('input[placeholder="Label (display name)"]', "fixture");
+  await type('input[placeholder="Username"]', e2eUser);
+  await type('input[placeholder="Password"]', e2ePassword);
+  await env.app.click(".host-modal__footer .btn-primary");
+  const notice = await env.app.waitFor(`return document.querySelector('.notice.error')?.textContent;`, "the port notice");
+  assert.equal(notice, "Port must be a number from 1 to 65535.");
+  await type('input[placeholder="22"]', String(sshd.port));
+  await env.app.click(".host-modal__footer .btn-primary");
+  await env.app.waitFor(`return !document.querySelector('[role="dialog"]');`, "the editor to close");
+
+  const hosts = (await env.app.invoke("hosts_load", {})).value;
+  const saved = hosts.find((h) => h.name === "fixture");
+  assert.deepEqual({ ...saved, id: undefined }, { id: undefined, name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" });
+  assert.deepEqual((await env.app.invoke("creds_get", { id: saved.id })).value, { password: e2ePassword });
+
+  const buttons = await env.app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
+  await env.app.click(`.home-hosts__item:nth-child(${buttons.indexOf("fixture") + 1}) .home-hosts__open`);
+  sshPane = await env.app.waitFor(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId;`, "the new tab");
+  await env.app.waitFor(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);
+  assert.equal(sshdConnections(), 1);
+});
+
+test("the built-in local host opens a local session", async () => {
+  await env.app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
+  await env.app.click(`.home-hosts__item:nth-child(1) .home-hosts__open`);
+  localPane = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id !== '${sshPane}' && id !== 'vantrel-home' ? id : null;`, "the local tab");
+  await env.app.waitFor(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the local pane to connect");
+  const meta = await env.app.run(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__title').textContent;`);
+  assert.equal(meta, "Localhost");
+  // A local session makes no SSH connection.
+  assert.equal(sshdConnections(), 1);
+});
+
+test("dragging a tab into the right half of a pane splits it, and the first pane keeps its session and state", async () => {
+  await env.app.click(`[data-pane-id="${sshPane}"] .workspace-tab`);
+  assert.equal(await activePaneId(), sshPane);
+  // Anything the pane's content holds must survive the layout change: the same node, not a remount.
+  await env.app.run(`document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome').dataset.mark = 'kept';`);
+
+  const from = await screenPoint(`[data-pane-id="${localPane}"] .workspace-tab`);
+  const to = await screenPoint(`[data-pane-host="${sshPane}"] .pane-chrome__body`, 0.9, 0.5);
+  await drag(from, to);
+  await env.app.waitFor(`return !!document.querySelector('.workspace-layer.is-active .workspace-split--row');`, "the split");
+
+  const layout = await env.app.run(`
+    const panes = [...document.querySelectorAll('.workspace-layer.is-active .workspace-split__pane [data-pane-host]')];
+    return panes.map((p) => p.dataset.paneHost);`);
+  assert.deepEqual(layout, [sshPane, localPane]);
+  assert.equal(await env.app.run(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome').dataset.mark ?? null;`), "kept");
+  assert.equal(await paneStatus(sshPane), "true");
+  assert.equal(sshdConnections(), 1, "no second login");
+  assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /Workspace/);
+  await env.app.screenshot("workspace-two-pane-split");
+});
+
+test("closing all tabs leaves no session behind", async () => {
+  const at = await screenPoint(`.workspace-tabs__scroll [role="tab"]`);
+  xdotool(d(), "mousemove", String(at.x), String(at.y));
+  xdotool(d(), "click", "3");
+  await env.app.waitFor(`return !!document.querySelector('.workspace-tab-context-menu');`, "the tab menu");
+  assert.equal(await env.app.run(`return document.querySelector('.workspace-tab-context-menu__item--danger').textContent;`), "Close all tabs");
+  await env.app.click(".workspace-tab-context-menu__item--danger");
+  await env.app.waitFor(`return document.querySelectorAll('[role="tab"]').length === 0;`, "every tab to close");
+  const deadline = Date.now() + 10000;
+  while (sshdConnections() > 0 && Date.now() < deadline) await sleep(50);
+  assert.equal(sshdConnections(), 0);
+});

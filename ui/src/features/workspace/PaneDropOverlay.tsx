@@ -1,0 +1,115 @@
+import { useLayoutEffect, useRef } from 'react';
+import { useAppStore } from '../../store/useAppStore';
+import { debugLog } from '../../lib/debugLog';
+import { draggedPaneId, EDITOR_PATH_TYPE, EDITOR_SOURCE_TYPE, leftElement, markPaneDropHandled } from './paneDragData';
+import { containsLeaf, splitDropZoneFromPoint, type SplitDropZone } from './splitLayout';
+
+/**
+ * The drop target over a pane's body while a pane is dragged. Its listeners sit on the element
+ * itself, attached before the next drag event: the web view fires `drop` only on an element
+ * whose own drag-over listener cancelled the event.
+ */
+export function PaneDropOverlay({ paneId }: { paneId: string }) {
+  const overlay = useRef<HTMLDivElement>(null);
+  const preview = useRef<HTMLDivElement>(null);
+
+  useLayoutEffect(() => {
+    const el = overlay.current;
+    const shown = preview.current;
+    if (!el || !shown) return;
+    let zone: SplitDropZone | null = null;
+    const paint = (next: SplitDropZone | null) => {
+      if (next === zone) return;
+      zone = next;
+      shown.className = next ? `pane-drop-preview pane-drop-preview--${next}` : 'pane-drop-preview';
+    };
+    const over = (event: DragEvent) => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'move';
+      const rect = el.getBoundingClientRect();
+      paint(splitDropZoneFromPoint({ x: event.clientX - rect.left, y: event.clientY - rect.top }, rect));
+    };
+    const enter = (event: DragEvent) => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'move';
+    };
+    const leave = (event: DragEvent) => {
+      if (leftElement(el, event)) paint(null);
+    };
+    const drop = (event: DragEvent) => {
+      event.preventDefault();
+      const at = zone;
+      paint(null);
+      if (!at) return;
+      const s = useAppStore.getState();
+      const data = event.dataTransfer;
+      const editorSource = data?.getData(EDITOR_SOURCE_TYPE) || s.draggingEditorTab?.sourcePaneId;
+      const editorPath = data?.getData(EDITOR_PATH_TYPE) || s.draggingEditorTab?.editorPath;
+      debugLog('editor-split', 'pane overlay drop', { paneId, zone: at, editorSource, editorPath });
+      if (editorSource && editorPath) return; // editor tabs are the editor's own drops
+      const dragged = draggedPaneId(data);
+      if (!dragged || dragged === paneId) return;
+      s.movePaneByDrag(dragged, paneId, at);
+      markPaneDropHandled();
+    };
+    el.addEventListener('dragenter', enter);
+    el.addEventListener('dragover', over);
+    el.addEventListener('dragleave', leave);
+    el.addEventListener('drop', drop);
+    return () => {
+      el.removeEventListener('dragenter', enter);
+      el.removeEventListener('dragover', over);
+      el.removeEventListener('dragleave', leave);
+      el.removeEventListener('drop', drop);
+    };
+  }, [paneId]);
+
+  return (
+    <div ref={overlay} className="pane-drop-overlay" data-pane-drop-id={paneId}>
+      <div ref={preview} className="pane-drop-preview" />
+    </div>
+  );
+}
+
+/** Over the header of a pane in the split: a drop swaps the two panes, or adds an outside pane on the right. */
+export function PaneHeaderDropOverlay({ paneId }: { paneId: string }) {
+  const overlay = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = overlay.current;
+    if (!el) return;
+    const over = (event: DragEvent) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'move';
+      el.classList.add('pane-chrome__header-drop--over');
+    };
+    const leave = (event: DragEvent) => {
+      if (leftElement(el, event)) el.classList.remove('pane-chrome__header-drop--over');
+    };
+    const drop = (event: DragEvent) => {
+      event.preventDefault();
+      event.stopPropagation();
+      el.classList.remove('pane-chrome__header-drop--over');
+      const s = useAppStore.getState();
+      const dragged = draggedPaneId(event.dataTransfer);
+      if (!dragged || dragged === paneId) return;
+      if (containsLeaf(s.workspaceLayout, dragged)) s.swapPanesInWorkspace(dragged, paneId);
+      else s.movePaneByDrag(dragged, paneId, 'right');
+      markPaneDropHandled();
+    };
+    const noMenu = (event: Event) => event.preventDefault();
+    el.addEventListener('dragenter', over);
+    el.addEventListener('dragover', over);
+    el.addEventListener('dragleave', leave);
+    el.addEventListener('drop', drop);
+    el.addEventListener('contextmenu', noMenu);
+    return () => {
+      el.removeEventListener('dragenter', over);
+      el.removeEventListener('dragover', over);
+      el.removeEventListener('dragleave', leave);
+      el.removeEventListener('drop', drop);
+      el.removeEventListener('contextmenu', noMenu);
+    };
+  }, [paneId]);
+  return <div ref={overlay} className="pane-chrome__header-drop" />;
+}

@@ -1,0 +1,125 @@
+import { randomId } from '../../lib/randomId';
+import type { PaneRuntime } from '../../store/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import type { OkOrError } from '../../types/api';
+import type { Credentials, Host } from '../../types/records';
+
+export type SetPane = (paneId: string, fields: Partial<PaneRuntime>) => void;
+
+export const MISSING_USERNAME_MESSAGE = 'Set username and password for this host (edit host in sidebar).';
+const CONNECT_FAILED_MESSAGE = 'SSH connection failed.';
+
+const NO_SESSION_KINDS = new Set<PaneRuntime['kind']>(['settings', 'browser']);
+const FILE_KINDS = new Set<PaneRuntime['kind']>(['sftp', 'editor']);
+
+// Session ids that an SSH connection backs (opened by ssh_connect). A terminal pane switched to
+// the file browser keeps its SSH session under the same id; its pane record alone cannot tell.
+const sshBacked = new Set<string>();
+
+export function markSshBacked(sessionId: string): void {
+  sshBacked.add(sessionId);
+}
+
+function rejectionMessage(error: unknown): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
+    return (error as { message: string }).message || CONNECT_FAILED_MESSAGE;
+  }
+  return CONNECT_FAILED_MESSAGE;
+}
+
+function workingPath(pane: PaneRuntime, host: Host): string | null {
+  return pane.workspacePath?.trim() || host.defaultPath?.trim() || null;
+}
+
+/** Still the attempt that owns the pane: the pane exists, is a tab, and carries this session. */
+function isCurrent(paneId: string, sessionId: string): boolean {
+  const s = useAppStore.getState();
+  return s.tabOrder.includes(paneId) && s.panes[paneId]?.sessionId === sessionId;
+}
+
+async function closeSsh(sessionId: string): Promise<void> {
+  sshBacked.delete(sessionId);
+  window.api.ssh.removeListeners(sessionId);
+  await window.api.ssh.disconnect(sessionId).catch(() => undefined);
+}
+
+async function closeSftp(sessionId: string): Promise<void> {
+  await window.api.sftp.disconnect(sessionId).catch(() => undefined);
+}
+
+/** Opens the pane's SSH or SFTP session with the host's stored credentials; the outcome goes into the pane. */
+export async function connectPaneToHost(paneId: string, _pane: PaneRuntime, host: Host, setPane: SetPane): Promise<void> {
+  const pane = useAppStore.getState().panes[paneId];
+  if (!pane || pane.status === 'connecting' || pane.sessionId || NO_SESSION_KINDS.has(pane.kind)) return;
+  if (host.authType !== 'local' && !host.username?.trim()) {
+    setPane(paneId, { status: 'error', errorMsg: MISSING_USERNAME_MESSAGE });
+    return;
+  }
+  const sessionId = randomId();
+  setPane(paneId, { sessionId, status: 'connecting', errorMsg: undefined, workspacePath: workingPath(pane, host) });
+
+  let credentials: Credentials;
+  try {
+    credentials = (await window.api.creds.get(host.id)) ?? {};
+  } catch (error) {
+    // Never leave the pane stuck in "connecting", which would block every later attempt.
+    if (isCurrent(paneId, sessionId)) setPane(paneId, { sessionId: null, status: 'error', errorMsg: rejectionMessage(error) });
+    return;
+  }
+  if (!isCurrent(paneId, sessionId)) return;
+
+  const terminal = pane.kind === 'terminal';
+  const options = {
+    sessionId,
+    host: host.hostname,
+    port: host.port || 22,
+    username: host.username,
+    authType: host.authType ?? 'password',
+    password: credentials.password,
+    passphrase: credentials.passphrase,
+    privateKeyPath: host.privateKeyPath,
+  };
+  let reply: OkOrError;
+  try {
+    reply = terminal
+      ? await window.api.ssh.connect({
+          ...options,
+          keepaliveInterval: useAppStore.getState().terminalPrefs.sshKeepaliveInterval,
+          agentForwarding: host.agentForwarding ?? false,
+        })
+      : await window.api.sftp.connect(options);
+  } catch (error) {
+    reply = { error: rejectionMessage(error) };
+  }
+  const opened = !reply.error;
+  if (opened && terminal) markSshBacked(sessionId);
+  if (!isCurrent(paneId, sessionId)) {
+    // Overtaken or closed meanwhile: nobody will ever close this session but us.
+    if (opened) await (terminal ? closeSsh(sessionId) : closeSftp(sessionId));
+    return;
+  }
+  if (reply.error) setPane(paneId, { sessionId: null, status: 'error', errorMsg: reply.error });
+  else setPane(paneId, { status: 'connected' });
+}
+
+/** Whether a pane other than `paneId` holds the session (optionally only panes of the given kinds). */
+function sessionUsedElsewhere(paneId: string, sessionId: string, kinds?: ReadonlySet<PaneRuntime['kind']>): boolean {
+  return Object.entries(useAppStore.getState().panes).some(
+    ([id, pane]) => id !== paneId && pane.sessionId === sessionId && (!kinds || kinds.has(pane.kind)),
+  );
+}
+
+/** Closes the pane's session (unless another pane still uses it) and leaves the pane idle. */
+export async function disconnectPaneSession(paneId: string, pane: PaneRuntime, setPane: SetPane): Promise<void> {
+  const sessionId = pane.sessionId;
+  if (!sessionId) return;
+  if (pane.kind === 'terminal') {
+    await closeSsh(sessionId);
+  } else if (FILE_KINDS.has(pane.kind)) {
+    if (!sessionUsedElsewhere(paneId, sessionId, FILE_KINDS)) await closeSftp(sessionId);
+    // A file pane switched from a terminal also holds the SSH connection under that id.
+    if (sshBacked.has(sessionId) && !sessionUsedElsewhere(paneId, sessionId)) await closeSsh(sessionId);
+  }
+  setPane(paneId, { status: 'idle', sessionId: null, errorMsg: undefined });
+}
