@@ -12,6 +12,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,7 @@ namespace {
 
 // Replies beyond this length are refused: OpenSSH never sends more than 256 KiB.
 constexpr std::size_t largest_message = 4 * 1024 * 1024;
-// Requests waiting for the writer; a sender waits when the queue is full.
+// Requests waiting for the writer; a sender waits in line for room when the queue is full.
 constexpr std::size_t outgoing_capacity = 64;
 // Small requests that queued up meanwhile go out in one write, up to this size.
 constexpr std::size_t gather_limit = 64 * 1024;
@@ -50,20 +51,24 @@ std::string timeout_text(std::chrono::seconds timeout)
 }
 
 struct PendingReply::Slot {
+    // Room for the word that a request waiting in line was queued, and for its outcome.
     Slot(asio::any_io_executor executor, std::chrono::steady_clock::time_point deadline)
-        : replies(std::move(executor), 1)
+        : replies(std::move(executor), 2)
         , deadline(deadline)
     {
     }
 
-    // The reply, or why none will come. A plain struct: asio wants a default value.
+    // The reply, or why none will come, or (first, and only to a request that waited for
+    // room) that it was queued. A plain struct: asio wants a default value.
     struct Delivery {
         Message reply;
         std::optional<std::string> failure;
+        bool queued { false };
     };
 
     void deliver(Message reply) { replies.try_send(asio::error_code(), Delivery { std::move(reply), std::nullopt }); }
     void fail_with(std::string const& reason) { replies.try_send(asio::error_code(), Delivery { {}, reason }); }
+    void mark_queued() { replies.try_send(asio::error_code(), Delivery { {}, std::nullopt, true }); }
 
     asio::experimental::concurrent_channel<void(asio::error_code, Delivery)> replies;
     std::chrono::steady_clock::time_point deadline;
@@ -73,6 +78,12 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
     struct Ticket {
         std::uint32_t id;
         std::shared_ptr<PendingReply::Slot> slot;
+    };
+    // A request that found the queue full, with its packet.
+    struct WaitingRequest {
+        std::uint32_t id;
+        std::shared_ptr<PendingReply::Slot> slot;
+        std::string packet;
     };
 
     Session(std::unique_ptr<ByteStream> stream, Options options)
@@ -92,6 +103,10 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
     std::shared_ptr<PendingReply::Slot> version_slot;
     std::uint32_t next_id { 1 };
     std::optional<std::string> end_reason;
+    // The queue's room is counted here, so that a full queue never holds a sender inside the
+    // channel, where neither the request time-out nor the session's end could reach it.
+    std::size_t queued { 0 };
+    std::deque<WaitingRequest> waiting_for_room;
 
     // Set while starting, read-only afterwards.
     std::map<std::string, std::string, std::less<>> extensions;
@@ -117,7 +132,37 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
     void forget(std::uint32_t id)
     {
         std::lock_guard lock(mutex);
-        pending.erase(id);
+        if (pending.erase(id) && !waiting_for_room.empty())
+            std::erase_if(waiting_for_room, [id](WaitingRequest const& request) { return request.id == id; });
+    }
+
+    // Queues the packet when there is room and nobody waits before it (true); otherwise it
+    // waits in line, and its slot hears either that the writer queued it or why it failed.
+    bool enqueue(std::uint32_t id, std::shared_ptr<PendingReply::Slot> const& slot, std::string& packet)
+    {
+        std::lock_guard lock(mutex);
+        if (queued < outgoing_capacity && waiting_for_room.empty()) {
+            ++queued;
+            outgoing.try_send(asio::error_code(), std::move(packet));
+            return true;
+        }
+        waiting_for_room.push_back({ id, slot, std::move(packet) });
+        return false;
+    }
+
+    // The writer took `count` packets: requests waiting in line move up into their room.
+    void make_room(std::size_t count)
+    {
+        std::lock_guard lock(mutex);
+        queued -= count;
+        while (queued < outgoing_capacity && !waiting_for_room.empty()) {
+            auto request = std::move(waiting_for_room.front());
+            waiting_for_room.pop_front();
+            ++queued;
+            outgoing.try_send(asio::error_code(), std::move(request.packet));
+            // Under the lock: its outcome cannot be sent before this word.
+            request.slot->mark_queued();
+        }
     }
 
     // Fails the requests whose time is up. One timer per session keeps a request's wait as
@@ -153,6 +198,7 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             }
             if (version_slot && version_slot->deadline <= now)
                 overdue.push_back(std::move(version_slot));
+            std::erase_if(waiting_for_room, [now](WaitingRequest const& request) { return request.slot->deadline <= now; });
         }
         for (auto& slot : overdue)
             slot->fail_with(timeout_text(options.request_timeout));
@@ -171,6 +217,7 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             end_reason = reason;
             waiting.swap(pending);
             version.swap(version_slot);
+            waiting_for_room.clear();
         }
         if (version)
             version->fail_with(reason);
@@ -243,12 +290,16 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             auto [error, bytes] = co_await outgoing.async_receive(use_tuple);
             if (error)
                 co_return;
+            std::size_t taken = 1;
             while (bytes.size() < gather_limit
-                && outgoing.try_receive([&bytes](asio::error_code error, std::string more) {
-                       if (!error)
+                && outgoing.try_receive([&bytes, &taken](asio::error_code error, std::string more) {
+                       if (!error) {
                            bytes += more;
+                           ++taken;
+                       }
                    })) {
             }
+            make_room(taken);
             auto written = co_await stream->write(std::move(bytes));
             if (!written) {
                 end(written.error());
@@ -266,14 +317,15 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
         PendingReply reply(shared_from_this(), id, slot);
         auto packet = std::move(builder).finish(id);
         // A request that finds room is queued without a trip through the executor, which costs
-        // more than the request itself; a failed try leaves the packet as it was.
-        if (outgoing.try_send(asio::error_code(), std::move(packet)))
+        // more than the request itself.
+        if (enqueue(id, slot, packet))
             co_return std::move(reply);
-        auto [error] = co_await outgoing.async_send(asio::error_code(), std::move(packet), use_tuple);
-        if (error) {
-            std::lock_guard lock(mutex);
-            co_return fail(end_reason.value_or(closed_text));
-        }
+        // Waiting in line ends as a sent request's wait does: by the time-out or the end.
+        auto [error, delivery] = co_await slot->replies.async_receive(use_tuple);
+        if (error)
+            co_return fail(closed_text);
+        if (delivery.failure)
+            co_return fail(*delivery.failure);
         co_return std::move(reply);
     }
 };
@@ -355,10 +407,9 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
     // The client handle exists from here on, so that every way out ends the session.
     std::shared_ptr<SftpClient> client(new SftpClient(session));
 
-    auto [error] = co_await session->outgoing.async_send(
-        asio::error_code(), PacketBuilder(MessageType::Init).finish(protocol_version), use_tuple);
-    if (error)
-        co_return fail(closed_text);
+    // The first packet of a new session always finds room.
+    auto init = PacketBuilder(MessageType::Init).finish(protocol_version);
+    session->enqueue(0, session->version_slot, init);
     auto reply = co_await version.receive();
     if (!reply)
         co_return fail(reply.error());

@@ -9,6 +9,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <chrono>
 #include <future>
 #include <optional>
 
@@ -20,6 +21,7 @@ class RunningTask {
 public:
     explicit RunningTask(std::future<std::optional<T>> future) : m_future(std::move(future)) { }
     T get() { return std::move(*m_future.get()); }
+    bool ready_within(std::chrono::milliseconds limit) const { return m_future.wait_for(limit) == std::future_status::ready; }
 
 private:
     std::future<std::optional<T>> m_future;

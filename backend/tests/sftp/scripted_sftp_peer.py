@@ -4,6 +4,7 @@
 Usage: scripted_sftp_peer.py MODE [ARG...]
   mute                  never answers, not even INIT
   silent                answers INIT, then nothing
+  stalled               answers INIT, then reads nothing more, so that the client's writes back up
   status CODE MESSAGE   answers every request with that status
   sizeless BYTES        one file of BYTES bytes whose STAT carries no size
   short-reads BYTES     one file of BYTES bytes (offset pattern) whose READs return at most 1000 bytes
@@ -94,6 +95,8 @@ def main():
     message = read_message()
     assert message[0] == INIT
     send(VERSION, struct.pack(">I", 3))
+    while mode == "stalled":
+        time.sleep(3600)
     size = int(sys.argv[2]) if mode in ("sizeless", "short-reads", "slow", "failing-read") else 0
     listed = False
     reads = 0

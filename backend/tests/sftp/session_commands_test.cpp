@@ -4,6 +4,7 @@
 #include "support/open_descriptors.h"
 #include "support/sshd_fixture.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,42 @@ TEST_F(SftpSessions, UndecodableArgumentsRejectTheCall)
     outcome = call("sftp_attach", Json::object());
     EXPECT_FALSE(outcome.resolved);
     EXPECT_EQ(outcome.error, "invalid args `sessionId` for command `sftp_attach`: command sftp_attach missing required key sessionId");
+}
+
+TEST_F(SftpSessions, RequestsBehindAStoppedServerEndAtDisconnect)
+{
+    Sshd sshd;
+    auto args = login("pane");
+    args["port"] = sshd.port();
+    ASSERT_EQ(run("sftp_connect", args), ok);
+    auto const local = m_home.home() / "big";
+    write_file(local, "");
+    fs::resize_file(local, std::uintmax_t(1) << 30);
+    auto const remote = "/tmp/vt-stopped-upload-" + std::to_string(::getpid());
+    std::vector<std::future<Outcome>> replies;
+    auto start = [&](std::string const& command, Json const& command_args) {
+        std::promise<Outcome> promise;
+        replies.push_back(promise.get_future());
+        m_dispatcher->handle(ipc::Invocation { command, Json { { "args", command_args } }.dump(), m_page, std::make_unique<PromiseReply>(std::move(promise)) });
+    };
+    start("sftp_upload", { { "sessionId", "pane" }, { "localPath", local.string() }, { "remotePath", remote }, { "transferId", "up-1" } });
+    ASSERT_TRUE(m_page->wait_for("sftp:progress", std::chrono::seconds(20)));
+    // The server takes no more: the channel's window closes and the client's queue fills.
+    sshd.signal_program("sftp-server", SIGSTOP);
+    for (int i = 0; i < 80; ++i)
+        start("sftp_list", { { "sessionId", "pane" }, { "remotePath", "/tmp" } });
+    EXPECT_EQ(by_session("sftp_disconnect", "pane"), Json(true));
+    std::size_t answered = 0;
+    for (auto& reply : replies) {
+        if (reply.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            continue;
+        auto outcome = reply.get();
+        EXPECT_TRUE(outcome.resolved && outcome.value.contains("error")) << outcome.value.dump();
+        ++answered;
+    }
+    EXPECT_EQ(answered, replies.size());
+    sshd.signal_program("sftp-server", SIGCONT);
+    fs::remove(remote);
 }
 
 // A transfer holds its own client: removing the entry closes it under the transfer.

@@ -322,6 +322,16 @@ void Sshd::thaw()
     ::kill(m_pid, SIGCONT);
 }
 
+void Sshd::signal_program(std::string const& program, int signal)
+{
+    for (pid_t pid : descendants(m_pid)) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == program)
+            ::kill(pid, signal);
+    }
+}
+
 SilentListener::SilentListener()
     : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {

@@ -71,6 +71,8 @@ public:
     // gone silent; `thaw` lets them go on.
     void freeze();
     void thaw();
+    // Sends `signal` to the processes of its connections that run `program` ("sftp-server").
+    void signal_program(std::string const& program, int signal);
 
 private:
     void write_config() const;
