@@ -55,7 +55,9 @@ asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
 
 asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, std::string session_id)
 {
-    if (co_await state.find(session_id))
+    // An entry stands, unless its client has ended (its server process died, say): the
+    // subsystem is then started anew on the terminal's connection.
+    if (auto existing = co_await state.find(session_id); existing && (!existing->client || existing->client->is_open()))
         co_return ssh::ok_reply();
     auto session = ssh_state.find(session_id);
     if (!session)

@@ -465,6 +465,12 @@ asio::awaitable<void> SftpClient::close()
     co_await m_session->stream->close();
 }
 
+bool SftpClient::is_open() const
+{
+    std::lock_guard lock(m_session->mutex);
+    return !m_session->end_reason;
+}
+
 bool SftpClient::has_extension(std::string_view name) const
 {
     return m_session->extensions.contains(name);

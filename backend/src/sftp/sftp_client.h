@@ -47,6 +47,9 @@ public:
     // Ends the session: requests under way and later ones fail with "SFTP session closed".
     asio::awaitable<void> close();
 
+    // False once the session has ended (closed, or the server or its stream ended it).
+    bool is_open() const;
+
     bool has_extension(std::string_view name) const;
     // The largest READ and WRITE this server takes.
     std::uint32_t read_length() const;

@@ -189,6 +189,24 @@ TEST_F(SftpSessions, AttachNeedsAnSshSessionAndKeepsAnExistingEntry)
     EXPECT_EQ(run("sftp_read_file", { { "sessionId", "here" }, { "remotePath", path } }), Json({ { "content", "only root" } }));
 }
 
+TEST_F(SftpSessions, AttachStartsAnEndedSubsystemAnew)
+{
+    Sshd sshd;
+    auto args = login("pane");
+    args["port"] = sshd.port();
+    ASSERT_EQ(call("ssh_connect", { { "args", args } }).value, ok);
+    ASSERT_EQ(by_session("sftp_attach", "pane"), ok);
+    Json const list { { "sessionId", "pane" }, { "remotePath", "/tmp" } };
+    ASSERT_TRUE(run("sftp_list", list).contains("files"));
+    sshd.signal_program("sftp-server", SIGKILL);
+    Json listed;
+    for (int i = 0; i < 100 && !listed.contains("error"); ++i)
+        listed = run("sftp_list", list);
+    ASSERT_TRUE(listed.contains("error")) << listed.dump();
+    EXPECT_EQ(by_session("sftp_attach", "pane"), ok);
+    EXPECT_TRUE(run("sftp_list", list).contains("files"));
+}
+
 TEST_F(SftpSessions, UndecodableArgumentsRejectTheCall)
 {
     auto args = login("pane");
