@@ -107,16 +107,17 @@ TEST(SftpClient, RequestWithoutReplyFailsAfterTheTimeOut)
 
 TEST(SftpClient, RequestsWaitingForRoomFailAfterTheTimeOut)
 {
-    auto client = start_scripted_peer({ "stalled" }, SftpClient::Options { std::chrono::seconds(1) });
+    // Long enough for the peer to start on a busy machine: the start has the same limit.
+    auto client = start_scripted_peer({ "stalled" }, SftpClient::Options { std::chrono::seconds(5) });
     // Far more than the pipe and the client's queue hold, so that most wait for room.
     std::vector<RunningTask<Result<sftp::FileAttributes>>> requests;
     for (int i = 0; i < 200; ++i)
         requests.push_back(start_task(client->stat("/" + std::string(8192, 'a') + std::to_string(i))));
     for (auto& request : requests) {
-        ASSERT_TRUE(request.ready_within(std::chrono::seconds(10)));
+        ASSERT_TRUE(request.ready_within(std::chrono::seconds(15)));
         auto outcome = request.get();
         ASSERT_FALSE(outcome);
-        EXPECT_EQ(outcome.error(), "No reply from the SFTP server within 1 seconds");
+        EXPECT_EQ(outcome.error(), "No reply from the SFTP server within 5 seconds");
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <stdexcept>
 
 namespace vantrel::testing {
@@ -127,7 +129,12 @@ std::shared_ptr<sftp::SftpClient> start_sftp_server(std::shared_ptr<RequestLog> 
 
 std::filesystem::path scripted_peer_path()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "scripted_sftp_peer.py";
+    std::filesystem::path const source(__FILE__);
+    // A compiler cache may make the source path relative to the build folder, which is not
+    // the folder the tests run in.
+    char const* build_dir = std::getenv("VANTREL_BUILD_DIR");
+    auto const folder = source.is_relative() && build_dir ? std::filesystem::path(build_dir) / source.parent_path() : source.parent_path();
+    return folder / "scripted_sftp_peer.py";
 }
 
 std::shared_ptr<sftp::SftpClient> start_scripted_peer(std::vector<std::string> const& arguments,
