@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import type { Host } from '../types/records';
 import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from './paneRecords';
-import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from './terminalPreferences';
+import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from '../features/terminal/terminalPreferences';
 import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from './workspaceGroups';
 import { containsLeaf, leaf, leafCount, leafOrder, type WorkspaceSplitLayout } from './workspaceSplitLayout';
 
