@@ -332,7 +332,8 @@ int ConnectionLoop::poll_timeout_ms() const
 
 void ConnectionLoop::authenticated()
 {
-    m_keepalive_active = true;
+    // An interval of 0 means no keep-alives at all.
+    m_keepalive_active = m_settings.keepalive_interval.count() > 0;
 }
 
 void ConnectionLoop::drop()
