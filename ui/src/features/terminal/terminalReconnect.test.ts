@@ -78,6 +78,29 @@ describe('auto-reconnect', () => {
     expect(useTerminalPaneStore.getState().reconnect[PANE].attempts).toBe(3);
   });
 
+  it('follows a connection the pane chrome started itself when the pane went idle', async () => {
+    const { connection, log } = recordingConnection(['ok']);
+    const setPane = useAppStore.getState().setPane;
+    // As the chrome does: an idle focused pane connects at once; this attempt fails later.
+    const stop = useAppStore.subscribe((s) => {
+      if (s.panes[PANE]?.status !== 'idle') return;
+      setPane(PANE, { status: 'connecting', sessionId: 'chrome' });
+      setTimeout(() => setPane(PANE, { status: 'error', sessionId: null, errorMsg: 'refused' }), 10);
+    });
+    const connect = connection.connectPaneToHost;
+    connection.connectPaneToHost = async (...args) => {
+      if (pane().status === 'connecting') return;
+      return connect(...args);
+    };
+    scheduleReconnect(PANE, connection, () => undefined);
+    await vi.advanceTimersByTimeAsync(1010);
+    stop();
+    expect(pane().status).toBe('error');
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(log.filter((l) => l.startsWith('connect'))).toEqual(['connect ok']);
+    expect(pane().status).toBe('connected');
+  });
+
   it('starts over after a shell that stayed up', async () => {
     const { connection } = recordingConnection([]);
     useTerminalPaneStore.getState().setReconnect(PANE, { attempts: 4 });

@@ -38,6 +38,22 @@ function paneAndHost(paneId: string): { pane: PaneRuntime; host: Host } | null {
   return pane && host ? { pane, host } : null;
 }
 
+/** The pane once no connection of it is in flight, or undefined when it is gone. */
+function settledPane(paneId: string): Promise<PaneRuntime | undefined> {
+  return new Promise((resolve) => {
+    const check = (): boolean => {
+      const pane = useAppStore.getState().panes[paneId];
+      if (pane?.status === 'connecting') return false;
+      resolve(pane);
+      return true;
+    };
+    if (check()) return;
+    const stop = useAppStore.subscribe(() => {
+      if (check()) stop();
+    });
+  });
+}
+
 async function reconnectPane(paneId: string, connection: PaneConnection): Promise<void> {
   const found = paneAndHost(paneId);
   if (!found) return;
@@ -49,7 +65,8 @@ async function reconnectPane(paneId: string, connection: PaneConnection): Promis
   const idle = useAppStore.getState().panes[paneId];
   if (!idle) return;
   await connection.connectPaneToHost(paneId, idle, found.host, setPane);
-  const after = useAppStore.getState().panes[paneId];
+  // The pane chrome may have started the connection itself when the pane went idle.
+  const after = await settledPane(paneId);
   if (after?.status !== 'error') return;
   // A failed connection is an attempt too; the pane shows its error until the next one.
   if (attempts >= MAX_RECONNECT_ATTEMPTS) {
