@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, makeProfile, startDisplay } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab, openLocalTerminal } from "./terminal_panes.mjs";
 
 // A user whose login shell ends at once: every login drops straight out again.
 const quitterUser = "vt_e2e_quit";
@@ -83,24 +84,7 @@ describe("terminal panes", { skip: WAITING_FOR_WORKSPACE }, () => {
     await app.command("POST", `/element/${id}/value`, { text });
   }
 
-  // Opens a tab on the host from its card on the home screen, going back to Home first.
-  async function openHost(name) {
-    const card = `[aria-label="Connect to ${name}"]`;
-    // Until the card is shown and on top (the point at its centre hits it), ask for the Home tab.
-    await app.waitFor(
-      `const card = document.querySelector(${JSON.stringify(card)});
-       const box = card?.getBoundingClientRect();
-       if (box && box.width > 0 && card.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2))) return true;
-       [...document.querySelectorAll('[role=tablist] [role=tab]')].find((tab) => tab.textContent.includes('Home'))?.click();
-       return false;`,
-      `the card of ${name}`,
-    );
-    await app.click(card);
-  }
-
-  async function openLocalTerminal() {
-    await app.run("window.dispatchEvent(new CustomEvent('vantrel:home:open-terminal')); return true;");
-  }
+  const openHost = (name) => openHostTab(app, name);
 
   async function setTerminalPrefs(fields) {
     await app.run(
@@ -176,7 +160,7 @@ describe("terminal panes", { skip: WAITING_FOR_WORKSPACE }, () => {
 
   test("a local terminal works the same", async () => {
     await setTerminalPrefs({ autoreconnect: false });
-    await openLocalTerminal();
+    await openLocalTerminal(app);
     await waitForScreen((s) => /[$#] *$/m.test(s), "the local prompt");
     await type(`echo lo""cal-ok${ENTER}`);
     await waitForScreen((s) => s.split("\n").some((line) => line.trim() === "local-ok"), "local-ok on its own line");
