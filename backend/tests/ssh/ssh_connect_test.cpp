@@ -192,11 +192,12 @@ TEST(Connection, KeepaliveIntervalZeroSendsNone)
     on["args"]["keepaliveInterval"] = 1;
     ASSERT_EQ(harness.call("ssh_connect", off).value, Json({ { "ok", true } }));
     ASSERT_EQ(harness.call("ssh_connect", on).value, Json({ { "ok", true } }));
-    // While the connection with a 1 s interval sends two, the one with 0 sends nothing.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (keepalive_requests(chatty) < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(keepalive_requests(chatty), 2u);
+    // While the connection with a 1 s interval sends twelve (longer than the default interval
+    // of 10 s that a 0 used to become), the one with 0 sends nothing.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (keepalive_requests(chatty) < 12 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(keepalive_requests(chatty), 12u);
     EXPECT_EQ(keepalive_requests(quiet), 0u);
 }
 
