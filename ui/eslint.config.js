@@ -15,4 +15,9 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', destructuredArrayIgnorePattern: '^_' }],
     },
   },
+  {
+    // The terminal reads and filters escape sequences and control characters on purpose.
+    files: ['src/features/terminal/**/*.{ts,tsx}'],
+    rules: { 'no-control-regex': 'off' },
+  },
 );

@@ -16,5 +16,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // The machine is shared: a jsdom test that mounts a terminal can take seconds under load.
+    testTimeout: 20000,
   },
 });

@@ -175,6 +175,7 @@ export async function launchApp({ display, profile, env = {} }) {
   }
   const session = new Session(base, json.value.sessionId, {
     output: () => driver.output(),
+    pid: driver.pid,
     async stop() {
       driver.kill("SIGTERM");
       await sleep(100);

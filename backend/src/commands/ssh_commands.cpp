@@ -21,7 +21,8 @@ asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
         state.insert(args.session_id, ssh::SshSession {});
         co_return ipc::ok_reply();
     }
-    auto const keepalive = args.keepalive_interval && *args.keepalive_interval != 0 ? *args.keepalive_interval : 10;
+    // 0 switches keep-alives off, as the settings say; an absent value keeps the default.
+    auto const keepalive = args.keepalive_interval.value_or(10);
     // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
     ssh::ConnectRequest request { args.host, args.port.value_or(22), args.username, args.auth_type, args.password,
         args.private_key_path, args.passphrase, keepalive };

@@ -28,7 +28,7 @@ Result<std::string> key_file(std::optional<std::string> const& given)
 
 asio::awaitable<Result<std::shared_ptr<Connection>>> connect_and_authenticate(ConnectRequest request)
 {
-    auto const keepalive = std::clamp<std::uint64_t>(request.keepalive_seconds, 1, std::numeric_limits<std::uint32_t>::max());
+    auto const keepalive = std::min<std::uint64_t>(request.keepalive_seconds, std::numeric_limits<std::uint32_t>::max());
     // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
     ConnectionSettings settings { request.host, request.port, std::chrono::seconds(keepalive) };
     auto established = co_await Connection::establish(std::move(settings));

@@ -24,7 +24,6 @@ Connection::~Connection() = default;
 asio::awaitable<Result<std::shared_ptr<Connection>>> Connection::establish(ConnectionSettings settings)
 {
     auto const deadline = Clock::now() + connect_time_limit;
-    settings.keepalive_interval = std::max(settings.keepalive_interval, std::chrono::seconds(1));
     auto loop = ConnectionLoop::create(std::move(settings));
     if (!loop)
         co_return fail(loop.error());

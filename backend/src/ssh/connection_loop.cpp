@@ -307,6 +307,9 @@ void ConnectionLoop::watch_liveness()
         drop();
         return;
     }
+    // An interval of 0 means no keep-alives at all.
+    if (m_settings.keepalive_interval.count() == 0)
+        return;
     // From the connect on: a server that goes silent while an authentication answer is
     // pending is dropped like any other.
     if (now - std::max(m_last_received, m_last_keepalive) < m_settings.keepalive_interval)
@@ -326,6 +329,8 @@ int ConnectionLoop::poll_timeout_ms() const
 {
     if (!m_open)
         return 1000;
+    if (m_settings.keepalive_interval.count() == 0)
+        return milliseconds_until(m_last_activity + inactivity_limit);
     return milliseconds_until(std::max(m_last_received, m_last_keepalive) + m_settings.keepalive_interval);
 }
 

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,6 +216,35 @@ std::string fingerprint_of(std::filesystem::path const& public_key)
     std::string bits, fingerprint;
     fields >> bits >> fingerprint;
     return fingerprint;
+}
+
+std::size_t keepalive_requests(Sshd const& sshd)
+{
+    auto const log = read_file(sshd.log_file());
+    std::size_t count = 0;
+    for (auto at = log.find("keepalive@openssh.com"); at != std::string::npos; at = log.find("keepalive@openssh.com", at + 1))
+        ++count;
+    return count;
+}
+
+TEST(Connection, KeepaliveIntervalZeroSendsNone)
+{
+    Sshd quiet({ .log_level = "DEBUG1" });
+    Sshd chatty({ .log_level = "DEBUG1" });
+    SshHarness harness;
+    auto off = harness.password_login(quiet, "5f0c1c3e-0000-4000-8000-000000000002");
+    off["args"]["keepaliveInterval"] = 0;
+    auto on = harness.password_login(chatty, "5f0c1c3e-0000-4000-8000-000000000003");
+    on["args"]["keepaliveInterval"] = 1;
+    ASSERT_EQ(harness.call("ssh_connect", off).value, Json({ { "ok", true } }));
+    ASSERT_EQ(harness.call("ssh_connect", on).value, Json({ { "ok", true } }));
+    // While the connection with a 1 s interval sends twelve (longer than the default interval
+    // of 10 s that a 0 used to become), the one with 0 sends nothing.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (keepalive_requests(chatty) < 12 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(keepalive_requests(chatty), 12u);
+    EXPECT_EQ(keepalive_requests(quiet), 0u);
 }
 
 TEST(KnownHosts, FirstContactStoresSameKeyConnectsChangedKeyIsRefused)

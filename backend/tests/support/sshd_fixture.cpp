@@ -258,6 +258,8 @@ void Sshd::write_config() const
         config << "AuthenticationMethods " << m_options.authentication_methods << "\n";
     if (!m_options.ciphers.empty())
         config << "Ciphers " << m_options.ciphers << "\n";
+    if (!m_options.log_level.empty())
+        config << "LogLevel " << m_options.log_level << "\n";
 }
 
 void Sshd::launch()

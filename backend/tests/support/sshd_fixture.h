@@ -44,6 +44,8 @@ struct SshdOptions {
     std::string authentication_methods;
     // "Ciphers" when not empty, e.g. "aes256-gcm@openssh.com": every client then uses it.
     std::string ciphers;
+    // "LogLevel" when not empty, e.g. "DEBUG1" to see the requests clients send.
+    std::string log_level;
 };
 
 class Sshd {

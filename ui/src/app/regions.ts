@@ -52,4 +52,6 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
  * `terminal: () => import('../features/terminal/TerminalPane')`). A kind without an entry shows
  * the frame's own state text instead.
  */
-export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {};
+export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
+  terminal: () => import('../features/terminal/TerminalPane'),
+};

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { LOCALHOST_HOST_ID } from './localHost';
 import { editorPaneTitle, HOME_PANE_ID, MAX_TABS, newPaneState, resourceTabCount, type PaneRuntime } from './paneRecords';
-import { TERMINAL_PREFS_STORAGE_KEY } from './terminalPreferences';
+import { TERMINAL_PREFS_STORAGE_KEY } from '../features/terminal/terminalPreferences';
 import { initialAppState, useAppStore, type AppStateData } from './useAppStore';
 import type { WorkspaceGroup } from '../features/workspace/workspaceGroups';
 import { leaf, type WorkspaceSplitLayout } from '../features/workspace/splitLayout';

@@ -2,7 +2,7 @@ import { create } from 'zustand';
 import { randomId } from '../lib/randomId';
 import type { Host } from '../types/records';
 import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from './paneRecords';
-import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from './terminalPreferences';
+import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPreferences } from '../features/terminal/terminalPreferences';
 import { appAlert } from '../lib/appDialogs';
 import { debugLog } from '../lib/debugLog';
 import * as workspace from '../features/workspace/workspaceActions';

@@ -104,7 +104,8 @@ function finiteNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
 
-function colour(value: unknown, fallback: string): string {
+/** The colour rule: "#" and six hex digits, or an rgb()/rgba() text, kept trimmed; else the fallback. */
+export function colourOr(value: unknown, fallback: string): string {
   if (typeof value !== 'string') return fallback;
   const trimmed = value.trim();
   if (/^#[0-9a-fA-F]{6}$/.test(trimmed) || trimmed.startsWith('rgb(') || trimmed.startsWith('rgba(')) return trimmed;
@@ -113,7 +114,7 @@ function colour(value: unknown, fallback: string): string {
 
 function palette(value: unknown, fallback: readonly string[]): string[] {
   if (!Array.isArray(value) || value.length !== fallback.length) return [...fallback];
-  return value.map((entry, i) => colour(entry, fallback[i]));
+  return value.map((entry, i) => colourOr(entry, fallback[i]));
 }
 
 function themeId(value: unknown): TerminalThemeId {
@@ -137,11 +138,11 @@ function validated(s: Stored): TerminalPreferences {
     useBrightColorsForBoldText: flag(s.useBrightColorsForBoldText, d.useBrightColorsForBoldText),
     dynamicForegroundColors: flag(s.dynamicForegroundColors, d.dynamicForegroundColors),
     cursorBlink: flag(s.cursorBlink, d.cursorBlink),
-    backgroundColor: colour(s.backgroundColor, d.backgroundColor),
-    textColor: colour(s.textColor, d.textColor),
-    boldTextColor: colour(s.boldTextColor, d.boldTextColor),
-    selectionColor: colour(s.selectionColor, d.selectionColor),
-    cursorColor: colour(s.cursorColor, d.cursorColor),
+    backgroundColor: colourOr(s.backgroundColor, d.backgroundColor),
+    textColor: colourOr(s.textColor, d.textColor),
+    boldTextColor: colourOr(s.boldTextColor, d.boldTextColor),
+    selectionColor: colourOr(s.selectionColor, d.selectionColor),
+    cursorColor: colourOr(s.cursorColor, d.cursorColor),
     ansiNormal: palette(s.ansiNormal, d.ansiNormal),
     ansiBright: palette(s.ansiBright, d.ansiBright),
     scrollbackLines: finiteNumber(s.scrollbackLines) ? clamp(Math.round(s.scrollbackLines), 0, 100000) : d.scrollbackLines,

@@ -1,0 +1,126 @@
+// Start-up figures of the app beside a minimal WebKitGTK program, both measured the same way:
+// - exec until the first frame of page content is on the screen (the X root polled with xwd
+//   until a large area is neither black nor a light window background);
+// - process-tree PSS once started; for the app also with four open terminal panes.
+import { spawn, execFileSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { appBinary, launchApp, makeProfile } from "../../tests/e2e/harness.mjs";
+import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
+
+const RUNS = 3;
+const PAINTED_PIXELS = 50000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function blackDisplay() {
+  const number = 100 + Math.floor(Math.random() * 800);
+  const display = `:${number}`;
+  const xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-br", "-nolisten", "tcp"], { stdio: "ignore" });
+  while (!existsSync(`/tmp/.X11-unix/X${number}`)) await sleep(20);
+  return { display, stop: () => xvfb.kill("SIGTERM") };
+}
+
+// Pixels of the root window that show page content: neither black nor a light window background.
+function contentPixels(display) {
+  const dump = execFileSync("xwd", ["-root", "-silent", "-display", display], { maxBuffer: 64 * 1024 * 1024 });
+  const headerSize = dump.readUInt32BE(0);
+  const colours = dump.readUInt32BE(76);
+  let count = 0;
+  for (let i = headerSize + colours * 12; i + 3 < dump.length; i += 4) {
+    const b = dump[i], g = dump[i + 1], r = dump[i + 2];
+    if (r + g + b > 0 && !(r > 0xd0 && g > 0xd0 && b > 0xd0)) count += 1;
+  }
+  return count;
+}
+
+function treePssMiB(rootPid) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const tree = [rootPid];
+  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
+  let kib = 0;
+  for (const pid of tree) {
+    try {
+      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+      if (match) kib += Number(match[1]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return kib / 1024;
+}
+
+async function measureStart(binary) {
+  const display = await blackDisplay();
+  const profile = makeProfile();
+  const env = { ...process.env, DISPLAY: display.display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome };
+  const started = performance.now();
+  const child = spawn(binary, [], { env, stdio: "ignore" });
+  let painted = null;
+  while (performance.now() - started < 30000) {
+    if (contentPixels(display.display) > PAINTED_PIXELS) {
+      painted = performance.now() - started;
+      break;
+    }
+  }
+  await sleep(3000);
+  const pss = treePssMiB(child.pid);
+  child.kill("SIGTERM");
+  await new Promise((r) => child.once("exit", r));
+  display.stop();
+  profile.remove();
+  return { painted, pss };
+}
+
+async function appWithFourTerminals() {
+  const display = await blackDisplay();
+  const profile = makeProfile();
+  const app = await launchApp({ display: display.display, profile });
+  try {
+    // One at a time: a new tab takes the focus, and only the focused pane connects.
+    for (let i = 1; i <= 4; i++) {
+      await openLocalTerminal(app);
+      await app.waitFor(`return document.querySelectorAll('.terminal-panel-host .xterm-rows').length >= ${i}`, `terminal pane ${i}`, 30000);
+    }
+    await sleep(3000);
+    const pid = Number(execFileSync("pgrep", ["-P", String(app.driver.pid)]).toString().trim().split("\n")[0]);
+    return treePssMiB(pid);
+  } finally {
+    await app.quit();
+    profile.remove();
+    display.stop();
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function main() {
+  const minimal = process.env.MINIMAL_WEBVIEW;
+  const runs = { app: [], minimal: [] };
+  for (let i = 0; i < RUNS; i++) {
+    runs.app.push(await measureStart(appBinary));
+    runs.minimal.push(await measureStart(minimal));
+  }
+  const figure = (name) => ({
+    painted: median(runs[name].map((r) => r.painted ?? Infinity)),
+    pss: median(runs[name].map((r) => r.pss)),
+  });
+  const app = figure("app");
+  const ref = figure("minimal");
+  console.log(`exec to first painted frame (median of ${RUNS}): app ${app.painted.toFixed(0)} ms, minimal WebKitGTK ${ref.painted.toFixed(0)} ms, ratio ${(app.painted / ref.painted).toFixed(2)} (goal <= 1.3)`);
+  console.log(`process-tree PSS after start: app ${app.pss.toFixed(1)} MiB, minimal WebKitGTK ${ref.pss.toFixed(1)} MiB, ratio ${(app.pss / ref.pss).toFixed(2)}`);
+  const fourPanes = await appWithFourTerminals();
+  console.log(`process-tree PSS with four terminal panes: app ${fourPanes.toFixed(1)} MiB, ratio to minimal ${(fourPanes / ref.pss).toFixed(2)} (goal <= 1.3)`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,7 @@
+export function ScrollToBottomButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button type="button" className="terminal-scroll-to-bottom" aria-label="Scroll to bottom" onClick={onClick}>
+      scroll to bottom
+    </button>
+  );
+}

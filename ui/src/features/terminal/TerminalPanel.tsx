@@ -1,0 +1,120 @@
+import { useCallback, useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import { useAppStore } from '../../store/useAppStore';
+import { contextMenuPosition, type MenuPosition } from './contextMenuPosition';
+import { ScrollToBottomButton } from './ScrollToBottomButton';
+import { TerminalContextMenu } from './TerminalContextMenu';
+import type { PaneConnection } from './terminalReconnect';
+import { terminalBackgroundStyle } from './terminalThemeHelpers';
+import { TerminalView } from './terminalView';
+
+export interface TerminalPanelProps {
+  paneId: string;
+  /** The workspace's `connectPaneToHost` and `disconnectPaneSession`, used by auto-reconnect. */
+  connection: PaneConnection;
+}
+
+interface TerminalSessionViewProps extends TerminalPanelProps {
+  sessionId: string;
+  isConnected: boolean;
+  isPaneFocused: boolean;
+}
+
+function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, connection }: TerminalSessionViewProps) {
+  const containerRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<TerminalView | null>(null);
+  const prefs = useAppStore((s) => s.terminalPrefs);
+  const [atBottom, setAtBottom] = useState(true);
+  const [menu, setMenu] = useState<MenuPosition | null>(null);
+
+  useEffect(() => {
+    const view = new TerminalView(containerRef.current!, paneId, sessionId, connection, { onAtBottomChange: setAtBottom });
+    viewRef.current = view;
+    return () => {
+      viewRef.current = null;
+      view.dispose();
+    };
+    // One terminal per session: the outer component remounts this one when the session changes.
+  }, []);
+
+  useEffect(() => {
+    viewRef.current?.connectionChanged(isConnected, useAppStore.getState().focusedPaneId === paneId);
+  }, [isConnected, paneId]);
+
+  useEffect(() => {
+    viewRef.current?.paneFocused(isPaneFocused);
+  }, [isPaneFocused]);
+
+  useEffect(() => {
+    viewRef.current?.applyPreferences(prefs);
+  }, [prefs]);
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (!(event.target as Element).closest?.('.workspace-tab-context-menu')) setMenu(null);
+    if (event.button === 0) viewRef.current?.focus();
+  };
+
+  const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const view = viewRef.current;
+    view?.focus();
+    if (useAppStore.getState().terminalPrefs.rightClickPaste) {
+      void view?.paste();
+      return;
+    }
+    const rect = event.currentTarget.getBoundingClientRect();
+    setMenu(
+      contextMenuPosition(
+        { x: event.clientX, y: event.clientY },
+        { left: rect.left, top: rect.top, width: rect.width, height: rect.height },
+      ),
+    );
+  };
+
+  const className = `terminal-panel-host${prefs.antialiasText ? '' : ' terminal-panel-host--no-aa'}`;
+  return (
+    <div
+      ref={containerRef}
+      className={className}
+      style={{ ...terminalBackgroundStyle(prefs), position: 'relative' }}
+      role="application"
+      aria-label="Terminal"
+      data-session-id={sessionId}
+      onPointerDown={onPointerDown}
+      onContextMenu={onContextMenu}
+    >
+      {menu && (
+        <TerminalContextMenu
+          position={menu}
+          containerRef={containerRef}
+          onCopy={() => viewRef.current?.copySelection()}
+          onPaste={() => void viewRef.current?.paste()}
+          onSelectAll={() => viewRef.current?.selectAll()}
+          onClose={closeMenu}
+        />
+      )}
+      {!atBottom && <ScrollToBottomButton onClick={() => viewRef.current?.scrollToBottom()} />}
+    </div>
+  );
+}
+
+/** The terminal of one pane: its shell session's screen, keys and reconnects. */
+export function TerminalPanel({ paneId, connection }: TerminalPanelProps) {
+  const sessionId = useAppStore((s) => s.panes[paneId]?.sessionId ?? null);
+  const isConnected = useAppStore((s) => s.panes[paneId]?.status === 'connected');
+  const isPaneFocused = useAppStore((s) => s.focusedPaneId === paneId);
+  if (!sessionId) return null;
+  return (
+    <TerminalSessionView
+      key={sessionId}
+      paneId={paneId}
+      sessionId={sessionId}
+      isConnected={isConnected}
+      isPaneFocused={isPaneFocused}
+      connection={connection}
+    />
+  );
+}
+
+export default TerminalPanel;
