@@ -6,6 +6,7 @@
 
 #include "app/state_registry.h"
 #include "commands/store_commands.h"
+#include "commands/util_commands.h"
 #include "ipc/dispatcher.h"
 #include "ipc/json.h"
 #include "store/aes_gcm.h"
@@ -87,10 +88,15 @@ private:
     std::shared_ptr<std::optional<Outcome>> m_outcome;
 };
 
-// The store's commands behind a real dispatcher; every call here is synchronous.
+// The store's commands and the utility commands (which share the home-folder rule) behind a
+// real dispatcher; every call here is synchronous.
 class StoreCommands {
 public:
-    StoreCommands() { commands::register_store_commands(m_dispatcher); }
+    StoreCommands()
+    {
+        commands::register_store_commands(m_dispatcher);
+        commands::register_util_commands(m_dispatcher);
+    }
 
     Outcome call(std::string command, Json const& payload)
     {
