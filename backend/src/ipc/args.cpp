@@ -113,10 +113,15 @@ Json parse_payload(std::string_view text)
         return Json::object();
     // One set of seen keys per open object; a key seen twice in the same object is refused.
     std::vector<std::set<std::string>> seen;
-    auto callback = [&seen](int, Json::parse_event_t event, Json& parsed) {
+    auto callback = [&seen](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
         case Json::parse_event_t::object_start:
-            seen.emplace_back();
+        case Json::parse_event_t::array_start:
+            // `depth` counts the containers around this one.
+            if (depth >= max_json_nesting)
+                throw DecodeError("malformed message: nested deeper than " + std::to_string(max_json_nesting) + " levels");
+            if (event == Json::parse_event_t::object_start)
+                seen.emplace_back();
             break;
         case Json::parse_event_t::object_end:
             seen.pop_back();
@@ -134,7 +139,8 @@ Json parse_payload(std::string_view text)
     };
     try {
         return Json::parse(text, callback);
-    } catch (Json::parse_error const& error) {
+    } catch (Json::exception const& error) {
+        // Parse errors, and numbers too large for a double (out_of_range).
         throw DecodeError(std::string("malformed message: ") + error.what());
     }
 }

@@ -111,12 +111,40 @@ TEST_F(DispatcherTest, MalformedMessageIsRejectedAndRunsNothing)
 {
     std::atomic<int> runs { 0 };
     dispatcher.add_sync("count", [&](ipc::CommandCall&) -> Result<Json> { ++runs; return Json(); });
-    for (auto payload : { "{", "[1,", "not json", "{\"a\":}" }) {
+    for (auto payload : { "{", "[1,", "not json", "{\"a\":}", "{\"n\": 4e888}", "{\"n\": [-1e400]}" }) {
         auto outcome = call_command_text(dispatcher, "count", payload);
         EXPECT_FALSE(outcome.resolved);
         EXPECT_TRUE(outcome.error.starts_with("malformed message")) << outcome.error;
     }
     EXPECT_EQ(runs, 0);
+}
+
+// Values nest at most 127 levels, the payload object included; deeper ones are refused before
+// anything copies or writes them, however deep they go.
+TEST_F(DispatcherTest, NestingIsBoundedForEveryMessage)
+{
+    auto nested = [](std::size_t levels) {
+        return "{\"cred\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    auto deepest = call_command_text(dispatcher, "sync_any", nested(127));
+    ASSERT_TRUE(deepest.resolved) << deepest.error;
+    EXPECT_EQ(deepest.value.dump(), std::string(126, '[') + std::string(126, ']'));
+
+    std::string const refusal = "malformed message: nested deeper than 127 levels";
+    for (std::size_t levels : { 128, 70000, 1000000 }) {
+        for (char const* command : { "sync_any", "async_size" }) {
+            auto outcome = call_command_text(dispatcher, command, nested(levels));
+            EXPECT_FALSE(outcome.resolved) << command << " " << levels;
+            EXPECT_EQ(outcome.error, refusal) << command << " " << levels;
+        }
+    }
+    auto objects = call_command_text(dispatcher, "sync_any", "{\"cred\": " + std::string(200000, ' ') + [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += "{\"a\":";
+        return text;
+    }());
+    EXPECT_EQ(objects.error, refusal);
 }
 
 TEST_F(DispatcherTest, OrderedCommandsStartInArrivalOrder)
