@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unistd.h>
+#include <utility>
 
 namespace vantrel::store {
 
@@ -13,6 +14,8 @@ public:
     FileDescriptor& operator=(FileDescriptor const&) = delete;
 
     int get() const { return m_fd; }
+    // Gives up ownership without closing.
+    int release() { return std::exchange(m_fd, -1); }
     bool is_open() const { return m_fd >= 0; }
 
     // Closes now; false (with errno set) when the system reports a failure, which for a

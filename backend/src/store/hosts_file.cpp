@@ -3,6 +3,7 @@
 #include "app/utf8.h"
 #include "store/atomic_file.h"
 #include "store/data_dir.h"
+#include "store/file_lock.h"
 #include "store/file_read.h"
 #include "store/json_text.h"
 
@@ -16,6 +17,27 @@ std::mutex& hosts_file_lock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Every access to hosts.json, by any thread of any process, holds this lock.
+Result<FileLock> lock_hosts_file(std::filesystem::path const& hosts)
+{
+    auto lock = FileLock::acquire(hosts.parent_path() / ".hosts.json.lock");
+    if (!lock)
+        return fail("lock hosts.json: " + lock.error());
+    return lock;
+}
+
+Result<std::optional<std::string>> read_hosts_file(std::filesystem::path const& path)
+{
+    std::lock_guard lock(hosts_file_lock());
+    // Reading only waits out a writer: where the lock file cannot be made (a folder this user
+    // cannot write to), no writer can replace the file either.
+    auto file_lock = lock_hosts_file(path);
+    auto content = read_whole_file(path);
+    if (!content)
+        return fail("read hosts.json: " + content.error());
+    return content;
 }
 
 }
@@ -33,11 +55,9 @@ Result<Json> load_hosts()
     auto path = hosts_path();
     if (!path)
         return fail(path.error());
-    std::unique_lock lock(hosts_file_lock());
-    auto content = read_whole_file(path.value());
-    lock.unlock();
+    auto content = read_hosts_file(path.value());
     if (!content)
-        return fail("read hosts.json: " + content.error());
+        return fail(content.error());
     if (!content.value())
         return Json::array();
     std::string const& text = *content.value();
@@ -58,6 +78,9 @@ Result<Unit> save_hosts(Json const& hosts)
     if (!text)
         return fail("serialize hosts: " + text.error());
     std::lock_guard lock(hosts_file_lock());
+    auto file_lock = lock_hosts_file(path.value());
+    if (!file_lock)
+        return fail(file_lock.error());
     auto written = write_file_atomically(path.value(), text.value(), FileMode::Default);
     if (!written)
         return fail("write hosts.json: " + written.error());

@@ -3,6 +3,7 @@
 #include "store/aes_gcm.h"
 #include "store/atomic_file.h"
 #include "store/data_dir.h"
+#include "store/file_lock.h"
 #include "store/file_read.h"
 #include "store/json_text.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char key_file_name[] = "secure-store.key";
 constexpr char store_file_name[] = "secrets.enc";
+// Held by every operation, in every process, from reading the key to the end of a save.
+constexpr char lock_file_name[] = ".secrets.enc.lock";
 
 std::mutex& store_lock()
 {
@@ -169,6 +172,9 @@ std::optional<std::string> secret_get(std::string_view service, std::string_view
     auto dir = ensure_app_data_dir();
     if (!dir)
         return std::nullopt;
+    // Reading only waits out a writer; where the lock file cannot be made, no change can be
+    // saved either.
+    auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
     auto key = read_key(dir.value());
     auto store = load_store(dir.value(), key ? decrypting_key(key.value()) : std::nullopt);
     auto it = store.entries.find(secret_entry_name(service, account));
@@ -183,6 +189,9 @@ Result<Unit> update_secrets(SecretChange const& change)
     auto dir = ensure_app_data_dir();
     if (!dir)
         return fail(dir.error());
+    auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
+    if (!file_lock)
+        return fail(std::string("lock ") + store_file_name + ": " + file_lock.error());
     auto key = read_key(dir.value());
     if (!key)
         return fail(key.error());

@@ -212,6 +212,25 @@ TEST_F(SecretStore, AReadChangeWriteHoldsTheLockThroughout)
     EXPECT_EQ(store::secret_get(app_service, "counter"), "400");
 }
 
+// Two app processes on one data folder: every change of each survives the other's.
+TEST_F(SecretStore, TwoProcessesLoseNoChangeOfEachOther)
+{
+    constexpr int per_process = 150;
+    auto answers = run_together_in_children(2, [](int process) {
+        std::string failures;
+        for (int i = 0; i < per_process; ++i) {
+            auto stored = store::secret_set(app_service, "p" + std::to_string(process) + "-" + std::to_string(i), "v");
+            if (!stored)
+                failures += stored.error() + "\n";
+        }
+        return failures;
+    });
+    EXPECT_EQ(answers, std::vector<std::string>(2, ""));
+    auto entries = plaintext();
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(Json::parse(*entries).size(), 2u * per_process);
+}
+
 TEST(AesGcm, MatchesTheStandardTestVector)
 {
     std::string const key(32, '\0');

@@ -137,6 +137,50 @@ inline std::string run_in_child(std::function<std::string()> const& body)
     return text;
 }
 
+// Runs `body(0)` ... `body(count - 1)` in forked children that start together, as separate
+// app processes on one data folder would; answers the text each returned.
+inline std::vector<std::string> run_together_in_children(int count, std::function<std::string(int)> const& body)
+{
+    int start[2];
+    if (::pipe(start) != 0)
+        throw std::runtime_error("pipe");
+    std::vector<std::pair<pid_t, int>> children;
+    for (int index = 0; index < count; ++index) {
+        int answer[2];
+        if (::pipe(answer) != 0)
+            throw std::runtime_error("pipe");
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            ::close(answer[0]);
+            char go;
+            // The parent closing its end releases every child at once.
+            (void)!::read(start[0], &go, 1);
+            std::string text = body(index);
+            (void)!::write(answer[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        children.emplace_back(child, answer[0]);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::vector<std::string> answers;
+    for (auto [child, answer] : children) {
+        std::string text;
+        char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(answer, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(length));
+        ::close(answer);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        answers.push_back(std::move(text));
+    }
+    return answers;
+}
+
 // In a child: gives up root for `uid`, so that file permissions apply again.
 inline bool become_user(uid_t uid, gid_t gid)
 {
