@@ -69,6 +69,20 @@ TEST_F(HostsCommands, LoadRejectsAFileThatCannotBeRead)
     EXPECT_EQ(loaded.error, "read hosts.json: Is a directory");
 }
 
+// A FIFO in the file's place is refused at once; opening it for reading would wait forever
+// for a writer. The child's alarm turns such a wait into a failure.
+TEST_F(HostsCommands, LoadRefusesAFifoWithoutBlocking)
+{
+    std::filesystem::create_directories(m_home.app_data());
+    ASSERT_EQ(::mkfifo(hosts_file().c_str(), 0600), 0);
+    auto answer = run_in_child([] {
+        ::alarm(20);
+        StoreCommands commands;
+        return commands.call("hosts_load", Json::object()).error;
+    });
+    EXPECT_EQ(answer, "read hosts.json: not a regular file");
+}
+
 // Root reads every file, so the reader gives up root first.
 TEST_F(HostsCommands, LoadRejectsAFileWithoutReadPermission)
 {

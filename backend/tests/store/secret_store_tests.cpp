@@ -127,6 +127,37 @@ TEST_F(SecretStore, AStoreThatCannotBeReadIsKeptAsideBeforeTheNextChange)
     }
 }
 
+// FIFOs in place of the store's files (and of its lock) are refused instead of blocking the
+// caller; a refused store file is kept aside like any unreadable one.
+TEST_F(SecretStore, FifosInPlaceOfItsFilesAreRefusedWithoutBlocking)
+{
+    set("old", "secret");
+    for (auto const& name : { "secrets.enc", "secure-store.key", ".secrets.enc.lock" }) {
+        SCOPED_TRACE(name);
+        auto path = m_home.app_data() / name;
+        auto kept = m_home.app_data() / (std::string(name) + ".kept");
+        std::filesystem::rename(path, kept);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        auto answers = run_in_child([] {
+            ::alarm(20);
+            auto value = store::secret_get(app_service, "old");
+            auto stored = store::secret_set(app_service, "new", "v");
+            return std::string(value ? *value : "none") + " " + (stored ? "ok" : stored.error());
+        });
+        if (std::string(name) == "secrets.enc") {
+            EXPECT_EQ(answers, "none ok");
+            EXPECT_FALSE(aside("secrets.enc").empty());
+            std::filesystem::remove(aside("secrets.enc"));
+        } else if (std::string(name) == "secure-store.key") {
+            EXPECT_EQ(answers, "none read secure-store.key: not a regular file");
+        } else {
+            EXPECT_EQ(answers, "secret lock secrets.enc: .secrets.enc.lock is not a regular file");
+        }
+        std::filesystem::remove(path);
+        std::filesystem::rename(kept, path);
+    }
+}
+
 TEST_F(SecretStore, AKeyOfTheWrongLengthIsReplacedAndKeptAsideWithItsStore)
 {
     for (std::size_t length : { 31u, 33u, 0u }) {
