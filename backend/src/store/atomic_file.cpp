@@ -145,4 +145,14 @@ Result<std::filesystem::path> move_aside(std::filesystem::path const& path)
     return system_failure(EEXIST);
 }
 
+Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why)
+{
+    auto kept = move_aside(path);
+    if (!kept)
+        return fail("move aside " + path.filename().string() + ": " + kept.error());
+    std::fprintf(stderr, "vantrel: %s could not be used (%s); kept as %s\n", path.filename().c_str(), why.c_str(),
+        kept.value().c_str());
+    return Unit {};
+}
+
 }

@@ -6,6 +6,7 @@
 #include "app/result.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vantrel::store {
@@ -26,5 +27,9 @@ Result<Unit> write_file_atomically(std::filesystem::path const& path, std::strin
 // beside it, so that nothing written later replaces it. Never overwrites an existing file.
 // Answers the new path; on failure the file stays where it was.
 Result<std::filesystem::path> move_aside(std::filesystem::path const& path);
+
+// move_aside, then one line on standard error that tells the user why and where the file went.
+// Fails with "move aside <name>: <system text>".
+Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why);
 
 }

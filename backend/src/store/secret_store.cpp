@@ -7,7 +7,6 @@
 #include "store/file_read.h"
 #include "store/json_text.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -107,16 +106,6 @@ LoadedStore load_store(std::filesystem::path const& dir, std::optional<std::stri
     if (!entries)
         return unreadable(entries.error());
     return { StoreState::Valid, entries.take(), {} };
-}
-
-Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why)
-{
-    auto kept = move_aside(path);
-    if (!kept)
-        return fail("move aside " + path.filename().string() + ": " + kept.error());
-    std::fprintf(stderr, "vantrel: %s could not be used (%s); kept as %s\n", path.filename().c_str(), why.c_str(),
-        kept.value().c_str());
-    return Unit {};
 }
 
 // Makes sure a usable key is on disk, moving a wrong one aside first.

@@ -1,6 +1,7 @@
 #include "store_test_support.h"
 #include "support/temp_home.h"
 
+#include <set>
 #include <thread>
 
 namespace vantrel::testing {
@@ -165,13 +166,79 @@ TEST_F(HostsCommands, SaveWithoutHostsRejectsAndLeavesTheFileUntouched)
     EXPECT_EQ(read_bytes(hosts_file()), "[{\"id\": \"kept\"}]");
 }
 
+// Root writes everywhere, so the writer gives up root for a folder it may not write to.
 TEST_F(HostsCommands, SaveReportsAWriteFailureAndLeavesNoTemporaryFile)
 {
-    std::filesystem::create_directories(hosts_file());
-    auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array() } });
-    EXPECT_FALSE(saved.resolved);
-    EXPECT_EQ(saved.error, "write hosts.json: Is a directory");
+    put_file("[]");
+    ASSERT_TRUE(m_commands.call("hosts_load", Json::object()).resolved);
+    ::chmod((m_home.app_data() / ".hosts.json.lock").c_str(), 0666);
+    open_folder_chain(m_home.app_data());
+    std::string error = run_in_child([] {
+        if (!become_user(nobody_uid(), nobody_uid()))
+            return std::string("could not drop privileges");
+        StoreCommands commands;
+        return commands.call("hosts_save", Json { { "hosts", Json::array({ 1 }) } }).error;
+    });
+    EXPECT_EQ(error, "write hosts.json: Permission denied");
+    EXPECT_EQ(read_bytes(hosts_file()), "[]");
     EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+}
+
+// A file that hosts_load refuses still holds the user's hosts: the next save moves it aside
+// (whatever it is) before it writes the new list.
+TEST_F(HostsCommands, SaveKeepsAFileItCannotReadAside)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> damage;
+    };
+    Case const cases[] = {
+        { "not JSON", [](auto& file) { write_bytes(file, "[{\"id\": \"h1\","); } },
+        { "not UTF-8", [](auto& file) { write_bytes(file, "[\"caf\xe9\"]"); } },
+        { "a FIFO", [](auto& file) { ::mkfifo(file.c_str(), 0600); } },
+        { "a folder", [](auto& file) { std::filesystem::create_directories(file / "inside"); } },
+    };
+    for (auto const& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(m_home.app_data());
+        std::filesystem::create_directories(m_home.app_data());
+        entry.damage(hosts_file());
+        auto const before = std::filesystem::symlink_status(hosts_file()).type();
+        std::string const content = before == std::filesystem::file_type::regular ? read_bytes(hosts_file()) : "";
+
+        auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array({ "new" }) } });
+        ASSERT_TRUE(saved.resolved) << saved.error;
+        EXPECT_EQ(read_bytes(hosts_file()), "[\n  \"new\"\n]");
+        auto kept = files_starting_with(m_home.app_data(), "hosts.json.unreadable-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(std::filesystem::symlink_status(kept.front()).type(), before);
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(read_bytes(kept.front()), content);
+        }
+    }
+}
+
+// Two app processes saving over the same damaged file: it is kept aside exactly once and
+// neither save fails, since each check-move-write holds the file lock.
+TEST_F(HostsCommands, TwoProcessesSavingOverADamagedFileKeepItOnce)
+{
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        put_file("damaged " + std::to_string(round));
+        auto answers = run_together_in_children(2, [](int process) {
+            StoreCommands commands;
+            auto saved = commands.call("hosts_save", Json { { "hosts", Json::array({ process }) } });
+            return saved.resolved ? std::string() : saved.error;
+        });
+        EXPECT_EQ(answers, std::vector<std::string>(2, "")) << "round " << round;
+    }
+    std::multiset<std::string> kept;
+    for (auto const& file : files_starting_with(m_home.app_data(), "hosts.json.unreadable-"))
+        kept.insert(read_bytes(file));
+    std::multiset<std::string> damaged;
+    for (int round = 0; round < rounds; ++round)
+        damaged.insert("damaged " + std::to_string(round));
+    EXPECT_EQ(kept, damaged);
 }
 
 TEST_F(HostsCommands, ConcurrentSavesLeaveOneWholeList)
