@@ -41,6 +41,10 @@ TEST_F(UtilCommandsTest, BannerAndVersionIgnoreTheirPayload)
     EXPECT_EQ(call("util_app_version"), "1.1.2");
     auto outcome = call_command(dispatcher, "ping", Json { { "anything", 1 } });
     EXPECT_EQ(outcome.value, "vantrel-gtkwebview v1.1.2");
+    for (auto name : { "ping", "util_app_version", "util_home_dir", "util_local_username", "util_ssh_keys" }) {
+        auto duplicated = vantrel::testing::call_command_text(dispatcher, name, R"({"a": 1, "a": {"b": 1, "b": 2}})");
+        EXPECT_TRUE(duplicated.resolved) << name << ": " << duplicated.error;
+    }
 }
 
 TEST_F(UtilCommandsTest, HomeFolderAndUserName)
