@@ -2,12 +2,15 @@
 
 #include "store/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,11 +65,21 @@ struct TemporaryFile {
     int fd;
 };
 
+std::string temporary_prefix(std::filesystem::path const& path) { return "." + path.filename().string() + ".tmp-"; }
+
+bool is_temporary_of(std::string const& name, std::string const& prefix)
+{
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 16)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 Result<TemporaryFile> create_temporary_beside(std::filesystem::path const& path, mode_t mode)
 {
     auto folder = folder_of(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = folder / ("." + path.filename().string() + ".tmp-" + random_suffix());
+        auto candidate = folder / (temporary_prefix(path) + random_suffix());
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return TemporaryFile { candidate, fd };
@@ -143,6 +156,23 @@ Result<std::filesystem::path> move_aside(std::filesystem::path const& path)
             return system_failure(errno);
     }
     return system_failure(EEXIST);
+}
+
+void remove_stale_temporaries(std::filesystem::path const& path)
+{
+    static std::mutex lock;
+    static std::set<std::filesystem::path> cleaned;
+    {
+        std::lock_guard guard(lock);
+        if (!cleaned.insert(path).second)
+            return;
+    }
+    auto const prefix = temporary_prefix(path);
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder_of(path), error)) {
+        if (is_temporary_of(entry.path().filename().string(), prefix) && entry.is_regular_file(error))
+            ::unlink(entry.path().c_str());
+    }
 }
 
 Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why)

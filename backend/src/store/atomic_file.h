@@ -28,6 +28,11 @@ Result<Unit> write_file_atomically(std::filesystem::path const& path, std::strin
 // Answers the new path; on failure the file stays where it was.
 Result<std::filesystem::path> move_aside(std::filesystem::path const& path);
 
+// The first call for a path in this process removes the temporary files that writes of it left
+// behind when they were killed before their rename (".<name>.tmp-<16 hex digits>"); later calls
+// do nothing. Call only while holding the lock that every writer of `path` holds.
+void remove_stale_temporaries(std::filesystem::path const& path);
+
 // move_aside, then one line on standard error that tells the user why and where the file went.
 // Fails with "move aside <name>: <system text>".
 Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why);

@@ -65,6 +65,8 @@ Result<Json> load_hosts()
     // Reading only waits out a writer: where the lock file cannot be made (a folder this user
     // cannot write to), no writer can replace the file either.
     auto file_lock = lock_hosts_file(path.value());
+    if (file_lock)
+        remove_stale_temporaries(path.value());
     auto hosts = read_hosts_file(path.value());
     if (!hosts)
         return fail(hosts.error());
@@ -83,6 +85,7 @@ Result<Unit> save_hosts(Json const& hosts)
     auto file_lock = lock_hosts_file(path.value());
     if (!file_lock)
         return fail(file_lock.error());
+    remove_stale_temporaries(path.value());
     // A list that cannot be read is kept for the user, never replaced.
     if (auto current = read_hosts_file(path.value()); !current) {
         if (auto kept = keep_aside(path.value(), current.error()); !kept)

@@ -25,6 +25,12 @@ std::mutex& store_lock()
     return lock;
 }
 
+void remove_stale_temporaries_of_store(std::filesystem::path const& dir)
+{
+    remove_stale_temporaries(dir / key_file_name);
+    remove_stale_temporaries(dir / store_file_name);
+}
+
 enum class KeyState {
     Missing,
     Valid,
@@ -164,6 +170,8 @@ std::optional<std::string> secret_get(std::string_view service, std::string_view
     // Reading only waits out a writer; where the lock file cannot be made, no change can be
     // saved either.
     auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
+    if (file_lock)
+        remove_stale_temporaries_of_store(dir.value());
     auto key = read_key(dir.value());
     auto store = load_store(dir.value(), key ? decrypting_key(key.value()) : std::nullopt);
     auto it = store.entries.find(secret_entry_name(service, account));
@@ -181,6 +189,7 @@ Result<Unit> update_secrets(SecretChange const& change)
     auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
     if (!file_lock)
         return fail(std::string("lock ") + store_file_name + ": " + file_lock.error());
+    remove_stale_temporaries_of_store(dir.value());
     auto key = read_key(dir.value());
     if (!key)
         return fail(key.error());
