@@ -20,11 +20,13 @@ enum class FileMode {
 
 // Replaces the whole content of `path`: a temporary file in the same folder, created with
 // the final mode, is written, flushed to disk and renamed over `path`; then the folder is
-// flushed. On failure `path` is untouched and the error is the system's text.
+// flushed. On failure `path` is untouched and the error is the system's text. A symbolic link
+// is followed: its target is replaced, in the target's folder, and the link stays. An existing
+// file of FileMode::Default keeps its mode.
 Result<Unit> write_file_atomically(std::filesystem::path const& path, std::string_view content, FileMode mode);
 
 // Renames a file (or folder) that cannot be read or decoded to "<name>.unreadable-<UTC time>"
-// beside it, so that nothing written later replaces it. Never overwrites an existing file.
+// beside it (beside a link's target, for a symbolic link), so that nothing written later replaces it. Never overwrites an existing file.
 // Answers the new path; on failure the file stays where it was.
 Result<std::filesystem::path> move_aside(std::filesystem::path const& path);
 

@@ -157,6 +157,62 @@ TEST_F(HostsCommands, SaveWritesPrettySortedJsonWithoutFinalNewline)
     EXPECT_EQ(mode_of(hosts_file()), 0666 & ~mask);
 }
 
+TEST_F(HostsCommands, SaveKeepsTheModeOfAnExistingFile)
+{
+    for (mode_t mode : { 0600, 0640, 0604 }) {
+        put_file("[]");
+        ::chmod(hosts_file().c_str(), mode);
+        ASSERT_TRUE(m_commands.call("hosts_save", Json { { "hosts", Json::array({ 1 }) } }).resolved);
+        EXPECT_EQ(mode_of(hosts_file()), mode);
+        EXPECT_EQ(read_bytes(hosts_file()), "[\n  1\n]");
+    }
+}
+
+// A hosts.json that is a symbolic link stays one: the save replaces its target, atomically in
+// the target's own folder, and keeps the target's mode.
+TEST_F(HostsCommands, SaveWritesThroughASymbolicLink)
+{
+    auto const elsewhere = m_home.home() / "synced";
+    struct Case {
+        char const* name;
+        std::filesystem::path link_target;
+        std::filesystem::path file;
+        bool exists;
+    };
+    Case const cases[] = {
+        { "absolute", elsewhere / "hosts.json", elsewhere / "hosts.json", true },
+        { "relative", "../../home/synced/hosts.json", elsewhere / "hosts.json", true },
+        { "a link to a link", m_home.home() / "second-link", elsewhere / "hosts.json", true },
+        { "dangling", elsewhere / "new.json", elsewhere / "new.json", false },
+    };
+    for (auto const& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::remove(m_home.home() / "second-link");
+        std::filesystem::create_directories(elsewhere);
+        std::filesystem::create_directories(m_home.app_data());
+        std::filesystem::remove(hosts_file());
+        if (entry.exists) {
+            write_bytes(elsewhere / "hosts.json", "[\"old\"]");
+            ::chmod((elsewhere / "hosts.json").c_str(), 0600);
+        }
+        std::filesystem::create_symlink(elsewhere / "hosts.json", m_home.home() / "second-link");
+        std::filesystem::create_symlink(entry.link_target, hosts_file());
+
+        auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array({ "new" }) } });
+        ASSERT_TRUE(saved.resolved) << saved.error;
+        EXPECT_TRUE(std::filesystem::is_symlink(hosts_file()));
+        EXPECT_EQ(std::filesystem::read_symlink(hosts_file()), entry.link_target);
+        EXPECT_EQ(read_bytes(entry.file), "[\n  \"new\"\n]");
+        if (entry.exists) {
+            EXPECT_EQ(mode_of(entry.file), 0600u);
+        }
+        EXPECT_EQ(m_commands.call("hosts_load", Json::object()).value, Json::array({ "new" }));
+        EXPECT_TRUE(files_starting_with(elsewhere, ".").empty());
+        EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+    }
+}
+
 TEST_F(HostsCommands, SaveWithoutHostsRejectsAndLeavesTheFileUntouched)
 {
     put_file("[{\"id\": \"kept\"}]");
