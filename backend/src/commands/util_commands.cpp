@@ -2,27 +2,15 @@
 
 #include "base/utf8.h"
 #include "base/version.h"
+#include "store/data_dir.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vantrel::commands {
 
 namespace {
-
-// HOME when it holds something, else the password database. An empty HOME counts as unset so
-// that nothing ever scans "./.ssh" of the working folder.
-std::optional<std::filesystem::path> home_folder()
-{
-    if (char const* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home);
-    if (passwd const* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir)
-        return std::filesystem::path(entry->pw_dir);
-    return std::nullopt;
-}
 
 std::optional<std::string> env_text(char const* name)
 {
@@ -90,7 +78,7 @@ void register_util_commands(ipc::Dispatcher& dispatcher)
         return Json(kAppVersion);
     });
     dispatcher.add_sync("util_home_dir", [](ipc::CommandCall&) -> Result<Json> {
-        auto home = home_folder();
+        auto home = store::home_dir();
         return Json(home ? to_utf8_lossy(home->native()) : std::string("/"));
     });
     dispatcher.add_sync("util_local_username", [](ipc::CommandCall&) -> Result<Json> {
@@ -101,7 +89,7 @@ void register_util_commands(ipc::Dispatcher& dispatcher)
         return Json("user");
     });
     dispatcher.add_sync("util_ssh_keys", [](ipc::CommandCall&) -> Result<Json> {
-        auto home = home_folder();
+        auto home = store::home_dir();
         return Json(home ? list_private_keys(*home / ".ssh") : std::vector<std::string>());
     });
 }

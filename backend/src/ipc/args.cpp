@@ -78,15 +78,18 @@ Args::ArgumentError::ArgumentError(std::string key, std::string const& command, 
 {
 }
 
-Args::Args(std::string command, Json payload, std::shared_ptr<PageLink> page)
+Args::Args(std::string command, Json payload, std::shared_ptr<PageLink> page, DuplicateFields duplicates)
     : m_command(std::move(command))
     , m_payload(std::move(payload))
     , m_page(std::move(page))
+    , m_duplicates(std::move(duplicates))
 {
 }
 
 Json const* Args::find(std::string_view key) const
 {
+    if (auto duplicate = m_duplicates.find(key); duplicate != m_duplicates.end())
+        throw DecodeError(duplicate->second);
     if (!m_payload.is_object())
         return nullptr;
     auto it = m_payload.find(key);
@@ -95,7 +98,12 @@ Json const* Args::find(std::string_view key) const
 
 std::shared_ptr<Channel> Args::channel(std::string_view key) const
 {
-    Json const* value = find(key);
+    Json const* value = nullptr;
+    try {
+        value = find(key);
+    } catch (DecodeError const& error) {
+        throw ArgumentError(std::string(key), m_command, error.what());
+    }
     if (!value)
         throw ArgumentError(std::string(key), m_command, "command " + m_command + " missing required key " + std::string(key));
     // The page's IPC client sends a channel as {"__channel__": <id>}.
@@ -107,24 +115,33 @@ std::shared_ptr<Channel> Args::channel(std::string_view key) const
     return channel;
 }
 
-Json parse_payload(std::string_view text)
+Payload parse_call_payload(std::string_view text)
 {
     if (text.empty())
-        return Json::object();
-    // One set of seen keys per open object; a key seen twice in the same object is refused.
+        return { Json::object(), {} };
+    DuplicateFields duplicates;
+    // One set of seen keys per open object; `top_key` is the payload key being parsed.
     std::vector<std::set<std::string>> seen;
-    auto callback = [&seen](int, Json::parse_event_t event, Json& parsed) {
+    std::string top_key;
+    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
         case Json::parse_event_t::object_start:
-            seen.emplace_back();
+        case Json::parse_event_t::array_start:
+            // `depth` counts the containers around this one.
+            if (depth >= max_json_nesting)
+                throw DecodeError("malformed message: nested deeper than " + std::to_string(max_json_nesting) + " levels");
+            if (event == Json::parse_event_t::object_start)
+                seen.emplace_back();
             break;
         case Json::parse_event_t::object_end:
             seen.pop_back();
             break;
         case Json::parse_event_t::key: {
             auto key = parsed.get<std::string>();
+            if (depth == 1)
+                top_key = key;
             if (!seen.back().insert(key).second)
-                throw DecodeError("duplicate field `" + key + "`");
+                duplicates.emplace(top_key, "duplicate field `" + key + "`");
             break;
         }
         default:
@@ -133,10 +150,20 @@ Json parse_payload(std::string_view text)
         return true;
     };
     try {
-        return Json::parse(text, callback);
-    } catch (Json::parse_error const& error) {
+        Json value = Json::parse(text, callback);
+        return { std::move(value), std::move(duplicates) };
+    } catch (Json::exception const& error) {
+        // Parse errors, and numbers too large for a double (out_of_range).
         throw DecodeError(std::string("malformed message: ") + error.what());
     }
+}
+
+Json parse_payload(std::string_view text)
+{
+    auto payload = parse_call_payload(text);
+    if (!payload.duplicates.empty())
+        throw DecodeError(payload.duplicates.begin()->second);
+    return std::move(payload.value);
 }
 
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -176,10 +177,14 @@ struct Decoder<T> {
     }
 };
 
+// Top-level keys of a payload whose value gives some field twice (or that are themselves
+// given twice), each with the reason its parameter cannot be decoded.
+using DuplicateFields = std::map<std::string, std::string, std::less<>>;
+
 // The payload of one command call: a JSON object keyed by parameter name.
 class Args {
 public:
-    Args(std::string command, Json payload, std::shared_ptr<PageLink> page);
+    Args(std::string command, Json payload, std::shared_ptr<PageLink> page, DuplicateFields duplicates = {});
 
     std::string const& command() const { return m_command; }
     Json const& payload() const { return m_payload; }
@@ -225,7 +230,17 @@ private:
     std::string m_command;
     Json m_payload;
     std::shared_ptr<PageLink> m_page;
+    DuplicateFields m_duplicates;
 };
+
+struct Payload {
+    Json value;
+    DuplicateFields duplicates;
+};
+
+// Parses the payload text of one call. A field given twice fails only the parameter whose
+// value holds it, when that parameter is decoded; commands that read no parameter run.
+Payload parse_call_payload(std::string_view text);
 
 // Parses the payload text of one call, refusing a field given twice in any object.
 Json parse_payload(std::string_view text);

@@ -41,6 +41,12 @@ void Dispatcher::add_async(std::string name, AsyncCommand command, Ordering orde
 
 namespace {
 
+Args call_args(Invocation const& invocation)
+{
+    auto payload = parse_call_payload(invocation.payload);
+    return Args(invocation.command, std::move(payload.value), invocation.page, std::move(payload.duplicates));
+}
+
 void send_outcome(Reply& reply, Result<Json> outcome)
 {
     if (outcome.ok())
@@ -71,7 +77,7 @@ asio::awaitable<void> run_async(AsyncCommand const& command, Invocation invocati
     std::exception_ptr failure;
     std::optional<Result<Json>> outcome;
     try {
-        CommandCall call { Args(invocation.command, parse_payload(invocation.payload), invocation.page), states, invocation.page };
+        CommandCall call { call_args(invocation), states, invocation.page };
         outcome.emplace(co_await command(std::move(call)));
     } catch (...) {
         failure = std::current_exception();
@@ -94,7 +100,7 @@ bool Dispatcher::dispatch(Invocation& invocation)
     if (auto const* sync = std::get_if<SyncCommand>(&entry.body)) {
         Reply& reply = *invocation.reply;
         run_guarded(reply, [&] {
-            CommandCall call { Args(invocation.command, parse_payload(invocation.payload), invocation.page), m_states, invocation.page };
+            CommandCall call { call_args(invocation), m_states, invocation.page };
             send_outcome(reply, (*sync)(call));
         });
         return true;

@@ -2,12 +2,16 @@
 
 #include "base/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,11 +66,21 @@ struct TemporaryFile {
     int fd;
 };
 
+std::string temporary_prefix(std::filesystem::path const& path) { return "." + path.filename().string() + ".tmp-"; }
+
+bool is_temporary_of(std::string const& name, std::string const& prefix)
+{
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 16)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 Result<TemporaryFile> create_temporary_beside(std::filesystem::path const& path, mode_t mode)
 {
     auto folder = folder_of(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = folder / ("." + path.filename().string() + ".tmp-" + random_suffix());
+        auto candidate = folder / (temporary_prefix(path) + random_suffix());
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return TemporaryFile { candidate, fd };
@@ -114,23 +128,68 @@ std::string utc_timestamp()
     return text;
 }
 
+// The file a name stands for once symbolic links are followed (a relative target counts from
+// the link's folder), so that a rewrite replaces the target in its own folder and the user's
+// link stays. A name that does not exist stands for itself.
+Result<std::filesystem::path> final_target(std::filesystem::path const& path)
+{
+    auto current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(current, error);
+        if (error)
+            return fail(error.message());
+        current = target.is_absolute() ? target : folder_of(current) / target;
+    }
+    return system_failure(ELOOP);
+}
+
+// An existing file keeps its mode; a new one gets 0666 less the file-creation mask.
+std::optional<mode_t> kept_mode(std::filesystem::path const& target, FileMode mode)
+{
+    if (mode == FileMode::OwnerOnly)
+        return 0600;
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    return std::nullopt;
+}
+
 }
 
 Result<Unit> write_file_atomically(std::filesystem::path const& path, std::string_view content, FileMode mode)
 {
-    auto temporary = create_temporary_beside(path, mode == FileMode::OwnerOnly ? 0600 : 0666);
+    auto target = final_target(path);
+    if (!target)
+        return fail(target.error());
+    auto const keep = kept_mode(target.value(), mode);
+    auto temporary = create_temporary_beside(target.value(), keep.value_or(0666));
     if (!temporary)
         return fail(temporary.error());
-    auto installed = fill_and_install(temporary.value(), path, content);
+    // The creation mask would narrow a kept mode.
+    if (keep && ::fchmod(temporary.value().fd, *keep) != 0) {
+        int error = errno;
+        ::close(temporary.value().fd);
+        ::unlink(temporary.value().path.c_str());
+        return system_failure(error);
+    }
+    auto installed = fill_and_install(temporary.value(), target.value(), content);
     if (!installed) {
         ::unlink(temporary.value().path.c_str());
         return installed;
     }
-    return sync_folder(folder_of(path));
+    return sync_folder(folder_of(target.value()));
 }
 
-Result<std::filesystem::path> move_aside(std::filesystem::path const& path)
+Result<std::filesystem::path> move_aside(std::filesystem::path const& link_or_file)
 {
+    auto resolved = final_target(link_or_file);
+    if (!resolved)
+        return fail(resolved.error());
+    auto const& path = resolved.value();
     auto base = path.string() + ".unreadable-" + utc_timestamp();
     for (int attempt = 1; attempt < 1000; ++attempt) {
         auto target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
@@ -143,6 +202,36 @@ Result<std::filesystem::path> move_aside(std::filesystem::path const& path)
             return system_failure(errno);
     }
     return system_failure(EEXIST);
+}
+
+void remove_stale_temporaries(std::filesystem::path const& path)
+{
+    static std::mutex lock;
+    static std::set<std::filesystem::path> cleaned;
+    {
+        std::lock_guard guard(lock);
+        if (!cleaned.insert(path).second)
+            return;
+    }
+    auto target = final_target(path);
+    if (!target)
+        return;
+    auto const prefix = temporary_prefix(target.value());
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder_of(target.value()), error)) {
+        if (is_temporary_of(entry.path().filename().string(), prefix) && entry.is_regular_file(error))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why)
+{
+    auto kept = move_aside(path);
+    if (!kept)
+        return fail("move aside " + path.filename().string() + ": " + kept.error());
+    std::fprintf(stderr, "vantrel: %s could not be used (%s); kept as %s\n", path.filename().c_str(), why.c_str(),
+        kept.value().c_str());
+    return Unit {};
 }
 
 }

@@ -1,7 +1,9 @@
 #include "store/data_dir.h"
 
 #include <cstdlib>
+#include <pwd.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vantrel::store {
 
@@ -23,7 +25,14 @@ std::optional<std::filesystem::path> absolute_env(char const* name)
 
 std::optional<std::filesystem::path> home_dir()
 {
-    return absolute_env("HOME");
+    if (auto home = absolute_env("HOME"))
+        return home;
+    if (passwd const* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
+        std::filesystem::path path(entry->pw_dir);
+        if (path.is_absolute())
+            return path;
+    }
+    return std::nullopt;
 }
 
 Result<std::filesystem::path> app_data_dir()
@@ -32,7 +41,7 @@ Result<std::filesystem::path> app_data_dir()
         return *data_home / "com.vantrel.app";
     if (auto home = home_dir())
         return *home / ".local" / "share" / "com.vantrel.app";
-    return fail("no home folder: set HOME to keep application data");
+    return fail("unknown path");
 }
 
 Result<std::filesystem::path> ensure_app_data_dir()

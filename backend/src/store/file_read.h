@@ -10,7 +10,8 @@ namespace vantrel::store {
 
 // The whole content of a file; none when it does not exist. Any other failure (no permission,
 // a folder in its place) is a failure with the system's text, so that callers can tell an
-// absent file from one they must not replace.
+// absent file from one they must not replace. Anything but a regular file (a FIFO, a device)
+// fails with "not a regular file" at once instead of blocking.
 Result<std::optional<std::string>> read_whole_file(std::filesystem::path const& path);
 
 }

@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 #include "store/atomic_file.h"
 #include "store/data_dir.h"
+#include "store/file_lock.h"
 #include "store/file_read.h"
 #include "store/json_text.h"
 
@@ -16,6 +17,33 @@ std::mutex& hosts_file_lock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Every access to hosts.json, by any thread of any process, holds this lock.
+Result<FileLock> lock_hosts_file(std::filesystem::path const& hosts)
+{
+    auto lock = FileLock::acquire(hosts.parent_path() / ".hosts.json.lock");
+    if (!lock)
+        return fail("lock hosts.json: " + lock.error());
+    return lock;
+}
+
+// The list the file holds, none when there is no file; run under the locks. The failure says
+// why the file cannot be used.
+Result<std::optional<Json>> read_hosts_file(std::filesystem::path const& path)
+{
+    auto content = read_whole_file(path);
+    if (!content)
+        return fail("read hosts.json: " + content.error());
+    if (!content.value())
+        return std::optional<Json>();
+    std::string const& text = *content.value();
+    if (!is_valid_utf8(text))
+        return fail("read hosts.json: the file is not valid UTF-8 text");
+    auto hosts = read_json(text);
+    if (!hosts)
+        return fail("parse hosts.json: " + hosts.error());
+    return std::optional<Json>(hosts.take());
 }
 
 }
@@ -33,20 +61,16 @@ Result<Json> load_hosts()
     auto path = hosts_path();
     if (!path)
         return fail(path.error());
-    std::unique_lock lock(hosts_file_lock());
-    auto content = read_whole_file(path.value());
-    lock.unlock();
-    if (!content)
-        return fail("read hosts.json: " + content.error());
-    if (!content.value())
-        return Json::array();
-    std::string const& text = *content.value();
-    if (!is_valid_utf8(text))
-        return fail("read hosts.json: the file is not valid UTF-8 text");
-    auto hosts = read_json(text);
+    std::lock_guard lock(hosts_file_lock());
+    // Reading only waits out a writer: where the lock file cannot be made (a folder this user
+    // cannot write to), no writer can replace the file either.
+    auto file_lock = lock_hosts_file(path.value());
+    if (file_lock)
+        remove_stale_temporaries(path.value());
+    auto hosts = read_hosts_file(path.value());
     if (!hosts)
-        return fail("parse hosts.json: " + hosts.error());
-    return hosts;
+        return fail(hosts.error());
+    return hosts.value() ? std::move(*hosts.value()) : Json::array();
 }
 
 Result<Unit> save_hosts(Json const& hosts)
@@ -58,6 +82,15 @@ Result<Unit> save_hosts(Json const& hosts)
     if (!text)
         return fail("serialize hosts: " + text.error());
     std::lock_guard lock(hosts_file_lock());
+    auto file_lock = lock_hosts_file(path.value());
+    if (!file_lock)
+        return fail(file_lock.error());
+    remove_stale_temporaries(path.value());
+    // A list that cannot be read is kept for the user, never replaced.
+    if (auto current = read_hosts_file(path.value()); !current) {
+        if (auto kept = keep_aside(path.value(), current.error()); !kept)
+            return kept;
+    }
     auto written = write_file_atomically(path.value(), text.value(), FileMode::Default);
     if (!written)
         return fail("write hosts.json: " + written.error());

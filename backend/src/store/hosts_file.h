@@ -20,8 +20,10 @@ Result<std::filesystem::path> hosts_path();
 // next save wipe every host.
 Result<Json> load_hosts();
 
-// Replaces the file with `hosts` as pretty JSON with sorted members. Fails with
-// "serialize hosts: ..." or "write hosts.json: ..."; the old file is then untouched.
+// Replaces the file with `hosts` as pretty JSON with sorted members. A file that load_hosts
+// would refuse is first moved aside ("hosts.json.unreadable-<time>"). Fails with
+// "serialize hosts: ...", "move aside hosts.json: ..." or "write hosts.json: ..."; the old
+// file is then untouched.
 Result<Unit> save_hosts(Json const& hosts);
 
 }

@@ -13,8 +13,6 @@ namespace vantrel::store {
 
 namespace {
 
-constexpr int max_nesting = 128;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<unsigned> hex_value(char c)
@@ -174,11 +172,12 @@ private:
 
     Parsed parse_nested(Parsed (Reader::*body)())
     {
-        if (--m_remaining_depth == 0)
+        if (m_depth == max_json_nesting)
             return peek_error("recursion limit exceeded");
+        ++m_depth;
         eat();
         auto value = (this->*body)();
-        ++m_remaining_depth;
+        --m_depth;
         return value;
     }
 
@@ -433,7 +432,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_index { 0 };
-    int m_remaining_depth { max_nesting };
+    int m_depth { 0 };
     std::string m_error;
 };
 

@@ -3,10 +3,10 @@
 #include "store/aes_gcm.h"
 #include "store/atomic_file.h"
 #include "store/data_dir.h"
+#include "store/file_lock.h"
 #include "store/file_read.h"
 #include "store/json_text.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -16,11 +16,19 @@ namespace {
 
 constexpr char key_file_name[] = "secure-store.key";
 constexpr char store_file_name[] = "secrets.enc";
+// Held by every operation, in every process, from reading the key to the end of a save.
+constexpr char lock_file_name[] = ".secrets.enc.lock";
 
 std::mutex& store_lock()
 {
     static std::mutex lock;
     return lock;
+}
+
+void remove_stale_temporaries_of_store(std::filesystem::path const& dir)
+{
+    remove_stale_temporaries(dir / key_file_name);
+    remove_stale_temporaries(dir / store_file_name);
 }
 
 enum class KeyState {
@@ -106,16 +114,6 @@ LoadedStore load_store(std::filesystem::path const& dir, std::optional<std::stri
     return { StoreState::Valid, entries.take(), {} };
 }
 
-Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& why)
-{
-    auto kept = move_aside(path);
-    if (!kept)
-        return fail("move aside " + path.filename().string() + ": " + kept.error());
-    std::fprintf(stderr, "vantrel: %s could not be used (%s); kept as %s\n", path.filename().c_str(), why.c_str(),
-        kept.value().c_str());
-    return Unit {};
-}
-
 // Makes sure a usable key is on disk, moving a wrong one aside first.
 Result<std::string> usable_key(std::filesystem::path const& dir, StoredKey key)
 {
@@ -169,6 +167,11 @@ std::optional<std::string> secret_get(std::string_view service, std::string_view
     auto dir = ensure_app_data_dir();
     if (!dir)
         return std::nullopt;
+    // Reading only waits out a writer; where the lock file cannot be made, no change can be
+    // saved either.
+    auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
+    if (file_lock)
+        remove_stale_temporaries_of_store(dir.value());
     auto key = read_key(dir.value());
     auto store = load_store(dir.value(), key ? decrypting_key(key.value()) : std::nullopt);
     auto it = store.entries.find(secret_entry_name(service, account));
@@ -183,6 +186,10 @@ Result<Unit> update_secrets(SecretChange const& change)
     auto dir = ensure_app_data_dir();
     if (!dir)
         return fail(dir.error());
+    auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
+    if (!file_lock)
+        return fail(std::string("lock ") + store_file_name + ": " + file_lock.error());
+    remove_stale_temporaries_of_store(dir.value());
     auto key = read_key(dir.value());
     if (!key)
         return fail(key.error());

@@ -3,7 +3,7 @@
 // The encrypted secret store: a flat map from entry name to text, kept as secrets.enc
 // (nonce, AES-256-GCM ciphertext, tag) under the random key in secure-store.key, both in the
 // application data folder with mode 0600. Every operation reads the whole store again and
-// every change rewrites it whole, all under one process-wide lock.
+// every change rewrites it whole, all under one lock that holds across threads and processes.
 //
 // A store or key file that exists but cannot be read or decrypted holds no entries; before
 // the next change writes anything it is moved aside ("<name>.unreadable-<time>"), so no
@@ -39,7 +39,7 @@ Result<Unit> secret_delete(std::string_view service, std::string_view account);
 // One read-change-write of the whole store under its lock, so that no change by another
 // thread is lost in between. `change` must not call the store itself; when it fails nothing
 // is written and its failure is the result. Other failures: "app_data_dir: ...",
-// "create app data dir: ...", "read secure-store.key: ..." (a key file that exists but cannot
+// "create app data dir: ...", "lock secrets.enc: ...", "read secure-store.key: ..." (a key file that exists but cannot
 // be read: writing under a new key would make the old store unreadable), "move aside ...",
 // "write secure-store.key: ...", "serialize secrets: ...", "encrypt secrets: ...",
 // "write secrets.enc: ...". After a failure the files on disk are as they were, or the

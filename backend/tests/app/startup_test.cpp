@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <stdexcept>
 
 using namespace vantrel;
@@ -34,17 +39,59 @@ TEST(Startup, NoDisplayExitsWith101)
         ::testing::ExitedWithCode(101), "^error while running application: cannot open the display\n$");
 }
 
+// The display's cookie file is readable by its owner only; another user needs a copy of it.
+class SharedDisplayCookie {
+public:
+    explicit SharedDisplayCookie(uid_t uid)
+    {
+        char const* cookie = std::getenv("XAUTHORITY");
+        if (!cookie)
+            return;
+        std::ifstream in(cookie, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_path = (std::filesystem::temp_directory_path() / "vantrel-xauth-XXXXXX").string();
+        int fd = ::mkstemp(m_path.data());
+        if (fd < 0)
+            throw std::runtime_error("mkstemp");
+        (void)!::write(fd, bytes.data(), bytes.size());
+        (void)!::fchown(fd, uid, uid);
+        ::close(fd);
+    }
+    ~SharedDisplayCookie()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    // In the child that runs as the other user.
+    void use() const
+    {
+        if (!m_path.empty())
+            setenv("XAUTHORITY", m_path.c_str(), 1);
+    }
+
+private:
+    std::string m_path;
+};
+
+// A user without an entry in the password database and without HOME has no home folder.
 TEST(Startup, NoHomeFolderFailsTheSetup)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display";
+    uid_t unlisted = 48213;
+    while (::getpwuid(unlisted))
+        ++unlisted;
+    SharedDisplayCookie cookie(unlisted);
     EXPECT_EXIT(
         {
             unsetenv("HOME");
             unsetenv("XDG_DATA_HOME");
+            cookie.use();
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unlisted) != 0 || ::setuid(unlisted) != 0)
+                std::_Exit(3);
             run_with(build_app_context, no_assets());
         },
-        ::testing::ExitedWithCode(101), "^Failed to setup app: ");
+        ::testing::ExitedWithCode(101), "^Failed to setup app: unknown path\n$");
 }
 
 TEST(Configuration, FixedValues)

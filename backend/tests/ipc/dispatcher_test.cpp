@@ -75,7 +75,10 @@ TEST_F(DispatcherTest, RejectsWithExactTexts)
         { "async_size", R"({"args": {"sessionId": "s", "cols": 1.5}})", "invalid args `args` for command `async_size`: invalid type: floating point `1.5`, expected u16" },
         { "async_size", R"({"args": ["s"]})", "invalid args `args` for command `async_size`: invalid length 1, expected struct SizeArgs with 3 elements" },
         { "async_size", R"({"args": ["s", 1, 2, 3]})", "invalid args `args` for command `async_size`: invalid length 4, expected fewer elements in array" },
-        { "async_size", R"({"args": {"sessionId": "s", "sessionId": "t"}})", "duplicate field `sessionId`" },
+        { "async_size", R"({"args": {"sessionId": "s", "sessionId": "t"}})", "invalid args `args` for command `async_size`: duplicate field `sessionId`" },
+        { "async_size", R"({"args": {"sessionId": "s"}, "args": {"sessionId": "t"}})", "invalid args `args` for command `async_size`: duplicate field `args`" },
+        { "sync_echo", R"({"name": "a", "enabled": true, "enabled": false})", "invalid args `enabled` for command `sync_echo`: duplicate field `enabled`" },
+        { "sync_any", R"({"cred": [{"password": "x", "password": "y"}]})", "invalid args `cred` for command `sync_any`: duplicate field `password`" },
     };
     for (auto const& c : cases) {
         auto outcome = call_command_text(dispatcher, c.command, c.payload);
@@ -96,12 +99,15 @@ TEST_F(DispatcherTest, ResolvesDecodedValues)
         { "sync_echo", R"({"name": "a", "enabled": false, "unknown": [1]})", R"({"enabled":false,"name":"a"})" },
         { "sync_any", R"({"cred": null})", "null" },
         { "sync_any", R"({"cred": {"password": "x"}})", R"({"password":"x"})" },
+        // A field given twice where no parameter reads it stops nothing.
+        { "sync_echo", R"({"name": "a", "enabled": true, "unknown": {"x": 1, "x": 2}, "other": 1, "other": 2})", R"({"enabled":true,"name":"a"})" },
+        { "sync_any", R"({"cred": [{"a": 1}, {"a": 2}]})", R"([{"a":1},{"a":2}])" },
         { "async_size", R"({"args": {"sessionId": "s", "cols": null, "extra": 1}})", R"({"cols":80,"rows":24,"sessionId":"s"})" },
         { "async_size", R"({"args": ["s", 100, null]})", R"({"cols":100,"rows":24,"sessionId":"s"})" },
         { "async_size", R"({"args": {"sessionId": "s", "cols": 65535, "rows": 0}})", R"({"cols":65535,"rows":0,"sessionId":"s"})" },
     };
     for (auto const& c : cases) {
-        auto outcome = call_command(dispatcher, c.command, Json::parse(c.payload));
+        auto outcome = call_command_text(dispatcher, c.command, c.payload);
         ASSERT_TRUE(outcome.resolved) << c.payload << ": " << outcome.error;
         EXPECT_EQ(outcome.value.dump(), c.value);
     }
@@ -111,12 +117,40 @@ TEST_F(DispatcherTest, MalformedMessageIsRejectedAndRunsNothing)
 {
     std::atomic<int> runs { 0 };
     dispatcher.add_sync("count", [&](ipc::CommandCall&) -> Result<Json> { ++runs; return Json(); });
-    for (auto payload : { "{", "[1,", "not json", "{\"a\":}" }) {
+    for (auto payload : { "{", "[1,", "not json", "{\"a\":}", "{\"n\": 4e888}", "{\"n\": [-1e400]}" }) {
         auto outcome = call_command_text(dispatcher, "count", payload);
         EXPECT_FALSE(outcome.resolved);
         EXPECT_TRUE(outcome.error.starts_with("malformed message")) << outcome.error;
     }
     EXPECT_EQ(runs, 0);
+}
+
+// Values nest at most 127 levels, the payload object included; deeper ones are refused before
+// anything copies or writes them, however deep they go.
+TEST_F(DispatcherTest, NestingIsBoundedForEveryMessage)
+{
+    auto nested = [](std::size_t levels) {
+        return "{\"cred\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    auto deepest = call_command_text(dispatcher, "sync_any", nested(127));
+    ASSERT_TRUE(deepest.resolved) << deepest.error;
+    EXPECT_EQ(deepest.value.dump(), std::string(126, '[') + std::string(126, ']'));
+
+    std::string const refusal = "malformed message: nested deeper than 127 levels";
+    for (std::size_t levels : { 128, 70000, 1000000 }) {
+        for (char const* command : { "sync_any", "async_size" }) {
+            auto outcome = call_command_text(dispatcher, command, nested(levels));
+            EXPECT_FALSE(outcome.resolved) << command << " " << levels;
+            EXPECT_EQ(outcome.error, refusal) << command << " " << levels;
+        }
+    }
+    auto objects = call_command_text(dispatcher, "sync_any", "{\"cred\": " + std::string(200000, ' ') + [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += "{\"a\":";
+        return text;
+    }());
+    EXPECT_EQ(objects.error, refusal);
 }
 
 TEST_F(DispatcherTest, OrderedCommandsStartInArrivalOrder)

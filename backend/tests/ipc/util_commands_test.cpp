@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace vantrel;
 using vantrel::testing::call_command;
@@ -39,6 +41,10 @@ TEST_F(UtilCommandsTest, BannerAndVersionIgnoreTheirPayload)
     EXPECT_EQ(call("util_app_version"), "1.1.2");
     auto outcome = call_command(dispatcher, "ping", Json { { "anything", 1 } });
     EXPECT_EQ(outcome.value, "vantrel-gtkwebview v1.1.2");
+    for (auto name : { "ping", "util_app_version", "util_home_dir", "util_local_username", "util_ssh_keys" }) {
+        auto duplicated = vantrel::testing::call_command_text(dispatcher, name, R"({"a": 1, "a": {"b": 1, "b": 2}})");
+        EXPECT_TRUE(duplicated.resolved) << name << ": " << duplicated.error;
+    }
 }
 
 TEST_F(UtilCommandsTest, HomeFolderAndUserName)
@@ -82,12 +88,24 @@ TEST_F(UtilCommandsTest, SshKeysListsOnlyPrivateKeyFilesSorted)
     EXPECT_EQ(call("util_ssh_keys"), Json({ at("Config"), at("Zkey"), at("exact"), at("id_ed25519"), at("id_rsa"), at("linked") }));
 }
 
-TEST_F(UtilCommandsTest, NoHomeFolderNeverScansTheWorkingFolder)
+// HOME counts only when it is an absolute path; otherwise the password database names the
+// home folder, never the working folder.
+TEST_F(UtilCommandsTest, HomeFolderIsAbsoluteHomeElseThePasswordDatabase)
 {
-    setenv("HOME", "", 1);
-    // An empty HOME falls back to the password database, never to ".".
-    EXPECT_NE(call("util_home_dir"), "");
-    EXPECT_NE(call("util_home_dir"), ".");
+    passwd const* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir);
+    std::string const listed = entry->pw_dir;
+    struct { char const* home; std::string expected; } const cases[] = {
+        { nullptr, listed },
+        { "", listed },
+        { "relative/home", listed },
+        { ".", listed },
+        { "/some/absolute/home", "/some/absolute/home" },
+    };
+    for (auto const& c : cases) {
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(call("util_home_dir"), c.expected) << (c.home ? c.home : "(unset)");
+    }
 }
 
 TEST(Utf8, LossyDecodingAndIncompleteTails)

@@ -35,7 +35,8 @@ TEST_F(AtomicFile, ReplacesTheWholeContentWithTheRequestedMode)
         store::FileMode mode;
         mode_t expected;
     };
-    Case const cases[] = { { store::FileMode::OwnerOnly, 0600 }, { store::FileMode::Default, 0666 } };
+    // Owner-only files are always 0600; others keep the mode they had, or get 0666 less the mask.
+    Case const cases[] = { { store::FileMode::OwnerOnly, 0600 }, { store::FileMode::Default, 0644 } };
     auto path = m_dir / "file";
     mode_t mask = ::umask(0);
     for (auto const& entry : cases) {
@@ -46,6 +47,9 @@ TEST_F(AtomicFile, ReplacesTheWholeContentWithTheRequestedMode)
         EXPECT_EQ(read_bytes(path), std::string("new\0bytes", 9));
         EXPECT_EQ(mode_of(path), entry.expected);
     }
+    std::filesystem::remove(path);
+    ASSERT_TRUE(store::write_file_atomically(path, "new", store::FileMode::Default).ok());
+    EXPECT_EQ(mode_of(path), 0666u);
     ::umask(mask);
     EXPECT_EQ(files_starting_with(m_dir, ".file.tmp").size(), 0u);
 }

@@ -52,5 +52,30 @@ TEST(CrashSafety, AKilledWriterNeverLeavesATruncatedFile)
     EXPECT_TRUE(files_starting_with(home.app_data(), "secrets.enc.unreadable-").empty());
 }
 
+// Writes killed before their rename leave their temporary files; the first use of each file
+// removes those of our own pattern, and nothing else.
+TEST(CrashSafety, TemporariesOfKilledWritesAreRemovedAtFirstUse)
+{
+    TempHome home;
+    std::filesystem::create_directories(home.app_data());
+    auto const left = { ".hosts.json.tmp-0123456789abcdef", ".secrets.enc.tmp-fedcba9876543210", ".secure-store.key.tmp-00000000000000aa" };
+    auto const others = { ".hosts.json.tmp-short", ".hosts.json.tmp-0123456789ABCDEF", "hosts.json.tmp-0123456789abcdef",
+        ".notes.json.tmp-0123456789abcdef", ".hosts.json.tmp-0123456789abcdef0" };
+    for (auto name : left)
+        write_bytes(home.app_data() / name, "partial");
+    for (auto name : others)
+        write_bytes(home.app_data() / name, "not ours");
+    std::filesystem::create_directories(home.app_data() / ".hosts.json.tmp-1111111111111111");
+
+    ASSERT_TRUE(store::load_hosts().ok());
+    EXPECT_EQ(store::secret_get(store::app_service, "any"), std::nullopt);
+
+    for (auto name : left)
+        EXPECT_FALSE(std::filesystem::exists(home.app_data() / name)) << name;
+    for (auto name : others)
+        EXPECT_EQ(read_bytes(home.app_data() / name), "not ours") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(home.app_data() / ".hosts.json.tmp-1111111111111111"));
+}
+
 }
 }

@@ -1,6 +1,7 @@
 #include "store_test_support.h"
 #include "support/temp_home.h"
 
+#include <set>
 #include <thread>
 
 namespace vantrel::testing {
@@ -67,6 +68,20 @@ TEST_F(HostsCommands, LoadRejectsAFileThatCannotBeRead)
     auto loaded = m_commands.call("hosts_load", Json::object());
     EXPECT_FALSE(loaded.resolved);
     EXPECT_EQ(loaded.error, "read hosts.json: Is a directory");
+}
+
+// A FIFO in the file's place is refused at once; opening it for reading would wait forever
+// for a writer. The child's alarm turns such a wait into a failure.
+TEST_F(HostsCommands, LoadRefusesAFifoWithoutBlocking)
+{
+    std::filesystem::create_directories(m_home.app_data());
+    ASSERT_EQ(::mkfifo(hosts_file().c_str(), 0600), 0);
+    auto answer = run_in_child([] {
+        ::alarm(20);
+        StoreCommands commands;
+        return commands.call("hosts_load", Json::object()).error;
+    });
+    EXPECT_EQ(answer, "read hosts.json: not a regular file");
 }
 
 // Root reads every file, so the reader gives up root first.
@@ -142,6 +157,62 @@ TEST_F(HostsCommands, SaveWritesPrettySortedJsonWithoutFinalNewline)
     EXPECT_EQ(mode_of(hosts_file()), 0666 & ~mask);
 }
 
+TEST_F(HostsCommands, SaveKeepsTheModeOfAnExistingFile)
+{
+    for (mode_t mode : { 0600, 0640, 0604 }) {
+        put_file("[]");
+        ::chmod(hosts_file().c_str(), mode);
+        ASSERT_TRUE(m_commands.call("hosts_save", Json { { "hosts", Json::array({ 1 }) } }).resolved);
+        EXPECT_EQ(mode_of(hosts_file()), mode);
+        EXPECT_EQ(read_bytes(hosts_file()), "[\n  1\n]");
+    }
+}
+
+// A hosts.json that is a symbolic link stays one: the save replaces its target, atomically in
+// the target's own folder, and keeps the target's mode.
+TEST_F(HostsCommands, SaveWritesThroughASymbolicLink)
+{
+    auto const elsewhere = m_home.home() / "synced";
+    struct Case {
+        char const* name;
+        std::filesystem::path link_target;
+        std::filesystem::path file;
+        bool exists;
+    };
+    Case const cases[] = {
+        { "absolute", elsewhere / "hosts.json", elsewhere / "hosts.json", true },
+        { "relative", "../../home/synced/hosts.json", elsewhere / "hosts.json", true },
+        { "a link to a link", m_home.home() / "second-link", elsewhere / "hosts.json", true },
+        { "dangling", elsewhere / "new.json", elsewhere / "new.json", false },
+    };
+    for (auto const& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::remove(m_home.home() / "second-link");
+        std::filesystem::create_directories(elsewhere);
+        std::filesystem::create_directories(m_home.app_data());
+        std::filesystem::remove(hosts_file());
+        if (entry.exists) {
+            write_bytes(elsewhere / "hosts.json", "[\"old\"]");
+            ::chmod((elsewhere / "hosts.json").c_str(), 0600);
+        }
+        std::filesystem::create_symlink(elsewhere / "hosts.json", m_home.home() / "second-link");
+        std::filesystem::create_symlink(entry.link_target, hosts_file());
+
+        auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array({ "new" }) } });
+        ASSERT_TRUE(saved.resolved) << saved.error;
+        EXPECT_TRUE(std::filesystem::is_symlink(hosts_file()));
+        EXPECT_EQ(std::filesystem::read_symlink(hosts_file()), entry.link_target);
+        EXPECT_EQ(read_bytes(entry.file), "[\n  \"new\"\n]");
+        if (entry.exists) {
+            EXPECT_EQ(mode_of(entry.file), 0600u);
+        }
+        EXPECT_EQ(m_commands.call("hosts_load", Json::object()).value, Json::array({ "new" }));
+        EXPECT_TRUE(files_starting_with(elsewhere, ".").empty());
+        EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+    }
+}
+
 TEST_F(HostsCommands, SaveWithoutHostsRejectsAndLeavesTheFileUntouched)
 {
     put_file("[{\"id\": \"kept\"}]");
@@ -151,13 +222,79 @@ TEST_F(HostsCommands, SaveWithoutHostsRejectsAndLeavesTheFileUntouched)
     EXPECT_EQ(read_bytes(hosts_file()), "[{\"id\": \"kept\"}]");
 }
 
+// Root writes everywhere, so the writer gives up root for a folder it may not write to.
 TEST_F(HostsCommands, SaveReportsAWriteFailureAndLeavesNoTemporaryFile)
 {
-    std::filesystem::create_directories(hosts_file());
-    auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array() } });
-    EXPECT_FALSE(saved.resolved);
-    EXPECT_EQ(saved.error, "write hosts.json: Is a directory");
+    put_file("[]");
+    ASSERT_TRUE(m_commands.call("hosts_load", Json::object()).resolved);
+    ::chmod((m_home.app_data() / ".hosts.json.lock").c_str(), 0666);
+    open_folder_chain(m_home.app_data());
+    std::string error = run_in_child([] {
+        if (!become_user(nobody_uid(), nobody_uid()))
+            return std::string("could not drop privileges");
+        StoreCommands commands;
+        return commands.call("hosts_save", Json { { "hosts", Json::array({ 1 }) } }).error;
+    });
+    EXPECT_EQ(error, "write hosts.json: Permission denied");
+    EXPECT_EQ(read_bytes(hosts_file()), "[]");
     EXPECT_TRUE(files_starting_with(m_home.app_data(), ".hosts.json.tmp").empty());
+}
+
+// A file that hosts_load refuses still holds the user's hosts: the next save moves it aside
+// (whatever it is) before it writes the new list.
+TEST_F(HostsCommands, SaveKeepsAFileItCannotReadAside)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> damage;
+    };
+    Case const cases[] = {
+        { "not JSON", [](auto& file) { write_bytes(file, "[{\"id\": \"h1\","); } },
+        { "not UTF-8", [](auto& file) { write_bytes(file, "[\"caf\xe9\"]"); } },
+        { "a FIFO", [](auto& file) { ::mkfifo(file.c_str(), 0600); } },
+        { "a folder", [](auto& file) { std::filesystem::create_directories(file / "inside"); } },
+    };
+    for (auto const& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(m_home.app_data());
+        std::filesystem::create_directories(m_home.app_data());
+        entry.damage(hosts_file());
+        auto const before = std::filesystem::symlink_status(hosts_file()).type();
+        std::string const content = before == std::filesystem::file_type::regular ? read_bytes(hosts_file()) : "";
+
+        auto saved = m_commands.call("hosts_save", Json { { "hosts", Json::array({ "new" }) } });
+        ASSERT_TRUE(saved.resolved) << saved.error;
+        EXPECT_EQ(read_bytes(hosts_file()), "[\n  \"new\"\n]");
+        auto kept = files_starting_with(m_home.app_data(), "hosts.json.unreadable-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(std::filesystem::symlink_status(kept.front()).type(), before);
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(read_bytes(kept.front()), content);
+        }
+    }
+}
+
+// Two app processes saving over the same damaged file: it is kept aside exactly once and
+// neither save fails, since each check-move-write holds the file lock.
+TEST_F(HostsCommands, TwoProcessesSavingOverADamagedFileKeepItOnce)
+{
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        put_file("damaged " + std::to_string(round));
+        auto answers = run_together_in_children(2, [](int process) {
+            StoreCommands commands;
+            auto saved = commands.call("hosts_save", Json { { "hosts", Json::array({ process }) } });
+            return saved.resolved ? std::string() : saved.error;
+        });
+        EXPECT_EQ(answers, std::vector<std::string>(2, "")) << "round " << round;
+    }
+    std::multiset<std::string> kept;
+    for (auto const& file : files_starting_with(m_home.app_data(), "hosts.json.unreadable-"))
+        kept.insert(read_bytes(file));
+    std::multiset<std::string> damaged;
+    for (int round = 0; round < rounds; ++round)
+        damaged.insert("damaged " + std::to_string(round));
+    EXPECT_EQ(kept, damaged);
 }
 
 TEST_F(HostsCommands, ConcurrentSavesLeaveOneWholeList)

@@ -1,3 +1,4 @@
+#include "store/data_dir.h"
 #include "store/secret_store.h"
 
 #include "store_test_support.h"
@@ -36,12 +37,14 @@ TEST(NoHomeFolder, EveryWriteFailsAndNothingIsKeptInTheWorkingFolder)
         record("creds_get", Json { { "id", "h1" } });
         record("ai_keys_set", Json { { "provider", "openai" }, { "key", "k" } });
         record("ai_keys_get", Json { { "provider", "openai" } });
+        record("util_home_dir", Json::object());
+        record("util_ssh_keys", Json::object());
         auto deleted = store::secret_delete(store::app_service, "h1");
         out += "secret_delete -> " + (deleted.ok() ? std::string("ok") : deleted.error()) + "\n";
         return out;
     });
 
-    std::string const refusal = "app_data_dir: no home folder: set HOME to keep application data";
+    std::string const refusal = "app_data_dir: unknown path";
     EXPECT_EQ(answers,
         "hosts_load -> " + refusal + "\n"
         "hosts_save -> " + refusal + "\n"
@@ -49,8 +52,29 @@ TEST(NoHomeFolder, EveryWriteFailsAndNothingIsKeptInTheWorkingFolder)
         "creds_get -> resolved null\n"
         "ai_keys_set -> " + refusal + "\n"
         "ai_keys_get -> resolved null\n"
+        "util_home_dir -> resolved \"/\"\n"
+        "util_ssh_keys -> resolved []\n"
         "secret_delete -> " + refusal + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(working));
+}
+
+// A HOME that is unset, empty or relative gives way to the password database's home folder,
+// for the data folder as for every other user of the home folder.
+TEST(NoHomeFolder, DataFolderFollowsThePasswordDatabaseWhenHomeIsNotAbsolute)
+{
+    TempHome home;
+    ::unsetenv("XDG_DATA_HOME");
+    passwd const* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir);
+    auto const expected = std::filesystem::path(entry->pw_dir) / ".local" / "share" / "com.vantrel.app";
+    for (char const* value : { static_cast<char const*>(nullptr), "", "relative/home" }) {
+        value ? ::setenv("HOME", value, 1) : ::unsetenv("HOME");
+        auto dir = store::app_data_dir();
+        ASSERT_TRUE(dir.ok()) << dir.error();
+        EXPECT_EQ(dir.value(), expected);
+    }
+    ::setenv("HOME", home.home().c_str(), 1);
+    EXPECT_EQ(store::app_data_dir().value(), home.home() / ".local" / "share" / "com.vantrel.app");
 }
 
 }

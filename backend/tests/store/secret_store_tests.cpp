@@ -127,6 +127,37 @@ TEST_F(SecretStore, AStoreThatCannotBeReadIsKeptAsideBeforeTheNextChange)
     }
 }
 
+// FIFOs in place of the store's files (and of its lock) are refused instead of blocking the
+// caller; a refused store file is kept aside like any unreadable one.
+TEST_F(SecretStore, FifosInPlaceOfItsFilesAreRefusedWithoutBlocking)
+{
+    set("old", "secret");
+    for (auto const& name : { "secrets.enc", "secure-store.key", ".secrets.enc.lock" }) {
+        SCOPED_TRACE(name);
+        auto path = m_home.app_data() / name;
+        auto kept = m_home.app_data() / (std::string(name) + ".kept");
+        std::filesystem::rename(path, kept);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        auto answers = run_in_child([] {
+            ::alarm(20);
+            auto value = store::secret_get(app_service, "old");
+            auto stored = store::secret_set(app_service, "new", "v");
+            return std::string(value ? *value : "none") + " " + (stored ? "ok" : stored.error());
+        });
+        if (std::string(name) == "secrets.enc") {
+            EXPECT_EQ(answers, "none ok");
+            EXPECT_FALSE(aside("secrets.enc").empty());
+            std::filesystem::remove(aside("secrets.enc"));
+        } else if (std::string(name) == "secure-store.key") {
+            EXPECT_EQ(answers, "none read secure-store.key: not a regular file");
+        } else {
+            EXPECT_EQ(answers, "secret lock secrets.enc: .secrets.enc.lock is not a regular file");
+        }
+        std::filesystem::remove(path);
+        std::filesystem::rename(kept, path);
+    }
+}
+
 TEST_F(SecretStore, AKeyOfTheWrongLengthIsReplacedAndKeptAsideWithItsStore)
 {
     for (std::size_t length : { 31u, 33u, 0u }) {
@@ -210,6 +241,25 @@ TEST_F(SecretStore, AReadChangeWriteHoldsTheLockThroughout)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(store::secret_get(app_service, "counter"), "400");
+}
+
+// Two app processes on one data folder: every change of each survives the other's.
+TEST_F(SecretStore, TwoProcessesLoseNoChangeOfEachOther)
+{
+    constexpr int per_process = 150;
+    auto answers = run_together_in_children(2, [](int process) {
+        std::string failures;
+        for (int i = 0; i < per_process; ++i) {
+            auto stored = store::secret_set(app_service, "p" + std::to_string(process) + "-" + std::to_string(i), "v");
+            if (!stored)
+                failures += stored.error() + "\n";
+        }
+        return failures;
+    });
+    EXPECT_EQ(answers, std::vector<std::string>(2, ""));
+    auto entries = plaintext();
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(Json::parse(*entries).size(), 2u * per_process);
 }
 
 TEST(AesGcm, MatchesTheStandardTestVector)

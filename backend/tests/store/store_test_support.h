@@ -6,6 +6,7 @@
 
 #include "base/state_registry.h"
 #include "commands/store_commands.h"
+#include "commands/util_commands.h"
 #include "ipc/dispatcher.h"
 #include "ipc/json.h"
 #include "store/aes_gcm.h"
@@ -87,10 +88,15 @@ private:
     std::shared_ptr<std::optional<Outcome>> m_outcome;
 };
 
-// The store's commands behind a real dispatcher; every call here is synchronous.
+// The store's commands and the utility commands (which share the home-folder rule) behind a
+// real dispatcher; every call here is synchronous.
 class StoreCommands {
 public:
-    StoreCommands() { commands::register_store_commands(m_dispatcher); }
+    StoreCommands()
+    {
+        commands::register_store_commands(m_dispatcher);
+        commands::register_util_commands(m_dispatcher);
+    }
 
     Outcome call(std::string command, Json const& payload)
     {
@@ -129,6 +135,50 @@ inline std::string run_in_child(std::function<std::string()> const& body)
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return text;
+}
+
+// Runs `body(0)` ... `body(count - 1)` in forked children that start together, as separate
+// app processes on one data folder would; answers the text each returned.
+inline std::vector<std::string> run_together_in_children(int count, std::function<std::string(int)> const& body)
+{
+    int start[2];
+    if (::pipe(start) != 0)
+        throw std::runtime_error("pipe");
+    std::vector<std::pair<pid_t, int>> children;
+    for (int index = 0; index < count; ++index) {
+        int answer[2];
+        if (::pipe(answer) != 0)
+            throw std::runtime_error("pipe");
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            ::close(answer[0]);
+            char go;
+            // The parent closing its end releases every child at once.
+            (void)!::read(start[0], &go, 1);
+            std::string text = body(index);
+            (void)!::write(answer[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        children.emplace_back(child, answer[0]);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::vector<std::string> answers;
+    for (auto [child, answer] : children) {
+        std::string text;
+        char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(answer, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(length));
+        ::close(answer);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        answers.push_back(std::move(text));
+    }
+    return answers;
 }
 
 // In a child: gives up root for `uid`, so that file permissions apply again.
