@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "ssh/connection.h"
 #include "ssh/session_channel.h"
-#include "ssh/unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>

@@ -1,6 +1,6 @@
 #include "ssh/private_key.h"
 
-#include "ssh/unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 #include "ssh_harness.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "ssh/connection.h"
 #include "ssh/key_path.h"
 
