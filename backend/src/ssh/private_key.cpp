@@ -2,12 +2,18 @@
 
 #include "store/file_read.h"
 
+#include <libssh/libssh.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
 #include <sstream>
 
 namespace vantrel::ssh {
+
+void KeyDeleter::operator()(ssh_key_struct* key) const
+{
+    ssh_key_free(key);
+}
 
 namespace {
 
