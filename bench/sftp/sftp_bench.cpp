@@ -71,7 +71,7 @@ asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string ke
     request.host = "127.0.0.1";
     request.port = port;
     request.username = testing::key_user;
-    request.auth_type = "key";
+    request.auth = ssh::AuthKind::PrivateKey;
     request.private_key_path = key;
     auto connection = co_await ssh::connect_and_authenticate(std::move(request));
     if (!connection)

@@ -66,7 +66,7 @@ public:
 
     asio::awaitable<Result<std::shared_ptr<ssh::Connection>>> connect() const
     {
-        ssh::ConnectRequest request { m_sshd.host(), m_sshd.port(), testing::key_user, "key", std::nullopt, m_key.string(), std::nullopt, 10 };
+        ssh::ConnectRequest request { m_sshd.host(), m_sshd.port(), testing::key_user, ssh::AuthKind::PrivateKey, std::nullopt, m_key.string(), std::nullopt, 10 };
         return ssh::connect_and_authenticate(std::move(request));
     }
 

@@ -2,9 +2,7 @@
 
 // Blocking file work of transfers, run on the blocking pool. A task that ends abnormally
 // gives "background task failed".
-//
-// The work is a function and its arguments rather than a lambda: GCC 12 destroys a closure
-// (or any aggregate) temporary twice when it is part of a co_await expression.
+// The work is a function and its arguments rather than a lambda (the rule in base/resume.h).
 
 #include "base/result.h"
 #include "base/runtime.h"

@@ -17,14 +17,14 @@ asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
 {
     auto& state = call.state<SshState>();
     auto args = call.args.get<ssh::ConnectArgs>("args");
-    if (args.auth_type == "local") {
+    auto const auth = ssh::parse_auth_kind(args.auth_type);
+    if (auth == ssh::AuthKind::Local) {
         state.insert(args.session_id, ssh::SshSession {});
         co_return ipc::ok_reply();
     }
     // 0 switches keep-alives off, as the settings say; an absent value keeps the default.
     auto const keepalive = args.keepalive_interval.value_or(10);
-    // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
-    ssh::ConnectRequest request { args.host, args.port.value_or(22), args.username, args.auth_type, args.password,
+    ssh::ConnectRequest request { args.host, args.port.value_or(22), args.username, auth, args.password,
         args.private_key_path, args.passphrase, keepalive };
     auto connection = co_await ssh::connect_and_authenticate(std::move(request));
     if (!connection)

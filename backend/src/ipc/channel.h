@@ -1,12 +1,9 @@
 #pragma once
 
+#include "base/resume.h"
 #include "ipc/json.h"
 
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/post.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <functional>
 #include <memory>
@@ -35,14 +32,7 @@ public:
 // Waits until the channel can take more.
 inline asio::awaitable<void> wait_until_ready(Channel& channel)
 {
-    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [&channel](auto handler) {
-            // Resume on the task's own executor, whatever thread reports readiness.
-            auto executor = asio::get_associated_executor(handler);
-            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            channel.when_ready([shared, executor]() { asio::post(executor, [shared]() { std::move (*shared)(); }); });
-        },
-        asio::use_awaitable);
+    return resume_on_executor<>([&channel](auto resume) { channel.when_ready(std::move(resume)); });
 }
 
 // What the backend sees of the page: events, and the channels that calls carried.

@@ -1,6 +1,6 @@
 #include "net/http_client.h"
 
-#include "base/await_callback.h"
+#include "base/resume.h"
 
 #include <future>
 #include <stdexcept>
@@ -52,7 +52,7 @@ HttpClient::~HttpClient()
 
 asio::awaitable<Result<ResponseHead>> HttpClient::send(std::shared_ptr<Transfer> transfer)
 {
-    return await_callback<Result<ResponseHead>>([this, transfer](Transfer::HeadCallback done) {
+    return resume_on_executor<Result<ResponseHead>>([this, transfer](Transfer::HeadCallback done) {
         transfer->expect_head(std::move(done));
         post([this, transfer] { start(transfer); });
     });
@@ -60,7 +60,7 @@ asio::awaitable<Result<ResponseHead>> HttpClient::send(std::shared_ptr<Transfer>
 
 asio::awaitable<Result<BodyChunk>> HttpClient::read(std::shared_ptr<Transfer> transfer)
 {
-    return await_callback<Result<BodyChunk>>([this, transfer](Transfer::ChunkCallback done) {
+    return resume_on_executor<Result<BodyChunk>>([this, transfer](Transfer::ChunkCallback done) {
         if (transfer->read(std::move(done)) == Transfer::Resume::Needed)
             post([this, transfer] { resume(*transfer); });
     });

@@ -1,11 +1,9 @@
 #include "sftp/piece_writer.h"
 
+#include "base/resume.h"
 #include "base/runtime.h"
 
-#include <asio/async_result.hpp>
-#include <asio/associated_executor.hpp>
 #include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <deque>
 #include <functional>
@@ -104,10 +102,7 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     template<typename Ready>
     asio::awaitable<void> wait_until(Ready ready)
     {
-        auto initiate = [self = shared_from_this(), ready](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            auto resume = [shared, executor] { asio::post(executor, [shared]() mutable { std::move(*shared)(); }); };
+        return resume_on_executor<>([self = shared_from_this(), ready](auto resume) {
             std::unique_lock lock(self->mutex);
             if (ready(*self)) {
                 lock.unlock();
@@ -115,8 +110,7 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
                 return;
             }
             self->waiter = Waiter { ready, std::move(resume) };
-        };
-        return asio::async_initiate<decltype(asio::use_awaitable), void()>(std::move(initiate), asio::use_awaitable);
+        });
     }
 };
 

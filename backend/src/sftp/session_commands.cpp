@@ -15,13 +15,11 @@ constexpr std::uint64_t sftp_keepalive_seconds = 10;
 // A connection of the session's own with an SFTP client on it.
 asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
 {
-    // Aggregates are passed to coroutines as named objects: GCC 12 destroys a braced
-    // aggregate temporary twice when it is part of a co_await expression.
     ssh::ConnectRequest request {
         .host = std::move(args.host),
         .port = args.port.value_or(22),
         .username = std::move(args.username),
-        .auth_type = std::move(args.auth_type),
+        .auth = ssh::parse_auth_kind(args.auth_type),
         .password = std::move(args.password),
         .private_key_path = std::move(args.private_key_path),
         .passphrase = std::move(args.passphrase),
@@ -41,7 +39,7 @@ asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
 asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
 {
     auto session_id = args.session_id;
-    if (args.auth_type == "local") {
+    if (ssh::parse_auth_kind(args.auth_type) == ssh::AuthKind::Local) {
         SftpSessionEntry local;
         co_await state.insert(std::move(session_id), std::move(local));
         co_return ipc::ok_reply();

@@ -4,6 +4,7 @@
 // for SFTP's own connections alike.
 
 #include "base/result.h"
+#include "ssh/auth_kind.h"
 #include "ssh/connection.h"
 
 #include <asio/awaitable.hpp>
@@ -19,8 +20,8 @@ struct ConnectRequest {
     std::string host;
     std::uint16_t port { 22 };
     std::string username;
-    // "password" selects password authentication; anything else a private key.
-    std::string auth_type;
+    // Password or private key.
+    AuthKind auth { AuthKind::PrivateKey };
     std::optional<std::string> password;
     // Absent or empty: ".ssh/id_rsa" in the home folder.
     std::optional<std::string> private_key_path;

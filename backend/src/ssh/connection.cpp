@@ -71,8 +71,6 @@ asio::awaitable<Result<AuthOutcome>> authenticate(ConnectionLoop& loop, AuthStep
 
 }
 
-// These are no coroutines: g++ 12 destroys a lambda written inside a co_await expression twice.
-
 asio::awaitable<Result<AuthOutcome>> Connection::authenticate_password(std::string user, std::string password)
 {
     return authenticate(*m_loop, [user = std::move(user), password = std::move(password)](ssh_session session) {

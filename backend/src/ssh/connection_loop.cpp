@@ -75,17 +75,11 @@ ConnectionLoop::~ConnectionLoop()
 
 asio::awaitable<Result<Unit>> ConnectionLoop::start(Clock::time_point deadline)
 {
-    auto initiate = [this, deadline](auto handler) {
-        auto executor = asio::get_associated_executor(handler);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        auto started = [shared, executor](Result<Unit> outcome) {
-            asio::post(executor, [shared, outcome = std::move(outcome)]() mutable { std::move(*shared)(std::move(outcome)); });
-        };
+    return resume_on_executor<Result<Unit>>([this, deadline](auto started) {
         // The thread waits for this lock, so that it is stored before anyone can join it.
         std::lock_guard lock(m_inbox_mutex);
         m_thread = std::thread([this, deadline, started = std::move(started)] { run(deadline, started); });
-    };
-    return asio::async_initiate<decltype(asio::use_awaitable), void(Result<Unit>)>(std::move(initiate), asio::use_awaitable);
+    });
 }
 
 void ConnectionLoop::post(std::function<void(ConnectionLoop&)> job)

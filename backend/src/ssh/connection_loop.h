@@ -5,16 +5,12 @@
 // is meant for callers outside the ssh folder: they use `Connection` and `SessionChannel`.
 
 #include "base/result.h"
+#include "base/resume.h"
 #include "ssh/connection.h"
 #include "ssh/session_channel.h"
 #include "base/unique_fd.h"
 
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -189,23 +185,17 @@ private:
     int m_unanswered_keepalives { 0 };
 };
 
-// Not a coroutine: g++ 12 destroys a lambda written inside a co_await expression twice.
 template<typename T>
 asio::awaitable<T> ConnectionLoop::perform(std::uint64_t lane, Step<T> step, Abort<T> abort)
 {
-    auto initiate = [self = shared_from_this(), lane, step = std::move(step), abort = std::move(abort)](auto handler) mutable {
-        auto executor = asio::get_associated_executor(handler);
-        auto slot = asio::get_associated_cancellation_slot(handler);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+    auto start = [self = shared_from_this(), lane, step = std::move(step), abort = std::move(abort)](auto resume, auto slot) mutable {
         auto operation = std::make_unique<TypedOperation<T>>();
         operation->id = self->next_id();
         operation->lane = lane;
         operation->step_function = std::move(step);
         operation->abort_function = std::move(abort);
-        // The handler always runs on its own executor, never on the loop thread.
-        operation->complete = [shared, executor](T value) {
-            asio::post(executor, [shared, value = std::move(value)]() mutable { std::move(*shared)(std::move(value)); });
-        };
+        // The task always resumes on its own executor, never on the loop thread.
+        operation->complete = std::move(resume);
         if (slot.is_connected()) {
             slot.assign([weak = std::weak_ptr<ConnectionLoop>(self), id = operation->id](asio::cancellation_type) {
                 if (auto loop = weak.lock())
@@ -214,7 +204,7 @@ asio::awaitable<T> ConnectionLoop::perform(std::uint64_t lane, Step<T> step, Abo
         }
         self->submit(std::move(operation));
     };
-    return asio::async_initiate<decltype(asio::use_awaitable), void(T)>(std::move(initiate), asio::use_awaitable);
+    return resume_on_executor<T>(std::move(start));
 }
 
 }

@@ -16,7 +16,6 @@ asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::s
 
     Result<std::unique_ptr<ShellInput>> started = fail("");
     if (session->handle) {
-        // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
         RemoteShellStart start { session->handle, terminal, shell_command_line(args.environment_variables), std::move(output),
             std::move(page), session->cwd, session->home, args.session_id };
         started = co_await start_remote_shell(std::move(start));

@@ -2,6 +2,7 @@
 
 #include "base/unique_fd.h"
 
+#include <libssh/libssh.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -14,6 +15,11 @@
 #include <unistd.h>
 
 namespace vantrel::ssh {
+
+void KeyDeleter::operator()(ssh_key_struct* key) const
+{
+    ssh_key_free(key);
+}
 
 namespace {
 

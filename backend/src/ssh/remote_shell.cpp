@@ -140,7 +140,6 @@ asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteSh
         co_return fail(opened.error());
     std::shared_ptr<SessionChannel> channel = opened.take();
     auto const& terminal = start.terminal;
-    // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
     PtyRequest request { terminal.terminal_type, terminal.columns, terminal.rows, terminal.pixel_width, terminal.pixel_height };
     auto pty = co_await channel->request_pty(std::move(request));
     if (!pty)

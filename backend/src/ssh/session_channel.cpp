@@ -158,9 +158,6 @@ asio::awaitable<ChannelEvent> await_event(ConnectionLoop& loop, std::shared_ptr<
 
 }
 
-// The operations below are no coroutines where they can help it: g++ 12 destroys a lambda
-// written inside a co_await expression twice.
-
 SessionChannel::SessionChannel(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelSlot> slot)
     : m_connection(std::move(connection))
     , m_slot(std::move(slot))

@@ -1,9 +1,6 @@
 #include "ssh/shell_queue.h"
 
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
+#include "base/resume.h"
 
 namespace vantrel::ssh {
 
@@ -36,12 +33,7 @@ void ShellQueue::close()
 
 asio::awaitable<std::optional<ShellMsg>> ShellQueue::next()
 {
-    auto initiate = [this](auto handler) {
-        auto executor = asio::get_associated_executor(handler);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        auto resume = [shared, executor](std::optional<ShellMsg> message) {
-            asio::post(executor, [shared, message = std::move(message)]() mutable { std::move(*shared)(std::move(message)); });
-        };
+    return resume_on_executor<std::optional<ShellMsg>>([this](auto resume) {
         std::unique_lock lock(m_mutex);
         if (m_messages.empty() && !m_closed) {
             m_waiter = std::move(resume);
@@ -54,8 +46,7 @@ asio::awaitable<std::optional<ShellMsg>> ShellQueue::next()
         }
         lock.unlock();
         resume(std::move(message));
-    };
-    return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<ShellMsg>)>(std::move(initiate), asio::use_awaitable);
+    });
 }
 
 }

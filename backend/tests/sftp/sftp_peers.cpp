@@ -30,7 +30,8 @@ public:
     asio::awaitable<Result<Unit>> write(std::string bytes) override
     {
         std::vector<std::string> messages;
-        m_assembler.feed(bytes, messages);
+        // Only a log: the inner peer itself answers bytes that are no packet.
+        static_cast<void>(m_assembler.feed(bytes, messages));
         for (auto const& bytes_of_message : messages) {
             sftp::Message message { bytes_of_message };
             auto fields = message.fields();

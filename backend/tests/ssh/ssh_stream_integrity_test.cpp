@@ -83,7 +83,7 @@ asio::awaitable<ExecStream> start_exec(std::string command)
     request.host = sshd.host();
     request.port = sshd.port();
     request.username = password_user;
-    request.auth_type = "password";
+    request.auth = ssh::AuthKind::Password;
     request.password = user_password;
     auto connected = co_await ssh::connect_and_authenticate(std::move(request));
     ExecStream stream;
