@@ -209,7 +209,9 @@ TEST_P(WsContract, FramesOverThePerSecondLimitAreDropped)
     auto guest = connect(sign_up("gil"));
     open_room(*host, *guest);
     auto limit = ws_limits().frames_per_second;
-    for (std::size_t i = 0; i < limit + 10; ++i)
+    // A burst of three seconds' worth takes a few milliseconds: it may straddle one boundary of
+    // the one-second windows, never two.
+    for (std::size_t i = 0; i < 3 * limit; ++i)
         host->send({ { "type", "data" }, { "stream", "p1" }, { "payload", std::to_string(i) } });
     ASSERT_TRUE(host->next_of_type("error"));
     std::size_t received = 0;
@@ -227,8 +229,8 @@ TEST_P(WsContract, FramesOverThePerSecondLimitAreDropped)
         if (ended)
             break;
     }
-    EXPECT_LE(received, limit);
-    EXPECT_GE(received, limit - 2);
+    EXPECT_GE(received, limit);
+    EXPECT_LE(received, 2 * limit);
 }
 
 TEST_P(WsContract, RoomsEndAfter24HoursAndWhenTheHostDrops)
