@@ -1,6 +1,6 @@
 #include "crypto.h"
 
-#include "app/base64.h"
+#include "base/base64.h"
 
 #include <argon2.h>
 #include <openssl/crypto.h>
