@@ -1,7 +1,7 @@
 // Prints the page's invoke round-trip time and the channel push throughput into the page.
 // Needs a display (run under Xvfb).
 #include "commands/util_commands.h"
-#include "support/shell/live_page.h"
+#include "support/gui/live_page.h"
 #include "support/temp_home.h"
 
 #include <atomic>

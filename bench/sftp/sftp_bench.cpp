@@ -6,7 +6,7 @@
 // Runs as root: it uses the test users of the sshd fixture.
 
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "commands/sftp_commands.h"
 #include "ipc/dispatcher.h"
 #include "sftp/sftp_state.h"

@@ -3,7 +3,7 @@
 // What the SSH benchmarks share: a fixture sshd, a throw-away HOME holding a test key, the
 // same key for OpenSSH's `ssh`, and a way to run our coroutines from a plain main.
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "ssh/connect_and_authenticate.h"
 #include "support/sshd_fixture.h"
 #include "support/temp_home.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state_registry.h"
+#include "base/state_registry.h"
 #include "ipc/dispatcher.h"
 
 namespace vantrel {

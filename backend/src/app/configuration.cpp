@@ -1,6 +1,6 @@
 #include "app/configuration.h"
 
-#include "app/version.h"
+#include "base/version.h"
 
 #include <charconv>
 #include <stdexcept>

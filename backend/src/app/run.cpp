@@ -1,8 +1,8 @@
 #include "app/run.h"
 
 #include "app/commands.h"
-#include "app/fatal.h"
-#include "shell/shell_app.h"
+#include "base/fatal.h"
+#include "gui/gui_app.h"
 
 #include <pthread.h>
 
@@ -65,7 +65,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     register_all_commands(dispatcher);
     AppContext context = build_on_context_thread(std::move(builder), tables);
     try {
-        return shell::run_shell(std::move(context), dispatcher);
+        return gui::run_gui(std::move(context), dispatcher);
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }

@@ -3,7 +3,7 @@
 // A folder of built UI files, compressed and laid out as an asset table: what the embed tool
 // writes into the executable, and what can be served straight from memory.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "assets/asset_tables.h"
 #include "assets/perfect_hash.h"
 

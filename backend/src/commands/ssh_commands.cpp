@@ -2,7 +2,7 @@
 
 #include "ssh/connect_and_authenticate.h"
 #include "ssh/exec_dispatch.h"
-#include "ssh/ok_or_err.h"
+#include "ipc/reply.h"
 #include "ssh/open_shell.h"
 #include "ssh/ssh_records.h"
 #include "ssh/ssh_state.h"
@@ -19,7 +19,7 @@ asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
     auto args = call.args.get<ssh::ConnectArgs>("args");
     if (args.auth_type == "local") {
         state.insert(args.session_id, ssh::SshSession {});
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     }
     auto const keepalive = args.keepalive_interval && *args.keepalive_interval != 0 ? *args.keepalive_interval : 10;
     // Named: g++ 12 destroys a braced temporary inside a co_await expression twice.
@@ -27,11 +27,11 @@ asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
         args.private_key_path, args.passphrase, keepalive };
     auto connection = co_await ssh::connect_and_authenticate(std::move(request));
     if (!connection)
-        co_return ssh::err(connection.error());
+        co_return ipc::err(connection.error());
     ssh::SshSession session;
     session.handle = connection.take();
     state.insert(args.session_id, std::move(session));
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Result<Json>> ssh_disconnect(ipc::CommandCall call)
@@ -50,7 +50,7 @@ asio::awaitable<Result<Json>> ssh_shell(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ShellArgs>("args");
     auto output = call.args.channel("onData");
-    co_return ssh::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output), call.page));
+    co_return ipc::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output), call.page));
 }
 
 // Runs to its end without suspending, so that input reaches the queue in arrival order.

@@ -1,7 +1,7 @@
 #include "commands/util_commands.h"
 
-#include "app/utf8.h"
-#include "app/version.h"
+#include "base/utf8.h"
+#include "base/version.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,7 +84,7 @@ std::vector<std::string> list_private_keys(std::filesystem::path const& ssh_fold
 void register_util_commands(ipc::Dispatcher& dispatcher)
 {
     dispatcher.add_sync("ping", [](ipc::CommandCall&) -> Result<Json> {
-        return Json(std::string("vantrel-") + kShellName + " v" + kAppVersion);
+        return Json(std::string("vantrel-") + kWebViewHostName + " v" + kAppVersion);
     });
     dispatcher.add_sync("util_app_version", [](ipc::CommandCall&) -> Result<Json> {
         return Json(kAppVersion);

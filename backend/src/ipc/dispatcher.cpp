@@ -1,6 +1,6 @@
 #include "ipc/dispatcher.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

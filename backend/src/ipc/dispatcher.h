@@ -2,8 +2,8 @@
 
 // Every backend command by its exact name: decoding, the thread it runs on, and its reply.
 
-#include "app/result.h"
-#include "app/state_registry.h"
+#include "base/result.h"
+#include "base/state_registry.h"
 #include "ipc/args.h"
 #include "ipc/channel.h"
 #include "ipc/json.h"

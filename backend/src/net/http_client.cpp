@@ -1,6 +1,6 @@
 #include "net/http_client.h"
 
-#include "net/await_callback.h"
+#include "base/await_callback.h"
 
 #include <future>
 #include <stdexcept>

@@ -11,7 +11,7 @@
 //                            (an id that is already gone is not an error)
 // A failure (refused address, transport error, unknown id) rejects the call with its text.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/json.h"
 
 #include <asio/awaitable.hpp>

@@ -1,6 +1,6 @@
 #include "net/http_request.h"
 
-#include "app/base64.h"
+#include "base/base64.h"
 #include "net/url_scope.h"
 
 #include <curl/curl.h>

@@ -2,7 +2,7 @@
 
 // The request the page describes with `fetch`, and its checked form that a transfer is built from.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/args.h"
 
 #include <chrono>

@@ -7,7 +7,7 @@
 // The page side (any thread) sends, reads and cancels; the client's loop thread feeds the
 // transfer from libcurl's callbacks. One mutex guards the state between them.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "net/http_request.h"
 
 #include <curl/curl.h>

@@ -3,7 +3,7 @@
 // The addresses the page may reach through the http commands: every "http" and "https" URL
 // (the allowed patterns "https://**" and "http://**"), nothing else.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 // The ordered byte stream an SFTP client speaks over: a "sftp" subsystem channel of an SSH
 // connection, or the pipes of a server process.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <asio/awaitable.hpp>
 

@@ -1,6 +1,6 @@
 #include "sftp/download.h"
 
-#include "sftp/blocking_work.h"
+#include "base/blocking_work.h"
 #include "sftp/local_target_file.h"
 #include "sftp/piece_writer.h"
 #include "sftp/remote_file_io.h"

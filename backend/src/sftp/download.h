@@ -2,7 +2,7 @@
 
 // Downloading one remote file to a local path, streamed with several READs in flight.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/sftp_client.h"
 #include "sftp/transfer_progress.h"
 

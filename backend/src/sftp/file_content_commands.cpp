@@ -1,10 +1,10 @@
 #include "sftp/file_content_commands.h"
 
-#include "app/utf8.h"
-#include "app/base64.h"
+#include "base/utf8.h"
+#include "base/base64.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
-#include "ssh/ok_or_err.h"
+#include "ipc/reply.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ namespace {
 
 Json write_limit_reply()
 {
-    return ssh::err("File content exceeds the 25 MB write limit");
+    return ipc::err("File content exceeds the 25 MB write limit");
 }
 
 // Cleans a failed remote text read: the server's wording of a refusal does not matter.
@@ -45,9 +45,9 @@ asio::awaitable<Json> write_reply(SftpState& state, std::string const& session_i
 {
     auto session = co_await get_sftp_session(state, session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto outcome = co_await write_contents(session.value().get(), path, bytes);
-    co_return outcome ? ssh::ok_reply() : ssh::err(outcome.error());
+    co_return outcome ? ipc::ok_reply() : ipc::err(outcome.error());
 }
 
 }
@@ -73,27 +73,27 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto const& client = session.value();
     if (client) {
         auto attributes = co_await client->stat(args.remote_path);
         if (attributes && attributes.value().size && *attributes.value().size > content_limit)
-            co_return ssh::err(too_large_text(*attributes.value().size));
+            co_return ipc::err(too_large_text(*attributes.value().size));
         auto contents = co_await remote_read(*client, args.remote_path, content_limit);
         if (!contents)
-            co_return ssh::err(remote_text_read_failure(contents.error(), args.remote_path));
+            co_return ipc::err(remote_text_read_failure(contents.error(), args.remote_path));
         // A size that the STAT did not tell still may not pass the limit.
         if (contents.value().over_limit)
-            co_return ssh::err(too_large_text(contents.value().bytes.size()));
+            co_return ipc::err(too_large_text(contents.value().bytes.size()));
         co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
     }
     if (auto size = local_file_size(args.remote_path); size && *size > content_limit)
-        co_return ssh::err(too_large_text(*size));
+        co_return ipc::err(too_large_text(*size));
     auto contents = local_read(args.remote_path, content_limit);
     if (!contents)
-        co_return ssh::err(contents.error());
+        co_return ipc::err(contents.error());
     if (contents.value().over_limit)
-        co_return ssh::err(too_large_text(contents.value().bytes.size()));
+        co_return ipc::err(too_large_text(contents.value().bytes.size()));
     co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
 }
 
@@ -101,13 +101,13 @@ asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto const& client = session.value();
     auto contents = co_await read_contents(client.get(), args.remote_path);
     if (!contents)
-        co_return ssh::err(client ? strip_method_prefix(contents.error()) : contents.error());
+        co_return ipc::err(client ? strip_method_prefix(contents.error()) : contents.error());
     if (contents.value().over_limit)
-        co_return ssh::err(client ? "File exceeded size limit during read. Aborted." : "File is too large to transfer here.");
+        co_return ipc::err(client ? "File exceeded size limit during read. Aborted." : "File is too large to transfer here.");
     auto const& bytes = contents.value().bytes;
     co_return Json { { "base64", base64_encode(bytes) }, { "size", std::uint64_t(bytes.size()) } };
 }
@@ -123,7 +123,7 @@ asio::awaitable<Json> sftp_write_file_base64(SftpState& state, WriteB64Args args
 {
     auto bytes = base64_decode(args.base64);
     if (!bytes)
-        co_return ssh::err("invalid base64 payload");
+        co_return ipc::err("invalid base64 payload");
     if (bytes->size() > content_limit)
         co_return write_limit_reply();
     co_return co_await write_reply(state, args.session_id, args.remote_path, *bytes);

@@ -2,7 +2,7 @@
 
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
-#include "ssh/ok_or_err.h"
+#include "ipc/reply.h"
 
 namespace vantrel::sftp {
 
@@ -32,15 +32,15 @@ asio::awaitable<Json> sftp_list(SftpState& state, ListArgs args)
     auto path = args.remote_path.value_or("/");
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto const& client = session.value();
     if (!client) {
         auto entries = local_list(path);
-        co_return entries ? listing_reply(entries.value()) : ssh::err(entries.error());
+        co_return entries ? listing_reply(entries.value()) : ipc::err(entries.error());
     }
     auto entries = co_await client->list_directory(path);
     if (!entries)
-        co_return ssh::err(entries.error());
+        co_return ipc::err(entries.error());
     std::vector<ListedEntry> listed;
     listed.reserve(entries.value().size());
     for (auto const& entry : entries.value())
@@ -52,49 +52,49 @@ asio::awaitable<Json> sftp_mkdir(SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     if (!session.value())
-        co_return ssh::ok_or_err(local_make_folders(args.remote_path));
-    co_return ssh::ok_or_err(co_await remote_make_folders(*session.value(), args.remote_path));
+        co_return ipc::ok_or_err(local_make_folders(args.remote_path));
+    co_return ipc::ok_or_err(co_await remote_make_folders(*session.value(), args.remote_path));
 }
 
 asio::awaitable<Json> sftp_create_file(SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto const& client = session.value();
     if (!client)
-        co_return ssh::ok_or_err(local_create_file(args.remote_path));
+        co_return ipc::ok_or_err(local_create_file(args.remote_path));
     auto handle = co_await client->open(args.remote_path, open_flags::write | open_flags::create);
     if (!handle)
-        co_return ssh::err(handle.error());
+        co_return ipc::err(handle.error());
     co_await client->close_handle(handle.value());
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Json> sftp_move(SftpState& state, MoveArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     if (!session.value())
-        co_return ssh::ok_or_err(local_rename(args.source_path, args.destination_path));
-    co_return ssh::ok_or_err(co_await session.value()->rename(args.source_path, args.destination_path));
+        co_return ipc::ok_or_err(local_rename(args.source_path, args.destination_path));
+    co_return ipc::ok_or_err(co_await session.value()->rename(args.source_path, args.destination_path));
 }
 
 asio::awaitable<Json> sftp_delete(SftpState& state, DeleteArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
     auto const& client = session.value();
     auto const kind = args.is_dir ? EntryKind::FolderTree : EntryKind::File;
     if (!client)
-        co_return ssh::ok_or_err(local_delete(args.remote_path, kind));
+        co_return ipc::ok_or_err(local_delete(args.remote_path, kind));
     if (kind == EntryKind::File)
-        co_return ssh::ok_or_err(co_await client->remove(args.remote_path));
-    co_return ssh::ok_or_err(co_await remove_remote_folder(*client, args.remote_path));
+        co_return ipc::ok_or_err(co_await client->remove(args.remote_path));
+    co_return ipc::ok_or_err(co_await remove_remote_folder(*client, args.remote_path));
 }
 
 }

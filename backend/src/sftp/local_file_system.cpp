@@ -1,7 +1,7 @@
 #include "sftp/local_file_system.h"
 
-#include "app/utf8.h"
-#include "ssh/unique_fd.h"
+#include "base/utf8.h"
+#include "base/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,7 +94,7 @@ Result<Unit> local_make_folders(std::string const& path)
 
 Result<Unit> local_create_file(std::string const& path)
 {
-    ssh::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (!file.valid())
         return os_failure();
     return Unit {};
@@ -134,7 +134,7 @@ Result<Unit> local_delete(std::string const& path, EntryKind kind)
 
 Result<FileContents> local_read(std::string const& path, std::size_t limit)
 {
-    ssh::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
         return os_failure();
     FileContents contents;
@@ -160,7 +160,7 @@ Result<FileContents> local_read(std::string const& path, std::size_t limit)
 
 Result<Unit> local_write(std::string const& path, std::string_view bytes)
 {
-    ssh::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.valid())
         return os_failure();
     while (!bytes.empty()) {

@@ -3,7 +3,7 @@
 // The local branch of the file commands: the file system of this machine, for sessions of
 // the built-in local host. Failures carry the operating system's own text.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

@@ -41,7 +41,7 @@ Result<LocalTargetFile> LocalTargetFile::create(std::filesystem::path target)
     auto name = target.filename().string().substr(0, longest_name_kept);
     for (int attempt = 0; attempt < 16; ++attempt) {
         auto path = target.parent_path() / ("." + name + "." + random_suffix() + ".part");
-        ssh::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!file.valid()) {
             if (errno == EEXIST)
                 continue;
@@ -55,7 +55,7 @@ Result<LocalTargetFile> LocalTargetFile::create(std::filesystem::path target)
     return fail(os_error_text(EEXIST));
 }
 
-LocalTargetFile::LocalTargetFile(std::filesystem::path target, std::filesystem::path path, ssh::UniqueFd file)
+LocalTargetFile::LocalTargetFile(std::filesystem::path target, std::filesystem::path path, UniqueFd file)
     : m_target(std::move(target))
     , m_path(std::move(path))
     , m_file(std::move(file))

@@ -4,8 +4,8 @@
 // only once it is complete and on disk. A download that fails leaves an existing file as it
 // was and no partial file behind.
 
-#include "app/result.h"
-#include "ssh/unique_fd.h"
+#include "base/result.h"
+#include "base/unique_fd.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,11 +36,11 @@ public:
     Result<Unit> commit();
 
 private:
-    LocalTargetFile(std::filesystem::path target, std::filesystem::path path, ssh::UniqueFd file);
+    LocalTargetFile(std::filesystem::path target, std::filesystem::path path, UniqueFd file);
 
     std::filesystem::path m_target;
     std::filesystem::path m_path;
-    ssh::UniqueFd m_file;
+    UniqueFd m_file;
     bool m_committed { false };
     std::uint64_t m_written { 0 };
     std::uint64_t m_flushed { 0 };

@@ -4,7 +4,7 @@
 // folder. The check hands back the path in its resolved form, and the transfer works on that
 // form: a link or ".." that the check saw through cannot lead elsewhere afterwards.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,7 +3,7 @@
 // Cuts the received byte stream into whole messages. Each message is copied once, straight
 // into its own buffer, however the stream split it.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "sftp/piece_writer.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 
 #include <asio/async_result.hpp>
 #include <asio/associated_executor.hpp>

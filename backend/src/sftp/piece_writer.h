@@ -5,7 +5,7 @@
 // order given; the written part is sent on to the disk as it goes, so that the flush at the
 // end has little left to do.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/local_target_file.h"
 #include "sftp/sftp_message.h"
 

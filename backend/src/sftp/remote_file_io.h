@@ -3,7 +3,7 @@
 // Streaming a remote file with several READs or WRITEs in flight, so that throughput does not
 // wait on one round trip per piece.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/sftp_client.h"
 
 #include <asio/awaitable.hpp>

@@ -3,7 +3,7 @@
 // The remote branch's compound operations, each made of plain SFTP requests sent one after
 // the other.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/local_file_system.h"
 #include "sftp/sftp_client.h"
 

@@ -1,6 +1,6 @@
 #include "sftp/session_commands.h"
 
-#include "ssh/ok_or_err.h"
+#include "ipc/reply.h"
 #include "sftp/sftp_over_ssh.h"
 #include "ssh/connect_and_authenticate.h"
 
@@ -44,39 +44,39 @@ asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
     if (args.auth_type == "local") {
         SftpSessionEntry local;
         co_await state.insert(std::move(session_id), std::move(local));
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     }
     auto entry = co_await connect_remote(std::move(args));
     if (!entry)
-        co_return ssh::err(entry.error());
+        co_return ipc::err(entry.error());
     co_await state.insert(std::move(session_id), entry.take());
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, std::string session_id)
 {
     if (co_await state.find(session_id))
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     auto session = ssh_state.find(session_id);
     if (!session)
-        co_return ssh::err(ssh_not_connected_text);
+        co_return ipc::err(ssh_not_connected_text);
     if (!session->handle) {
         SftpSessionEntry local;
         co_await state.insert(std::move(session_id), std::move(local));
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     }
     auto client = co_await start_sftp_over_ssh(*session->handle);
     if (!client)
-        co_return ssh::err(client.error());
+        co_return ipc::err(client.error());
     SftpSessionEntry attached { client.take(), nullptr };
     co_await state.insert(std::move(session_id), std::move(attached));
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Json> sftp_detach(SftpState& state, std::string session_id)
 {
     co_await state.end_session(session_id, SessionEnding::Detach);
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Json> sftp_disconnect(SftpState& state, std::string session_id)

@@ -1,6 +1,6 @@
 #include "sftp/sftp_client.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "sftp/packet_assembler.h"
 
 #include <asio/co_spawn.hpp>

@@ -4,7 +4,7 @@
 // same time: request ids pair each reply with its request, and one reader task hands the
 // replies out. A request that gets no reply within the request time-out fails.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/byte_stream.h"
 #include "sftp/file_attributes.h"
 #include "sftp/sftp_message.h"

@@ -2,7 +2,7 @@
 
 // One message received from the server and the decoding of each kind of reply.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/file_attributes.h"
 #include "sftp/sftp_protocol.h"
 

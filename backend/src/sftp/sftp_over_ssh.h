@@ -2,7 +2,7 @@
 
 // An SFTP client on a new "sftp" subsystem channel of an SSH connection.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/sftp_client.h"
 #include "ssh/connection.h"
 

@@ -3,7 +3,7 @@
 // Wire format of SFTP version 3: message types, flags, status codes, and the encoding of the
 // fields a message is made of.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>

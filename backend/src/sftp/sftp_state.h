@@ -3,8 +3,8 @@
 // The SFTP sessions of the application by `sessionId`. One async mutex guards the map; it is
 // held only to look an entry up, to insert one, and to remove one together with closing it.
 
-#include "app/result.h"
-#include "sftp/async_mutex.h"
+#include "base/result.h"
+#include "base/async_mutex.h"
 #include "sftp/sftp_client.h"
 #include "ssh/connection.h"
 

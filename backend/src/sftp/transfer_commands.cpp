@@ -2,7 +2,7 @@
 
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
-#include "ssh/ok_or_err.h"
+#include "ipc/reply.h"
 #include "sftp/upload.h"
 
 #include <algorithm>
@@ -13,20 +13,20 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
 {
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)
-        co_return ssh::err(local.error());
+        co_return ipc::err(local.error());
     TransferProgress progress(std::move(page), args.session_id, args.transfer_id, upload_progress_name(args.local_path));
     auto const total = std::max<std::uint64_t>(local_size(local.value()), 1);
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
 
     if (!session.value()) {
         std::error_code error;
         std::filesystem::copy_file(local.value(), args.remote_path, std::filesystem::copy_options::overwrite_existing, error);
         if (error)
-            co_return ssh::err(error.message());
+            co_return ipc::err(error.message());
         progress.finish(total, total);
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     }
 
     progress.report(0, total);
@@ -34,37 +34,37 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     auto uploaded = co_await upload_path(*session.value(), local.value(), args.remote_path, progress, counter);
     if (!uploaded) {
         progress.finish(0, 0);
-        co_return ssh::err(uploaded.error());
+        co_return ipc::err(uploaded.error());
     }
     progress.finish(total, total);
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
 {
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)
-        co_return ssh::err(local.error());
+        co_return ipc::err(local.error());
     TransferProgress progress(std::move(page), args.session_id, args.transfer_id, download_progress_name(args.remote_path));
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
-        co_return ssh::err(session.error());
+        co_return ipc::err(session.error());
 
     if (!session.value()) {
         auto copied = copy_local_file(args.remote_path, local.value());
         if (!copied)
-            co_return ssh::err(copied.error());
+            co_return ipc::err(copied.error());
         progress.finish(copied.value(), copied.value());
-        co_return ssh::ok_reply();
+        co_return ipc::ok_reply();
     }
 
     auto downloaded = co_await download_file(*session.value(), args.remote_path, local.value(), progress);
     if (!downloaded) {
         progress.finish(0, 0);
-        co_return ssh::err(downloaded.error());
+        co_return ipc::err(downloaded.error());
     }
     progress.finish(downloaded.value(), std::max<std::uint64_t>(downloaded.value(), 1));
-    co_return ssh::ok_reply();
+    co_return ipc::ok_reply();
 }
 
 }

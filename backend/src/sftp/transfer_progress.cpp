@@ -1,6 +1,6 @@
 #include "sftp/transfer_progress.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 
 namespace vantrel::sftp {

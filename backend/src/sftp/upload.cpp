@@ -1,11 +1,11 @@
 #include "sftp/upload.h"
 
-#include "app/utf8.h"
-#include "sftp/blocking_work.h"
+#include "base/utf8.h"
+#include "base/blocking_work.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_io.h"
 #include "sftp/remote_file_system.h"
-#include "ssh/unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +40,7 @@ Result<std::string> read_piece(int file, std::size_t length)
 }
 
 struct OpenedFile {
-    ssh::UniqueFd file;
+    UniqueFd file;
     bool regular;
     // Read with the opening, so that a small file costs one trip to the pool.
     std::string first_piece;
@@ -49,7 +49,7 @@ struct OpenedFile {
 // Opens without waiting on a pipe that a link leads to, and tells what was opened.
 Result<OpenedFile> open_local(std::filesystem::path const* path, std::size_t piece_length)
 {
-    ssh::UniqueFd file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
         return fail(os_error_text(errno));
     struct stat status;

@@ -2,7 +2,7 @@
 
 // Uploading one local item (and, for a folder, everything below it) to a remote path.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "sftp/sftp_client.h"
 #include "sftp/transfer_progress.h"
 

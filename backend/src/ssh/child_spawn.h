@@ -4,7 +4,7 @@
 // handling, nothing blocked, and none of the application's descriptors beyond the three
 // standard streams that the plan sets up.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <spawn.h>
 #include <sys/types.h>

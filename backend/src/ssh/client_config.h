@@ -3,7 +3,7 @@
 // The configuration every connection gets: algorithm preferences, re-key limits, and none of
 // libssh's own configuration or known-hosts files.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <libssh/libssh.h>
 

@@ -3,7 +3,7 @@
 // The one routine that opens and authenticates an SSH connection, for terminal sessions and
 // for SFTP's own connections alike.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ssh/connection.h"
 
 #include <asio/awaitable.hpp>

@@ -22,7 +22,7 @@
 //     co_await channel.value()->write(packet);     // ordered, back-pressured
 //     auto bytes = co_await channel.value()->read(); // "" once the stream ended
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ssh/private_key.h"
 #include "ssh/session_channel.h"
 

@@ -4,7 +4,7 @@
 // runs what tasks handed it, and steps every pending operation after each poll. Nothing here
 // is meant for callers outside the ssh folder: they use `Connection` and `SessionChannel`.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ssh/connection.h"
 #include "ssh/session_channel.h"
 

@@ -1,6 +1,6 @@
 #include "ssh/cwd_tracker.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // The outcome of one command run to its end, on the local machine or on a host: the page
 // receives it as {"stdout", "stderr", "code"} or, on failure, as {"error"}.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <chrono>
 #include <cstddef>

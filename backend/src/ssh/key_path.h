@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // on first contact and its key stored; a changed key is refused and the record kept. A file
 // that exists but cannot be read or parsed refuses every connection: it is not first contact.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <libssh/libssh.h>
 

@@ -1,8 +1,8 @@
 #include "ssh/local_exec.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "ssh/child_spawn.h"
-#include "ssh/unique_fd.h"
+#include "base/unique_fd.h"
 #include "store/data_dir.h"
 
 #include <asio/buffer.hpp>

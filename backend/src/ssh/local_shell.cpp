@@ -2,7 +2,7 @@
 
 #include "ssh/child_spawn.h"
 #include "ssh/cwd_tracker.h"
-#include "ssh/unique_fd.h"
+#include "base/unique_fd.h"
 #include "ssh/utf8_text.h"
 #include "store/data_dir.h"
 

@@ -7,7 +7,7 @@
 // is held back instead of filling memory. When the shell ends, for whatever reason, the
 // child has been ended and reaped and "ssh:shellClosed" is emitted once with the session id.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/channel.h"
 
 #include <cstdint>

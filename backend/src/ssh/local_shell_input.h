@@ -3,11 +3,11 @@
 // A shell on this machine as the session entry sees it: `ShellMsg` turned into calls on the
 // running `LocalShell`, and the session's `cwd` cell as the shell's working directory.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/channel.h"
 #include "ssh/shell_msg.h"
 #include "ssh/shell_setup.h"
-#include "ssh/text_cell.h"
+#include "base/text_cell.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 // The interactive shell of a session: remote over its connection, or local without one. The new
 // shell's input replaces the session's older shell, which is told to close.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/channel.h"
 #include "ssh/ssh_records.h"
 #include "ssh/ssh_state.h"

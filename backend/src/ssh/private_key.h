@@ -2,7 +2,7 @@
 
 // A private key read from a file for public-key authentication.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <libssh/libssh.h>
 

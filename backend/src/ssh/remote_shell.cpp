@@ -1,6 +1,6 @@
 #include "ssh/remote_shell.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "ssh/cwd_tracker.h"
 #include "ssh/shell_queue.h"
 #include "ssh/utf8_text.h"

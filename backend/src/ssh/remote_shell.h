@@ -8,12 +8,12 @@
 // the end first (the queue's `ShellClose` or close, the server's EOF, exit status or close,
 // the connection's end) ends the shell, exactly once, with "ssh:shellClosed".
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/channel.h"
 #include "ssh/connection.h"
 #include "ssh/shell_msg.h"
 #include "ssh/shell_setup.h"
-#include "ssh/text_cell.h"
+#include "base/text_cell.h"
 
 #include <asio/awaitable.hpp>
 

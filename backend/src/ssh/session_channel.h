@@ -13,7 +13,7 @@
 // read asks for it, so the peer's window stays closed until the consumer is ready, and a
 // fast producer cannot grow memory.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <asio/awaitable.hpp>
 

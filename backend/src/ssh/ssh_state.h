@@ -7,7 +7,7 @@
 
 #include "ssh/connection.h"
 #include "ssh/shell_msg.h"
-#include "ssh/text_cell.h"
+#include "base/text_cell.h"
 
 #include <memory>
 #include <mutex>

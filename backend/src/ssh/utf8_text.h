@@ -3,7 +3,7 @@
 // Text from bytes that programs print: output is not always valid UTF-8, and the page only
 // takes valid text, so every invalid sequence becomes U+FFFD.
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <cstddef>
 #include <string>

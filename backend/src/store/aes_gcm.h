@@ -2,7 +2,7 @@
 
 // AES-256-GCM without associated data, and the system's cryptographic random source.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <optional>

@@ -3,7 +3,7 @@
 // The AI provider keys: one secret-store entry, "com.vantrel.app/__ai_keys__", holding the
 // compact JSON object from provider id to key, members in ascending order.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <map>
 #include <string>

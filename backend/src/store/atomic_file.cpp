@@ -1,6 +1,6 @@
 #include "store/atomic_file.h"
 
-#include "store/file_descriptor.h"
+#include "base/unique_fd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,8 +34,8 @@ Failure system_failure(int error) { return fail(std::strerror(error)); }
 // A rename is only durable once the folder that holds the name is on disk too.
 Result<Unit> sync_folder(std::filesystem::path const& folder)
 {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.is_open())
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
         return system_failure(errno);
     // Some file systems cannot sync a folder at all; the rename itself has happened.
     if (::fsync(dir.get()) != 0 && errno != EINVAL)
@@ -78,7 +78,7 @@ Result<TemporaryFile> create_temporary_beside(std::filesystem::path const& path,
 
 Result<Unit> fill_and_install(TemporaryFile const& temporary, std::filesystem::path const& path, std::string_view content)
 {
-    FileDescriptor file(temporary.fd);
+    UniqueFd file(temporary.fd);
     if (auto written = write_all(file.get(), content); !written)
         return written;
     if (::fsync(file.get()) != 0)

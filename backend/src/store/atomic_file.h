@@ -3,7 +3,7 @@
 // Every file the application rewrites goes through here, so that a crash or a kill at any
 // moment leaves either the old content or the new one, never a mix or a truncated file.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <filesystem>
 #include <string_view>

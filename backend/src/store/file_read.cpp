@@ -1,6 +1,6 @@
 #include "store/file_read.h"
 
-#include "store/file_descriptor.h"
+#include "base/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,8 +11,8 @@ namespace vantrel::store {
 
 Result<std::optional<std::string>> read_whole_file(std::filesystem::path const& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open()) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         if (errno == ENOENT)
             return std::optional<std::string>();
         return fail(std::strerror(errno));

@@ -1,6 +1,6 @@
 #include "store/hosts_file.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "store/atomic_file.h"
 #include "store/data_dir.h"
 #include "store/file_read.h"

@@ -3,7 +3,7 @@
 // The saved host list: hosts.json in the application data folder, read and written whole.
 // Every access, from any thread, goes through these functions one at a time.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/json.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "store/json_text.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 // JSON text as the application's files hold it.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/json.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 // the next change writes anything it is moved aside ("<name>.unreadable-<time>"), so no
 // change ever replaces secrets that could not be read.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <functional>
 #include <map>

@@ -1,5 +1,5 @@
 // Channel and event pushes into a real web view, through the real IPC bridge and asset scheme.
-#include "support/shell/live_page.h"
+#include "support/gui/live_page.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST_F(WebPageTest, BacklogIsBoundedWhileThePageIsSlow)
     sender.join();
     auto const taken = live->run("return window.__count").get<int>();
     // What was sent but not yet taken never exceeds the ready backlog and one chunk.
-    EXPECT_LE(static_cast<std::size_t>(sent - taken) * chunk.size(), shell::WebPage::kReadyBacklog + chunk.size());
+    EXPECT_LE(static_cast<std::size_t>(sent - taken) * chunk.size(), gui::WebPage::kReadyBacklog + chunk.size());
     EXPECT_GT(taken, 0);
 }
 

@@ -1,7 +1,7 @@
 // What `fetch` accepts and what reaches the server: the address scope, the checked request
 // parts, bodies and headers, redirects and transport failures.
 
-#include "app/base64.h"
+#include "base/base64.h"
 #include "net/plugin_calls.h"
 #include "net/test_http_server.h"
 

@@ -1,7 +1,7 @@
 #include "net/plugin_calls.h"
 
-#include "app/runtime.h"
-#include "app/base64.h"
+#include "base/runtime.h"
+#include "base/base64.h"
 #include "net/http_plugin.h"
 
 #include <asio/co_spawn.hpp>

@@ -2,7 +2,7 @@
 
 // Calls of the http module as the page makes them, run on the runtime like the shell runs them.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "ipc/json.h"
 
 #include <cstdint>

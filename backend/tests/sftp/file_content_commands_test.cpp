@@ -1,6 +1,6 @@
 #include "command_fixture.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "sftp/file_content_commands.h"
 
 #include <sys/stat.h>

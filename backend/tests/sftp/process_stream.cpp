@@ -1,7 +1,7 @@
 #include "process_stream.h"
 
-#include "app/runtime.h"
-#include "sftp/run_on.h"
+#include "base/runtime.h"
+#include "base/run_on.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -84,7 +84,7 @@ ProcessStream::~ProcessStream()
 asio::awaitable<Result<Unit>> ProcessStream::write(std::string bytes)
 {
     auto& pipes = *m_pipes;
-    co_return co_await sftp::run_on(
+    co_return co_await run_on(
         pipes.strand,
         [](Pipes& pipes, std::string bytes) -> asio::awaitable<Result<Unit>> {
             auto [error, written] = co_await asio::async_write(pipes.input, asio::buffer(bytes),
@@ -98,7 +98,7 @@ asio::awaitable<Result<Unit>> ProcessStream::write(std::string bytes)
 asio::awaitable<Result<std::string>> ProcessStream::read()
 {
     auto& pipes = *m_pipes;
-    co_return co_await sftp::run_on(
+    co_return co_await run_on(
         pipes.strand,
         [](Pipes& pipes) -> asio::awaitable<Result<std::string>> {
             std::string bytes(65536, '\0');

@@ -3,7 +3,7 @@
 // Runs coroutines on the runtime and waits for their results, so that a test body reads top
 // to bottom.
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>

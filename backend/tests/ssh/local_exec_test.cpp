@@ -1,6 +1,6 @@
 #include "ssh/local_exec.h"
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "support/temp_home.h"
 
 #include <asio/co_spawn.hpp>

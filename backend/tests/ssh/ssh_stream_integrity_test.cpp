@@ -1,7 +1,7 @@
 // A fast exec stream read event by event over a real sshd: every byte arrives before the end,
 // and a slow reader holds the command back instead of buffering its output.
 
-#include "app/runtime.h"
+#include "base/runtime.h"
 #include "ssh/connect_and_authenticate.h"
 #include "support/sshd_fixture.h"
 #include "support/temp_home.h"

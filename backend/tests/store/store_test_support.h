@@ -4,7 +4,7 @@
 // and forked children for what one process cannot show on its own (lost privileges, a kill
 // in the middle of a write).
 
-#include "app/state_registry.h"
+#include "base/state_registry.h"
 #include "commands/store_commands.h"
 #include "ipc/dispatcher.h"
 #include "ipc/json.h"

@@ -1,0 +1,79 @@
+#include "base/base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<std::int8_t, 256> make_values()
+{
+    std::array<std::int8_t, 256> values {};
+    values.fill(-1);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+}
+
+constexpr auto values = make_values();
+
+}
+
+std::string base64_encode(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    auto byte = [&bytes](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += alphabet[group >> 18 & 63];
+        out += alphabet[group >> 12 & 63];
+        out += alphabet[group >> 6 & 63];
+        out += alphabet[group & 63];
+    }
+    std::size_t const rest = bytes.size() - i;
+    if (rest > 0) {
+        std::uint32_t group = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
+        out += alphabet[group >> 18 & 63];
+        out += alphabet[group >> 12 & 63];
+        out += rest == 2 ? alphabet[group >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool const last = i + 4 == text.size();
+        std::size_t padding = 0;
+        if (last && text[i + 3] == '=')
+            padding = text[i + 2] == '=' ? 2 : 1;
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 4 - padding; ++j) {
+            auto const value = values[static_cast<unsigned char>(text[i + j])];
+            if (value < 0)
+                return std::nullopt;
+            group |= static_cast<std::uint32_t>(value) << (18 - 6 * j);
+        }
+        // Bits that the padding leaves unused must be zero, or two texts would mean one value.
+        if ((padding == 2 && (group & 0xFFFF) != 0) || (padding == 1 && (group & 0xFF) != 0))
+            return std::nullopt;
+        out += static_cast<char>(group >> 16 & 0xFF);
+        if (padding < 2)
+            out += static_cast<char>(group >> 8 & 0xFF);
+        if (padding < 1)
+            out += static_cast<char>(group & 0xFF);
+    }
+    return out;
+}
+
+}

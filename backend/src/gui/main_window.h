@@ -1,0 +1,73 @@
+#pragma once
+
+// The one window "main": a frameless GtkWindow holding the main web view over our own scheme.
+
+#include "app/configuration.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vantrel::gui {
+
+enum class AutomationMode {
+    Off,
+    // Driven by WebKitWebDriver: the view is controlled by automation.
+    On,
+};
+
+class MainWindow {
+public:
+    MainWindow(WindowConfig const& config, std::filesystem::path const& data_folder, AutomationMode automation);
+    ~MainWindow();
+    MainWindow(MainWindow const&) = delete;
+    MainWindow& operator=(MainWindow const&) = delete;
+
+    GtkWindow* window() const { return m_window; }
+    WebKitWebView* view() const { return m_view; }
+    WebKitWebContext* context() const { return m_context; }
+    WebKitUserContentManager* content_manager() const { return m_content_manager; }
+
+    void load(std::string const& uri);
+    void show();
+
+    void minimize();
+    void toggle_maximize();
+    void set_maximized(bool maximized);
+    void close();
+    // Begins a move drag only while the button that started it is still held.
+    bool start_dragging();
+
+    bool is_maximized() const;
+    bool is_minimized() const;
+    bool is_fullscreen() const;
+    bool is_focused() const;
+    bool is_visible() const;
+    Json inner_size() const;
+    Json outer_position() const;
+    double scale_factor() const;
+
+private:
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+
+    GtkWindow* m_window { nullptr };
+    GtkWidget* m_overlay { nullptr };
+    WebKitWebContext* m_context { nullptr };
+    WebKitUserContentManager* m_content_manager { nullptr };
+    WebKitWebView* m_view { nullptr };
+    GdkWindowState m_state {};
+
+    struct Press {
+        bool held { false };
+        guint button { 0 };
+        int x_root { 0 };
+        int y_root { 0 };
+        guint32 time { 0 };
+    } m_press;
+};
+
+}

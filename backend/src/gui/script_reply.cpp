@@ -1,0 +1,63 @@
+#include "gui/script_reply.h"
+
+namespace vantrel::gui {
+
+struct ScriptReply::Answer {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool resolved;
+    std::string text; // JSON of the value, or the error message
+};
+
+ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : m_reply(webkit_script_message_reply_ref(reply))
+    , m_context(JSC_CONTEXT(g_object_ref(context)))
+{
+}
+
+ScriptReply::~ScriptReply()
+{
+    if (!m_answered)
+        answer(false, "internal error: the command ended without a reply");
+}
+
+void ScriptReply::resolve(Json value)
+{
+    answer(true, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void ScriptReply::reject(std::string message)
+{
+    answer(false, std::move(message));
+}
+
+void ScriptReply::answer(bool resolved, std::string text)
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    auto* pending = new Answer { m_reply, m_context, resolved, std::move(text) };
+    m_reply = nullptr;
+    m_context = nullptr;
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* answer = static_cast<Answer*>(data);
+            if (answer->resolved) {
+                JSCValue* value = jsc_value_new_from_json(answer->context, answer->text.c_str());
+                webkit_script_message_reply_return_value(answer->reply, value);
+                g_object_unref(value);
+            } else {
+                webkit_script_message_reply_return_error_message(answer->reply, answer->text.c_str());
+            }
+            return G_SOURCE_REMOVE;
+        },
+        pending,
+        [](gpointer data) {
+            auto* answer = static_cast<Answer*>(data);
+            webkit_script_message_reply_unref(answer->reply);
+            g_object_unref(answer->context);
+            delete answer;
+        });
+}
+
+}

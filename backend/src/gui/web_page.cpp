@@ -1,0 +1,310 @@
+#include "gui/web_page.h"
+
+#include <utility>
+
+namespace vantrel::gui {
+
+namespace {
+
+constexpr int kChannelPushesInFlight = 4;
+constexpr int kPagePushesInFlight = 16;
+constexpr std::size_t kBatchBytes = 1024 * 1024;
+
+}
+
+class WebPage::PageChannel final : public ipc::Channel {
+public:
+    PageChannel(std::weak_ptr<WebPage> page, std::uint64_t generation, std::uint64_t id)
+        : m_page(std::move(page))
+        , m_generation(generation)
+        , m_id(id)
+    {
+    }
+
+    void send(Json message) override
+    {
+        if (auto page = m_page.lock())
+            page->send(m_generation, m_id, std::move(message));
+    }
+
+    void when_ready(std::function<void()> ready) override
+    {
+        if (auto page = m_page.lock())
+            page->when_ready(m_generation, m_id, std::move(ready));
+        else
+            ready();
+    }
+
+    bool is_closed() const override
+    {
+        auto page = m_page.lock();
+        return !page || page->is_closed(m_generation);
+    }
+
+private:
+    std::weak_ptr<WebPage> m_page;
+    std::uint64_t m_generation;
+    std::uint64_t m_id;
+};
+
+struct WebPage::Batch {
+    std::weak_ptr<WebPage> page;
+    std::uint64_t generation { 0 };
+    std::uint64_t channel { 0 }; // 0: events
+    std::size_t bytes { 0 };
+    GVariant* arguments { nullptr };
+    char const* body { nullptr };
+};
+
+WebPage::WebPage(WebKitWebView* view)
+    : m_view(view)
+{
+    m_load_handler = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event == WEBKIT_LOAD_STARTED)
+            static_cast<WebPage*>(self)->reset();
+    }), this);
+}
+
+WebPage::~WebPage()
+{
+    detach();
+}
+
+void WebPage::emit(std::string_view event, Json payload)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_detached || !m_listened.contains(std::string(event)))
+        return;
+    m_events.emplace_back(std::string(event), payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+    schedule_flush_locked();
+}
+
+std::shared_ptr<ipc::Channel> WebPage::channel(std::uint64_t id)
+{
+    std::lock_guard lock(m_mutex);
+    return std::make_shared<PageChannel>(weak_from_this(), m_generation, id);
+}
+
+void WebPage::listen(std::string const& event)
+{
+    std::lock_guard lock(m_mutex);
+    m_listened.insert(event);
+}
+
+void WebPage::unlisten(std::string const& event)
+{
+    std::lock_guard lock(m_mutex);
+    m_listened.erase(event);
+}
+
+void WebPage::reset()
+{
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_in_flight = 0;
+        m_listened.clear();
+        m_events.clear();
+        for (auto& [id, queue] : m_channels)
+            for (auto& waiter : queue.waiters)
+                waiters.push_back(std::move(waiter));
+        m_channels.clear();
+    }
+    // Senders of the old page go on and find their channel closed.
+    for (auto& waiter : waiters)
+        waiter();
+}
+
+void WebPage::detach()
+{
+    if (m_load_handler) {
+        g_signal_handler_disconnect(m_view, m_load_handler);
+        m_load_handler = 0;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_detached = true;
+    }
+    reset();
+}
+
+bool WebPage::is_closed(std::uint64_t generation) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_detached || generation != m_generation;
+}
+
+void WebPage::send(std::uint64_t generation, std::uint64_t id, Json message)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_detached || generation != m_generation)
+        return;
+    Message entry;
+    // A GVariant string ends at the first NUL: text holding one travels as JSON instead.
+    if (message.is_string() && message.get_ref<std::string const&>().find('\0') == std::string::npos) {
+        entry.text = std::move(message.get_ref<std::string&>());
+    } else {
+        entry.text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+        entry.is_json = true;
+    }
+    auto& queue = m_channels[id];
+    queue.backlog += entry.text.size();
+    queue.pending.push_back(std::move(entry));
+    schedule_flush_locked();
+}
+
+void WebPage::when_ready(std::uint64_t generation, std::uint64_t id, std::function<void()> ready)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_detached && generation == m_generation) {
+            auto it = m_channels.find(id);
+            if (it != m_channels.end() && it->second.backlog >= kReadyBacklog) {
+                it->second.waiters.push_back(std::move(ready));
+                return;
+            }
+        }
+    }
+    ready();
+}
+
+void WebPage::schedule_flush_locked()
+{
+    if (m_flush_scheduled)
+        return;
+    m_flush_scheduled = true;
+    // Idle priority: keystrokes and other input are served before output is pushed, and all
+    // that arrived within one main-loop turn leaves in one evaluation per channel.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &WebPage::flush_callback, new std::weak_ptr<WebPage>(weak_from_this()),
+        [](gpointer data) { delete static_cast<std::weak_ptr<WebPage>*>(data); });
+}
+
+gboolean WebPage::flush_callback(gpointer data)
+{
+    if (auto page = static_cast<std::weak_ptr<WebPage>*>(data)->lock())
+        page->flush();
+    return G_SOURCE_REMOVE;
+}
+
+// Arguments reach the page as numbers, strings and objects only (no arrays): a batch travels
+// as an object keyed "0", "1", ..., whose integer keys keep their order.
+void WebPage::flush()
+{
+    std::vector<std::unique_ptr<Batch>> batches;
+    {
+        std::lock_guard lock(m_mutex);
+        m_flush_scheduled = false;
+        if (m_detached)
+            return;
+        if (!m_events.empty()) {
+            GVariantBuilder names, payloads;
+            g_variant_builder_init(&names, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_init(&payloads, G_VARIANT_TYPE("a{sv}"));
+            std::size_t index = 0;
+            for (auto const& [name, payload] : m_events) {
+                auto const key = std::to_string(index++);
+                g_variant_builder_add(&names, "{sv}", key.c_str(), g_variant_new_string(name.c_str()));
+                g_variant_builder_add(&payloads, "{sv}", key.c_str(), g_variant_new_string(payload.c_str()));
+            }
+            m_events.clear();
+            GVariantBuilder arguments;
+            g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&arguments, "{sv}", "names", g_variant_builder_end(&names));
+            g_variant_builder_add(&arguments, "{sv}", "payloads", g_variant_builder_end(&payloads));
+            auto batch = std::make_unique<Batch>();
+            batch->page = weak_from_this();
+            batch->generation = m_generation;
+            batch->arguments = g_variant_builder_end(&arguments);
+            batch->body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__event(names, payloads) : true;";
+            batches.push_back(std::move(batch));
+        }
+        for (auto& [id, queue] : m_channels) {
+            while (!queue.pending.empty() && queue.in_flight < kChannelPushesInFlight && m_in_flight < kPagePushesInFlight) {
+                bool const is_json = queue.pending.front().is_json;
+                GVariantBuilder arguments;
+                g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+                g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
+                g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_double(is_json ? 1 : 0));
+                std::size_t bytes = 0;
+                char const* body = nullptr;
+                if (queue.pending.size() == 1 || queue.pending[1].is_json != is_json || queue.pending.front().text.size() >= kBatchBytes) {
+                    // A lone message travels as a plain string argument, the cheapest form.
+                    bytes = queue.pending.front().text.size();
+                    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(queue.pending.front().text.c_str()));
+                    queue.pending.pop_front();
+                    body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, [text], json) : true;";
+                } else {
+                    GVariantBuilder texts;
+                    g_variant_builder_init(&texts, G_VARIANT_TYPE("a{sv}"));
+                    std::size_t index = 0;
+                    while (!queue.pending.empty() && queue.pending.front().is_json == is_json && (bytes == 0 || bytes + queue.pending.front().text.size() <= kBatchBytes)) {
+                        bytes += queue.pending.front().text.size();
+                        g_variant_builder_add(&texts, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(queue.pending.front().text.c_str()));
+                        queue.pending.pop_front();
+                    }
+                    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
+                    body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, texts, json) : true;";
+                }
+                auto batch = std::make_unique<Batch>();
+                batch->page = weak_from_this();
+                batch->generation = m_generation;
+                batch->channel = id;
+                batch->bytes = bytes;
+                batch->arguments = g_variant_builder_end(&arguments);
+                batch->body = body;
+                ++queue.in_flight;
+                ++m_in_flight;
+                batches.push_back(std::move(batch));
+            }
+        }
+    }
+    for (auto& batch : batches)
+        push(std::move(batch));
+}
+
+void WebPage::push(std::unique_ptr<Batch> batch)
+{
+    Batch* raw = batch.release();
+    webkit_web_view_call_async_javascript_function(m_view, raw->body, -1, raw->arguments, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                g_object_unref(value);
+            if (error)
+                g_error_free(error);
+            if (auto page = batch->page.lock())
+                page->delivered(*batch);
+        },
+        raw);
+}
+
+void WebPage::delivered(Batch& batch)
+{
+    if (batch.channel == 0)
+        return;
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(m_mutex);
+        if (batch.generation != m_generation)
+            return;
+        --m_in_flight;
+        auto it = m_channels.find(batch.channel);
+        if (it == m_channels.end())
+            return;
+        auto& queue = it->second;
+        --queue.in_flight;
+        queue.backlog -= batch.bytes;
+        if (queue.backlog < kReadyBacklog)
+            ready.swap(queue.waiters);
+        if (!queue.pending.empty())
+            schedule_flush_locked();
+        else if (queue.in_flight == 0 && queue.waiters.empty())
+            m_channels.erase(it);
+    }
+    for (auto& waiter : ready)
+        waiter();
+}
+
+}

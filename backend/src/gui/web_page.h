@@ -1,0 +1,79 @@
+#pragma once
+
+// The page as the backend sees it: application events and per-call channels, pushed to the
+// main view in batches with a bound on what is in flight.
+
+#include "ipc/channel.h"
+
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel::gui {
+
+class WebPage final : public ipc::PageLink, public std::enable_shared_from_this<WebPage> {
+public:
+    explicit WebPage(WebKitWebView* view);
+    ~WebPage() override;
+
+    void emit(std::string_view event, Json payload) override;
+    std::shared_ptr<ipc::Channel> channel(std::uint64_t id) override;
+
+    // Main thread: the page subscribes to or drops an application event.
+    void listen(std::string const& event);
+    void unlisten(std::string const& event);
+
+    // Main thread: the view is being destroyed; nothing is pushed any more.
+    void detach();
+
+    // Backlog (queued plus in flight) under which a channel's sender may go on.
+    static constexpr std::size_t kReadyBacklog = 8 * 1024 * 1024;
+
+private:
+    class PageChannel;
+    struct Message {
+        std::string text;
+        bool is_json { false };
+    };
+    struct ChannelQueue {
+        std::deque<Message> pending;
+        std::size_t backlog { 0 };
+        int in_flight { 0 };
+        std::vector<std::function<void()>> waiters;
+    };
+    struct Batch;
+
+    // Main thread: the main frame started loading a new document; every channel and
+    // subscription of the old one is gone.
+    void reset();
+
+    void send(std::uint64_t generation, std::uint64_t id, Json message);
+    void when_ready(std::uint64_t generation, std::uint64_t id, std::function<void()> ready);
+    bool is_closed(std::uint64_t generation) const;
+
+    void schedule_flush_locked();
+    static gboolean flush_callback(gpointer self);
+    void flush();
+    void push(std::unique_ptr<Batch> batch);
+    void delivered(Batch& batch);
+
+    WebKitWebView* m_view;
+    gulong m_load_handler { 0 };
+    mutable std::mutex m_mutex;
+    std::uint64_t m_generation { 1 };
+    bool m_detached { false };
+    bool m_flush_scheduled { false };
+    int m_in_flight { 0 };
+    std::set<std::string> m_listened;
+    std::vector<std::pair<std::string, std::string>> m_events;
+    std::unordered_map<std::uint64_t, ChannelQueue> m_channels;
+};
+
+}

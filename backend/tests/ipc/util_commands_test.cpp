@@ -1,0 +1,114 @@
+#include "base/utf8.h"
+#include "commands/util_commands.h"
+#include "support/call_command.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vantrel;
+using vantrel::testing::call_command;
+
+namespace {
+
+void write_file(std::filesystem::path const& path, std::string const& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class UtilCommandsTest : public ::testing::Test {
+protected:
+    UtilCommandsTest() { commands::register_util_commands(dispatcher); }
+
+    Json call(char const* name)
+    {
+        auto outcome = call_command(dispatcher, name, Json::object());
+        EXPECT_TRUE(outcome.resolved) << outcome.error;
+        return outcome.value;
+    }
+
+    vantrel::testing::TempHome home;
+    StateRegistry states;
+    ipc::Dispatcher dispatcher { states };
+};
+
+TEST_F(UtilCommandsTest, BannerAndVersionIgnoreTheirPayload)
+{
+    EXPECT_EQ(call("ping"), "vantrel-gtkwebview v1.1.2");
+    EXPECT_EQ(call("util_app_version"), "1.1.2");
+    auto outcome = call_command(dispatcher, "ping", Json { { "anything", 1 } });
+    EXPECT_EQ(outcome.value, "vantrel-gtkwebview v1.1.2");
+}
+
+TEST_F(UtilCommandsTest, HomeFolderAndUserName)
+{
+    EXPECT_EQ(call("util_home_dir"), home.home().string());
+
+    struct { char const* user; char const* username; char const* expected; } const cases[] = {
+        { "alice", "bob", "alice" },
+        { "", "bob", "" },
+        { nullptr, "bob", "bob" },
+        { nullptr, nullptr, "user" },
+        { "\xff", "bob", "bob" },
+    };
+    for (auto const& c : cases) {
+        c.user ? setenv("USER", c.user, 1) : unsetenv("USER");
+        c.username ? setenv("USERNAME", c.username, 1) : unsetenv("USERNAME");
+        EXPECT_EQ(call("util_local_username"), c.expected);
+    }
+}
+
+TEST_F(UtilCommandsTest, SshKeysListsOnlyPrivateKeyFilesSorted)
+{
+    auto ssh = home.home() / ".ssh";
+    std::filesystem::create_directories(ssh / "id_folder");
+    std::string const key = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    write_file(ssh / "id_ed25519", key);
+    write_file(ssh / "id_rsa", key);
+    write_file(ssh / "Zkey", key);
+    write_file(ssh / "Config", key);
+    write_file(ssh / "exact", "-----BEGIN");
+    write_file(ssh / "short", "-----BEGI");
+    write_file(ssh / "id_ed25519.pub", key);
+    for (auto name : { "config", "known_hosts", "known_hosts.old", "authorized_keys", ".hidden" })
+        write_file(ssh / name, key);
+    write_file(ssh / "putty.ppk", "PuTTY-User-Key-File-2: ssh-rsa\n");
+    write_file(ssh / "binary", "-----BEGIN \xff\xfe");
+    std::filesystem::create_symlink(ssh / "id_rsa", ssh / "linked");
+    std::filesystem::create_symlink(ssh / "missing", ssh / "dangling");
+
+    auto const at = [&](char const* name) { return (ssh / name).string(); };
+    EXPECT_EQ(call("util_ssh_keys"), Json({ at("Config"), at("Zkey"), at("exact"), at("id_ed25519"), at("id_rsa"), at("linked") }));
+}
+
+TEST_F(UtilCommandsTest, NoHomeFolderNeverScansTheWorkingFolder)
+{
+    setenv("HOME", "", 1);
+    // An empty HOME falls back to the password database, never to ".".
+    EXPECT_NE(call("util_home_dir"), "");
+    EXPECT_NE(call("util_home_dir"), ".");
+}
+
+TEST(Utf8, LossyDecodingAndIncompleteTails)
+{
+    struct { std::string bytes; std::string text; std::size_t tail; } const cases[] = {
+        { "plain", "plain", 0 },
+        { "\xc3\xa9", "\xc3\xa9", 0 },
+        { "a\xc3", "a\xef\xbf\xbd", 1 },
+        { "\xe2\x82", "\xef\xbf\xbd", 2 },
+        { "\xe2\x82\xac", "\xe2\x82\xac", 0 },
+        { "\xf0\x9f\x98", "\xef\xbf\xbd", 3 },
+        { "\xff" "a", "\xef\xbf\xbd" "a", 0 },
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", 0 },
+        { "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd", 0 },
+        { "\xe2\x28\xa1", "\xef\xbf\xbd(\xef\xbf\xbd", 0 },
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(to_utf8_lossy(c.bytes), c.text);
+        EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail);
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.text == c.bytes);
+    }
+}
+
+}
