@@ -11,6 +11,8 @@ export default defineConfig({
     lib: {
       entry: 'src/bootstrap/main.ts',
       formats: ['iife'],
+      // Required for the format; with no exports it names nothing on the page.
+      name: 'vantrelBootstrap',
       fileName: () => 'ipc-bootstrap.js',
     },
   },
