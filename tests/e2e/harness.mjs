@@ -157,7 +157,7 @@ class Session {
 }
 
 // Starts the app binary under WebKitWebDriver on `display` with the given profile.
-export async function launchApp({ display, profile, env = {} }) {
+export async function launchApp({ display, profile, env = {}, binary = appBinary }) {
   const port = await freePort();
   const driverEnv = { ...process.env, DISPLAY: display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome, ...env };
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] }), "WebKitWebDriver");
@@ -166,7 +166,7 @@ export async function launchApp({ display, profile, env = {} }) {
   const response = await fetch(`${base}/session`, {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: appBinary, args: [] } } } }),
+    body: JSON.stringify({ capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } } }),
   });
   const json = await response.json();
   if (!json.value || !json.value.sessionId) {

@@ -37,6 +37,21 @@ test("a message without this launch's token is refused, and a child frame has no
   assert.match(outcome.fromChild, /^refused: /);
 });
 
+test("a page script that replaces the handler's postMessage after start never sees the token", async () => {
+  const outcome = await env.app.run(`
+    const handler = window.webkit.messageHandlers.ipc;
+    const seen = [];
+    const original = handler.postMessage;
+    handler.postMessage = function (message) { seen.push(message); return original.call(this, message); };
+    try {
+      const value = await window.__VANTREL_IPC__.invoke('ping', {});
+      return { value, seen: seen.length };
+    } finally {
+      delete handler.postMessage;
+    }`);
+  assert.deepEqual(outcome, { value: "vantrel-gtkwebview v1.1.2", seen: 0 });
+});
+
 test("the Close Tab accelerator reaches a listener once as a backend event", async () => {
   await env.app.run(`window.__shortcuts = []; window.__unlisten = await window.__VANTREL_IPC__.listen('shortcut', (p) => window.__shortcuts.push(p)); return true;`);
   const window = xdotool(env.display.display, "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];

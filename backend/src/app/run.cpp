@@ -2,20 +2,39 @@
 
 #include "app/commands.h"
 #include "base/fatal.h"
+#include "base/runtime.h"
 #include "gui/gui_app.h"
+#include "net/http_plugin.h"
+#include "sftp/sftp_state.h"
+#include "ssh/ssh_state.h"
+
+#include <asio/co_spawn.hpp>
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <future>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vantrel {
 
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+// How long the tasks of a quitting application get to finish, at each step.
+constexpr std::chrono::seconds kShutdownLimit { 10 };
 
 struct ContextJob {
     ContextBuilder builder;
@@ -55,20 +74,97 @@ AppContext build_on_context_thread(ContextBuilder builder, assets::AssetTables c
     return std::move(*job.context);
 }
 
+// A runtime whose threads cannot start is a fatal stop, as any other failed start.
+void start_runtime()
+{
+    try {
+        runtime();
+        blocking_pool();
+    } catch (std::system_error const& error) {
+        fatal_exit(std::string("failed to start the runtime: ") + error.what());
+    }
+}
+
+template<typename Future>
+bool ready_within(Future& future)
+{
+    return future.wait_for(kShutdownLimit) == std::future_status::ready;
+}
+
+// After the page's last message: end what the tasks wait on (sessions, HTTP exchanges), let
+// the tasks finish and join the pools; only then may the state go. Answers false when
+// something did not end in time: nothing may then be destroyed under it.
+bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states)
+{
+    states.get<ssh::SshState>().disconnect_all();
+    net::cancel_http_transfers();
+    auto sftp_ended = std::make_shared<std::promise<void>>();
+    auto sftp_ended_future = sftp_ended->get_future();
+    asio::co_spawn(runtime(), states.get<sftp::SftpState>().end_all(), [sftp_ended](std::exception_ptr) { sftp_ended->set_value(); });
+    if (!ready_within(sftp_ended_future) || !dispatcher.wait_until_idle(kShutdownLimit))
+        return false;
+    // Joined on a thread of its own: a pool that does not drain must not hold the exit.
+    auto joined = std::make_shared<std::promise<void>>();
+    auto joined_future = joined->get_future();
+    std::thread([joined] {
+        runtime().join();
+        blocking_pool().join();
+        joined->set_value();
+    }).detach();
+    return ready_within(joined_future);
+}
+
+// The modules of "plugin:<module>|<command>" commands that live outside the GUI.
+std::vector<gui::RuntimeModule> runtime_modules()
+{
+    std::vector<gui::RuntimeModule> modules;
+    modules.push_back(gui::RuntimeModule {
+        "http",
+        [](std::string command, Json args) -> asio::awaitable<Result<Json>> { co_return co_await net::handle_http_command(command, args); },
+        // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
+        net::cancel_http_transfers,
+    });
+    return modules;
+}
+
+// Starts this program again with the arguments it was started with.
+[[noreturn]] void restart_process()
+{
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::vector<char*> argv;
+    for (std::size_t start = 0; start < all.size(); start = all.find('\0', start) + 1)
+        argv.push_back(all.data() + start);
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    fatal_exit("Failed to restart the application: " + std::string(strerror(errno)));
+}
+
 }
 
 int run_with(ContextBuilder builder, assets::AssetTables const& tables)
 {
+    start_runtime();
     StateRegistry states;
     register_states(states);
     ipc::Dispatcher dispatcher(states);
     register_all_commands(dispatcher);
     AppContext context = build_on_context_thread(std::move(builder), tables);
+    gui::GuiEnding ending = gui::GuiEnding::Quit;
     try {
-        return gui::run_gui(std::move(context), dispatcher);
+        ending = gui::run_gui(std::move(context), dispatcher, runtime_modules());
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }
+    if (!shut_down(dispatcher, states)) {
+        // Tasks still hold the state: leave without destroying anything.
+        std::fprintf(stderr, "the application's tasks did not finish at exit\n");
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    if (ending == gui::GuiEnding::Restart)
+        restart_process();
+    return 0;
 }
 
 }

@@ -1,22 +1,19 @@
 #include "gui/gui_app.h"
 
 #include "base/fatal.h"
-#include "net/http_plugin.h"
 #include "gui/app_menu.h"
 #include "gui/asset_scheme.h"
+#include "gui/gui_modules.h"
 #include "gui/ipc_bridge.h"
 #include "gui/main_window.h"
-#include "gui/module_commands.h"
+#include "gui/module_router.h"
 #include "gui/web_page.h"
 #include "store/data_dir.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 namespace vantrel::gui {
 
@@ -28,30 +25,16 @@ void set_window_icon(GtkWindow* window, assets::AssetProvider const& assets)
     auto png = assets.get("/icon.png");
     if (!png)
         return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, png->data(), png->size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr))
-        gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+    auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    if (gdk_pixbuf_loader_write(loader.get(), png->data(), png->size(), nullptr) && gdk_pixbuf_loader_close(loader.get(), nullptr))
+        gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader.get()));
     else
-        gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-}
-
-// Starts this program again with the arguments it was started with.
-[[noreturn]] void restart_process()
-{
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::vector<char*> argv;
-    for (std::size_t start = 0; start < all.size(); start = all.find('\0', start) + 1)
-        argv.push_back(all.data() + start);
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    fatal_exit("Failed to restart the application: " + std::string(strerror(errno)));
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
 }
 
 }
 
-int run_gui(AppContext context, ipc::Dispatcher& dispatcher)
+GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules)
 {
     g_set_prgname("vantrel");
     if (!gtk_init_check(nullptr, nullptr))
@@ -60,6 +43,9 @@ int run_gui(AppContext context, ipc::Dispatcher& dispatcher)
     auto data_folder = store::app_data_dir();
     if (!data_folder)
         fatal_exit("Failed to setup app: " + data_folder.error());
+    auto bootstrap = context.assets.get("/ipc-bootstrap.js");
+    if (!bootstrap)
+        fatal_exit("Failed to setup app: the page bootstrap is missing from the embedded assets");
 
     AutomationMode const automation = std::getenv("WEBKIT_INSPECTOR_SERVER") ? AutomationMode::On : AutomationMode::Off;
     WindowConfig const& config = context.config.main_window();
@@ -68,21 +54,25 @@ int run_gui(AppContext context, ipc::Dispatcher& dispatcher)
     register_asset_scheme(window.context(), window.view(), context.assets);
     set_window_icon(window.window(), context.assets);
 
-    bool restart_requested = false;
-    ModuleCommands modules(context.config, context.permissions, window, *page,
-        [&] {
-            restart_requested = true;
-            window.close();
-        },
-        [](std::string command, Json args) -> asio::awaitable<Result<Json>> {
-            co_return co_await net::handle_http_command(command, args);
-        });
-    IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, modules);
-    // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
-    g_signal_connect(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    GuiEnding ending = GuiEnding::Quit;
+    ModuleRouter router(context.permissions);
+    add_window_module(router, window, context.config);
+    add_event_module(router, *page);
+    add_app_module(router, context.config);
+    add_opener_module(router);
+    add_process_module(router, [&] {
+        ending = GuiEnding::Restart;
+        window.close();
+    });
+    for (auto& module : modules)
+        router.add(std::move(module));
+
+    IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, router,
+        std::string_view(reinterpret_cast<char const*>(bootstrap->data()), bootstrap->size()));
+    SignalConnection new_document(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_STARTED)
-            net::cancel_http_transfers();
-    }), nullptr);
+            static_cast<ModuleRouter*>(data)->page_replaced();
+    }), &router);
 
     build_app_menu(window.window(), [page](std::string const& id) {
         if (id == "close-tab")
@@ -93,10 +83,9 @@ int run_gui(AppContext context, ipc::Dispatcher& dispatcher)
     window.load("vantrel://localhost/" + config.url);
     window.show();
     gtk_main();
+    bridge.close();
     page->detach();
-    if (restart_requested)
-        restart_process();
-    return 0;
+    return ending;
 }
 
 }

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "gui/runtime_module.h"
 #include "ipc/dispatcher.h"
+
+#include <vector>
 
 namespace vantrel::gui {
 
+enum class GuiEnding {
+    Quit,
+    // The page asked for the application to start again (after an update).
+    Restart,
+};
+
 // Opens the window "main" and runs the event loop on the calling thread until the application
-// quits. A failure to start exits the process with status 101 and one line on stderr.
-int run_gui(AppContext context, ipc::Dispatcher& dispatcher);
+// quits; when it returns, the page takes no more messages. A failure to start exits the
+// process with status 101 and one line on stderr.
+GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules);
 
 }

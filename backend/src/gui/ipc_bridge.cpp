@@ -1,7 +1,6 @@
 #include "gui/ipc_bridge.h"
 
-#include "gui/module_commands.h"
-#include "gui/page_scripts.h"
+#include "gui/module_router.h"
 #include "gui/script_reply.h"
 #include "gui/web_page.h"
 
@@ -32,7 +31,14 @@ std::string make_token()
     return token;
 }
 
-void add_script(WebKitUserContentManager* manager, std::string const& source)
+// The bootstrap reads the token as the free name `launchToken`: the parameter of the function
+// around it, so the token lives in that closure and on no global object.
+std::string with_token(std::string_view bootstrap, std::string const& token)
+{
+    return "((launchToken) => {\n" + std::string(bootstrap) + "\n})(\"" + token + "\");\n";
+}
+
+void add_top_frame_script(WebKitUserContentManager* manager, std::string const& source)
 {
     char const* allow[] = { "vantrel://localhost/*", nullptr };
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -43,37 +49,43 @@ void add_script(WebKitUserContentManager* manager, std::string const& source)
 
 std::optional<std::string> string_at(JSCValue* array, guint index)
 {
-    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(item)) {
-        char* chars = jsc_value_to_string(item);
-        text = chars;
-        g_free(chars);
-    }
-    g_object_unref(item);
+    auto item = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(array, index));
+    if (!jsc_value_is_string(item.get()))
+        return std::nullopt;
+    char* chars = jsc_value_to_string(item.get());
+    std::string text = chars;
+    g_free(chars);
     return text;
 }
 
 }
 
 IpcBridge::IpcBridge(WebKitUserContentManager* manager, WebKitWebView* main_view, std::shared_ptr<WebPage> page,
-    ipc::Dispatcher& dispatcher, ModuleCommands& modules)
-    : m_manager(manager)
+    ipc::Dispatcher& dispatcher, ModuleRouter& modules, std::string_view bootstrap)
+    : m_manager(GObjectRef<WebKitUserContentManager>::share(manager))
     , m_view(main_view)
     , m_page(std::move(page))
     , m_dispatcher(dispatcher)
     , m_modules(modules)
     , m_token(make_token())
 {
-    add_script(manager, ipc_bootstrap_script(m_token));
-    add_script(manager, link_interception_script());
+    add_top_frame_script(manager, with_token(bootstrap, m_token));
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc", nullptr);
-    m_handler = g_signal_connect(manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), this);
+    m_messages = SignalConnection(manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), this);
 }
 
 IpcBridge::~IpcBridge()
 {
-    g_signal_handler_disconnect(m_manager, m_handler);
+    close();
+}
+
+void IpcBridge::close()
+{
+    if (!m_manager)
+        return;
+    m_messages.disconnect();
+    webkit_user_content_manager_unregister_script_message_handler(m_manager.get(), "ipc");
+    m_manager.reset();
 }
 
 gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self)
@@ -85,7 +97,9 @@ gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* message, Web
 void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply)
 {
     auto reply = std::make_unique<ScriptReply>(webkit_reply, jsc_value_get_context(message));
-    // A message is [token, command, payload JSON], sent by our own page's IPC object.
+    // A message is [token, command, payload JSON], sent by our own page's IPC object. WebKit
+    // does not tell this process which frame sent it: the token, which only the main frame's
+    // bootstrap holds, stands for the frame.
     std::optional<std::string> token, command, payload;
     if (jsc_value_is_array(message)) {
         token = string_at(message, 0);
@@ -102,7 +116,7 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply
         reply->reject("refused: the message does not come from the application page");
         return;
     }
-    if (ModuleCommands::is_module_command(*command)) {
+    if (ModuleRouter::is_module_command(*command)) {
         m_modules.handle(*command, *payload, std::move(reply));
         return;
     }

@@ -6,18 +6,17 @@ namespace vantrel::gui {
 
 namespace {
 
-WebKitWebContext* make_context(std::filesystem::path const& data_folder, AutomationMode automation)
+GObjectRef<WebKitWebContext> make_context(std::filesystem::path const& data_folder, AutomationMode automation)
 {
     auto const web_data = data_folder / "webview";
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", (web_data / "data").c_str(),
         "base-cache-directory", (web_data / "cache").c_str(),
-        nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        nullptr));
+    auto context = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (automation == AutomationMode::On)
-        webkit_web_context_set_automation_allowed(context, TRUE);
+        webkit_web_context_set_automation_allowed(context.get(), TRUE);
     return context;
 }
 
@@ -60,27 +59,25 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 MainWindow::MainWindow(WindowConfig const& config, std::filesystem::path const& data_folder, AutomationMode automation)
+    : m_context(make_context(data_folder, automation))
+    , m_content_manager(GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new()))
+    , m_view(GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+          "web-context", m_context.get(),
+          "user-content-manager", m_content_manager.get(),
+          "is-controlled-by-automation", automation == AutomationMode::On,
+          nullptr))))
 {
-    m_context = make_context(data_folder, automation);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, "vantrel");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vantrel");
 
-    m_content_manager = webkit_user_content_manager_new();
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-        "web-context", m_context,
-        "user-content-manager", m_content_manager,
-        "is-controlled-by-automation", automation == AutomationMode::On,
-        nullptr));
-    g_object_ref_sink(m_view);
-
-    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view.get());
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     if (automation == AutomationMode::On)
-        g_signal_connect(m_context, "automation-started", G_CALLBACK(on_automation_started), m_view);
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), m_view.get());
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, config.title.c_str());
@@ -93,34 +90,24 @@ MainWindow::MainWindow(WindowConfig const& config, std::filesystem::path const& 
     gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
     m_overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(m_overlay), GTK_WIDGET(m_view));
+    gtk_container_add(GTK_CONTAINER(m_overlay), GTK_WIDGET(m_view.get()));
     gtk_container_add(GTK_CONTAINER(m_window), m_overlay);
 
-    g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
-    g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
+    g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(m_view.get(), "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
-}
-
-MainWindow::~MainWindow()
-{
-    if (m_view)
-        g_object_unref(m_view);
-    if (m_content_manager)
-        g_object_unref(m_content_manager);
-    if (m_context)
-        g_object_unref(m_context);
 }
 
 void MainWindow::load(std::string const& uri)
 {
-    webkit_web_view_load_uri(m_view, uri.c_str());
+    webkit_web_view_load_uri(m_view.get(), uri.c_str());
 }
 
 void MainWindow::show()
 {
     gtk_widget_show_all(GTK_WIDGET(m_window));
     gtk_window_present(m_window);
-    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    gtk_widget_grab_focus(GTK_WIDGET(m_view.get()));
 }
 
 gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data)
@@ -145,15 +132,16 @@ gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpo
 
 void MainWindow::minimize() { gtk_window_iconify(m_window); }
 
-void MainWindow::toggle_maximize() { set_maximized(!is_maximized()); }
-
-void MainWindow::set_maximized(bool maximized)
+void MainWindow::toggle_maximize()
 {
-    if (maximized)
-        gtk_window_maximize(m_window);
+    if (is_maximized())
+        unmaximize();
     else
-        gtk_window_unmaximize(m_window);
+        maximize();
 }
+
+void MainWindow::maximize() { gtk_window_maximize(m_window); }
+void MainWindow::unmaximize() { gtk_window_unmaximize(m_window); }
 
 void MainWindow::close() { gtk_window_close(m_window); }
 

@@ -3,6 +3,7 @@
 // The one window "main": a frameless GtkWindow holding the main web view over our own scheme.
 
 #include "app/configuration.h"
+#include "gui/gobject_ref.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -21,21 +22,21 @@ enum class AutomationMode {
 class MainWindow {
 public:
     MainWindow(WindowConfig const& config, std::filesystem::path const& data_folder, AutomationMode automation);
-    ~MainWindow();
     MainWindow(MainWindow const&) = delete;
     MainWindow& operator=(MainWindow const&) = delete;
 
     GtkWindow* window() const { return m_window; }
-    WebKitWebView* view() const { return m_view; }
-    WebKitWebContext* context() const { return m_context; }
-    WebKitUserContentManager* content_manager() const { return m_content_manager; }
+    WebKitWebView* view() const { return m_view.get(); }
+    WebKitWebContext* context() const { return m_context.get(); }
+    WebKitUserContentManager* content_manager() const { return m_content_manager.get(); }
 
     void load(std::string const& uri);
     void show();
 
     void minimize();
     void toggle_maximize();
-    void set_maximized(bool maximized);
+    void maximize();
+    void unmaximize();
     void close();
     // Begins a move drag only while the button that started it is still held.
     bool start_dragging();
@@ -54,11 +55,13 @@ private:
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
 
+    GObjectRef<WebKitWebContext> m_context;
+    GObjectRef<WebKitUserContentManager> m_content_manager;
+    // Ours until the window is gone: pushes to the page may still look at it after the
+    // window's destruction has let go of the widget tree.
+    GObjectRef<WebKitWebView> m_view;
     GtkWindow* m_window { nullptr };
     GtkWidget* m_overlay { nullptr };
-    WebKitWebContext* m_context { nullptr };
-    WebKitUserContentManager* m_content_manager { nullptr };
-    WebKitWebView* m_view { nullptr };
     GdkWindowState m_state {};
 
     struct Press {

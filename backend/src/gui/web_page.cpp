@@ -58,11 +58,11 @@ struct WebPage::Batch {
 
 WebPage::WebPage(WebKitWebView* view)
     : m_view(view)
-{
-    m_load_handler = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    , m_load_started(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
         if (event == WEBKIT_LOAD_STARTED)
             static_cast<WebPage*>(self)->reset();
-    }), this);
+    }), this)
+{
 }
 
 WebPage::~WebPage()
@@ -118,10 +118,7 @@ void WebPage::reset()
 
 void WebPage::detach()
 {
-    if (m_load_handler) {
-        g_signal_handler_disconnect(m_view, m_load_handler);
-        m_load_handler = 0;
-    }
+    m_load_started.disconnect();
     {
         std::lock_guard lock(m_mutex);
         m_detached = true;

@@ -3,6 +3,7 @@
 // The page as the backend sees it: application events and per-call channels, pushed to the
 // main view in batches with a bound on what is in flight.
 
+#include "gui/gobject_ref.h"
 #include "ipc/channel.h"
 
 #include <webkit2/webkit2.h>
@@ -65,7 +66,7 @@ private:
     void delivered(Batch& batch);
 
     WebKitWebView* m_view;
-    gulong m_load_handler { 0 };
+    SignalConnection m_load_started;
     mutable std::mutex m_mutex;
     std::uint64_t m_generation { 1 };
     bool m_detached { false };

@@ -17,6 +17,47 @@ struct Dispatcher::Entry {
     Ordering ordering { Ordering::Concurrent };
 };
 
+// The command tasks that have not ended yet. A task holds a ticket in its coroutine frame, so
+// the count drops whether the task returns, throws or is destroyed unrun.
+class Dispatcher::TaskCount : public std::enable_shared_from_this<TaskCount> {
+public:
+    class Ticket {
+    public:
+        explicit Ticket(std::shared_ptr<TaskCount> count)
+            : m_count(std::move(count))
+        {
+            std::lock_guard lock(m_count->m_mutex);
+            ++m_count->m_running;
+        }
+        Ticket(Ticket&& other) noexcept = default;
+        Ticket(Ticket const&) = delete;
+        ~Ticket()
+        {
+            if (!m_count)
+                return;
+            std::lock_guard lock(m_count->m_mutex);
+            if (--m_count->m_running == 0)
+                m_count->m_idle.notify_all();
+        }
+
+    private:
+        std::shared_ptr<TaskCount> m_count;
+    };
+
+    Ticket ticket() { return Ticket(shared_from_this()); }
+
+    bool wait_until_idle(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_idle.wait_for(lock, limit, [this] { return m_running == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::size_t m_running { 0 };
+};
+
 struct Dispatcher::Strand {
     asio::strand<asio::thread_pool::executor_type> strand { asio::make_strand(runtime().get_executor()) };
 };
@@ -24,6 +65,7 @@ struct Dispatcher::Strand {
 Dispatcher::Dispatcher(StateRegistry& states)
     : m_states(states)
     , m_ordered(std::make_unique<Strand>())
+    , m_tasks(std::make_shared<TaskCount>())
 {
 }
 
@@ -71,7 +113,8 @@ void run_guarded(Reply& reply, Body&& body)
     }
 }
 
-asio::awaitable<void> run_async(AsyncCommand const& command, Invocation invocation, StateRegistry& states)
+template<typename Ticket>
+asio::awaitable<void> run_async(AsyncCommand const& command, Invocation invocation, StateRegistry& states, Ticket)
 {
     Reply& reply = *invocation.reply;
     std::exception_ptr failure;
@@ -106,12 +149,17 @@ bool Dispatcher::dispatch(Invocation& invocation)
         return true;
     }
     auto const& command = std::get<AsyncCommand>(entry.body);
-    auto task = run_async(command, std::move(invocation), m_states);
+    auto task = run_async(command, std::move(invocation), m_states, m_tasks->ticket());
     if (entry.ordering == Ordering::InArrivalOrder)
         asio::co_spawn(m_ordered->strand, std::move(task), asio::detached);
     else
         asio::co_spawn(runtime(), std::move(task), asio::detached);
     return true;
+}
+
+bool Dispatcher::wait_until_idle(std::chrono::milliseconds limit)
+{
+    return m_tasks->wait_until_idle(limit);
 }
 
 void Dispatcher::handle(Invocation invocation)

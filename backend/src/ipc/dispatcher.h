@@ -10,8 +10,11 @@
 
 #include <asio/awaitable.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -72,12 +75,18 @@ public:
 
     bool has(std::string const& name) const { return m_commands.contains(name); }
 
+    // Waits until every asynchronous command task has ended, for at most `limit`; answers
+    // whether they all did. A task that never ran counts as ended once it is destroyed.
+    bool wait_until_idle(std::chrono::milliseconds limit);
+
 private:
+    class TaskCount;
     struct Entry;
     std::unordered_map<std::string, std::unique_ptr<Entry>> m_commands;
     StateRegistry& m_states;
     struct Strand;
     std::unique_ptr<Strand> m_ordered;
+    std::shared_ptr<TaskCount> m_tasks;
 };
 
 }

@@ -21,6 +21,19 @@ asio::awaitable<void> SftpState::insert(std::string session_id, SftpSessionEntry
     }
 }
 
+namespace {
+
+asio::awaitable<void> close_entry(SftpSessionEntry& entry, SessionEnding ending)
+{
+    if (!entry.client)
+        co_return;
+    co_await entry.client->close();
+    if (entry.connection && ending == SessionEnding::Disconnect)
+        entry.connection->disconnect();
+}
+
+}
+
 asio::awaitable<void> SftpState::end_session(std::string const& session_id, SessionEnding ending)
 {
     auto guard = co_await m_mutex.lock();
@@ -29,11 +42,16 @@ asio::awaitable<void> SftpState::end_session(std::string const& session_id, Sess
         co_return;
     auto entry = std::move(it->second);
     m_sessions.erase(it);
-    if (!entry.client)
-        co_return;
-    co_await entry.client->close();
-    if (entry.connection && ending == SessionEnding::Disconnect)
-        entry.connection->disconnect();
+    co_await close_entry(entry, ending);
+}
+
+asio::awaitable<void> SftpState::end_all()
+{
+    auto guard = co_await m_mutex.lock();
+    auto sessions = std::move(m_sessions);
+    m_sessions.clear();
+    for (auto& [id, entry] : sessions)
+        co_await close_entry(entry, SessionEnding::Disconnect);
 }
 
 asio::awaitable<Result<std::shared_ptr<SftpClient>>> get_sftp_session(SftpState& state, std::string const& session_id)

@@ -42,6 +42,10 @@ public:
     // Removes the entry and, still holding the map, closes it as `ending` says.
     asio::awaitable<void> end_session(std::string const& session_id, SessionEnding ending);
 
+    // Ends every session as `end_session` with `SessionEnding::Disconnect`: the application
+    // is ending.
+    asio::awaitable<void> end_all();
+
 private:
     AsyncMutex m_mutex;
     std::unordered_map<std::string, SftpSessionEntry> m_sessions;

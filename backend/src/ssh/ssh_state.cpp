@@ -57,6 +57,19 @@ void SshState::dispose_shell(std::string const& session_id)
     taken->send(ShellClose {});
 }
 
+namespace {
+
+void end_session(SshSession& session)
+{
+    if (session.shell_tx)
+        session.shell_tx->send(ShellClose {});
+    // Handing the disconnect to the connection's loop does not wait on the network.
+    if (session.handle)
+        session.handle->disconnect();
+}
+
+}
+
 void SshState::disconnect(std::string const& session_id)
 {
     std::optional<SshSession> removed;
@@ -66,11 +79,16 @@ void SshState::disconnect(std::string const& session_id)
         return;
     removed = std::move(it->second);
     m_sessions.erase(it);
-    if (removed->shell_tx)
-        removed->shell_tx->send(ShellClose {});
-    // Handing the disconnect to the connection's loop does not wait on the network.
-    if (removed->handle)
-        removed->handle->disconnect();
+    end_session(*removed);
+}
+
+void SshState::disconnect_all()
+{
+    std::unordered_map<std::string, SshSession> removed;
+    std::lock_guard lock(m_mutex);
+    removed.swap(m_sessions);
+    for (auto& [id, session] : removed)
+        end_session(session);
 }
 
 std::optional<std::string> SshState::cwd(std::string const& session_id) const

@@ -52,6 +52,9 @@ public:
     // Removes the entry: its shell gets `ShellClose`, its connection a disconnect.
     void disconnect(std::string const& session_id);
 
+    // Removes every entry as `disconnect` does: the application is ending.
+    void disconnect_all();
+
     // The tracked working directory, if the session is known and has one.
     std::optional<std::string> cwd(std::string const& session_id) const;
 

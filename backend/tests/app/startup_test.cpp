@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,27 @@ TEST(Startup, FailingContextBuilderExitsWith101AndOneLine)
 {
     EXPECT_EXIT(run_with([](assets::AssetProvider) -> AppContext { throw std::runtime_error("bad table"); }, no_assets()),
         ::testing::ExitedWithCode(101), "the generated application context panicked during creation\n$");
+}
+
+void forbid_new_threads()
+{
+    // The process limit binds only without root's privileges.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        std::_Exit(2);
+    rlimit const none { 0, 0 };
+    setrlimit(RLIMIT_NPROC, &none);
+}
+
+TEST(Startup, RuntimeThatCannotStartItsThreadsExitsWith101AndOneLine)
+{
+    // A fresh process: threads a former test started would otherwise already be there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            forbid_new_threads();
+            run_with(build_app_context, no_assets());
+        },
+        ::testing::ExitedWithCode(101), "^failed to start the runtime: [^\n]+\n$");
 }
 
 TEST(Startup, NoDisplayExitsWith101)

@@ -1,12 +1,26 @@
 #include "support/gui/live_page.h"
 
 #include "gui/asset_scheme.h"
+#include "gui/gui_modules.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
 namespace vantrel::testing {
+
+namespace {
+
+std::string built_bootstrap()
+{
+    std::ifstream file(std::filesystem::path(VANTREL_UI_DIST) / "ipc-bootstrap.js", std::ios::binary);
+    if (!file)
+        throw std::runtime_error("the UI's build has no ipc-bootstrap.js: build the UI first");
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}
 
 bool LivePage::display_available()
 {
@@ -27,8 +41,10 @@ LivePage::LivePage(std::filesystem::path const& data_folder, ipc::Dispatcher& di
     m_window.emplace(m_context.config.main_window(), data_folder, gui::AutomationMode::Off);
     m_page = std::make_shared<gui::WebPage>(m_window->view());
     gui::register_asset_scheme(m_window->context(), m_window->view(), *m_provider);
-    m_modules.emplace(m_context.config, m_context.permissions, *m_window, *m_page, [] {}, nullptr);
-    m_bridge.emplace(m_window->content_manager(), m_window->view(), m_page, dispatcher, *m_modules);
+    m_modules.emplace(m_context.permissions);
+    gui::add_window_module(*m_modules, *m_window, m_context.config);
+    gui::add_event_module(*m_modules, *m_page);
+    m_bridge.emplace(m_window->content_manager(), m_window->view(), m_page, dispatcher, *m_modules, built_bootstrap());
     g_signal_connect(m_window->view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_FINISHED)
             *static_cast<bool*>(data) = true;

@@ -1,14 +1,15 @@
 #pragma once
 
 // A real main window and web view with our IPC bridge, page pushes and asset scheme, serving a
-// minimal page: for tests and benchmarks of what crosses between backend and page.
+// minimal page: for tests and benchmarks of what crosses between backend and page. The page
+// bootstrap is the UI's build of it.
 
 #include "app/app_context.h"
 #include "assets/asset_bundle.h"
 #include "ipc/dispatcher.h"
 #include "gui/ipc_bridge.h"
 #include "gui/main_window.h"
-#include "gui/module_commands.h"
+#include "gui/module_router.h"
 #include "gui/web_page.h"
 
 #include <chrono>
@@ -51,7 +52,7 @@ private:
     std::optional<assets::AssetProvider> m_provider;
     std::optional<gui::MainWindow> m_window;
     std::shared_ptr<gui::WebPage> m_page;
-    std::optional<gui::ModuleCommands> m_modules;
+    std::optional<gui::ModuleRouter> m_modules;
     std::optional<gui::IpcBridge> m_bridge;
     bool m_loaded { false };
 };

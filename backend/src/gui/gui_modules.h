@@ -1,0 +1,21 @@
+#pragma once
+
+// The GUI's own modules in the router's table: window, event, app, opener and process.
+
+#include "app/configuration.h"
+
+#include <functional>
+
+namespace vantrel::gui {
+
+class MainWindow;
+class ModuleRouter;
+class WebPage;
+
+void add_window_module(ModuleRouter& router, MainWindow& window, AppConfig const& config);
+void add_event_module(ModuleRouter& router, WebPage& page);
+void add_app_module(ModuleRouter& router, AppConfig const& config);
+void add_opener_module(ModuleRouter& router);
+void add_process_module(ModuleRouter& router, std::function<void()> request_restart);
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The GUI's own commands, "plugin:<module>|<command>": one table from command key to handler.
+// Every call is checked against the permission authority before it is routed; a key that is
+// allowed but has no handler answers that it is not available.
+
+#include "app/permissions.h"
+#include "base/result.h"
+#include "gui/runtime_module.h"
+#include "ipc/dispatcher.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantrel::gui {
+
+class ModuleRouter {
+public:
+    // Runs on the main thread and answers at once.
+    using Command = std::function<Result<Json>(Json const& args)>;
+
+    explicit ModuleRouter(PermissionAuthority const& permissions);
+
+    void add(std::string_view module, std::string_view command, Command handler);
+    void add(RuntimeModule module);
+
+    static bool is_module_command(std::string_view name) { return name.starts_with("plugin:"); }
+
+    // Main thread.
+    void handle(std::string const& key, std::string const& payload, std::unique_ptr<ipc::Reply> reply);
+
+    // Main thread: tells the runtime modules that the page started a new document.
+    void page_replaced() const;
+
+    PermissionAuthority const& permissions() const { return m_permissions; }
+
+private:
+    PermissionAuthority const& m_permissions;
+    std::unordered_map<std::string, Command> m_commands;
+    std::unordered_map<std::string, RuntimeModule> m_runtime_modules;
+};
+
+// The text field `name` of a command's argument object; a missing or mistyped one is a
+// decoding failure of the call.
+std::string text_argument(Json const& args, char const* name);
+
+}

@@ -1,0 +1,84 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createShellIpc, type PostMessage } from './shellIpc';
+
+const TOKEN = 'f'.repeat(64);
+
+function recordingPost(reply: (command: string) => Promise<unknown> = async () => null) {
+  const sent: [string, string, string][] = [];
+  const post: PostMessage = (message) => {
+    sent.push(message);
+    return reply(message[1]);
+  };
+  return { post, sent };
+}
+
+describe('the injected IPC object', () => {
+  it('sends [token, command, payload JSON] and keeps the token out of its own properties', async () => {
+    const { post, sent } = recordingPost();
+    const ipc = createShellIpc(post, TOKEN);
+    await ipc.invoke('ping');
+    await ipc.invoke('hosts_save', { hosts: [] });
+    expect(sent).toEqual([
+      [TOKEN, 'ping', '{}'],
+      [TOKEN, 'hosts_save', '{"hosts":[]}'],
+    ]);
+    expect(Object.isFrozen(ipc)).toBe(true);
+    const visible = Object.getOwnPropertyNames(ipc).map((name) => String((ipc as unknown as Record<string, unknown>)[name]));
+    expect(visible.join('\n')).not.toContain(TOKEN);
+  });
+
+  it('rejects with the text of a failure', async () => {
+    const { post } = recordingPost(async (command) => {
+      throw command === 'boom' ? new Error('Command boom not found') : 'plain text';
+    });
+    const ipc = createShellIpc(post, TOKEN);
+    await expect(ipc.invoke('boom')).rejects.toBe('Command boom not found');
+    await expect(ipc.invoke('other')).rejects.toBe('plain text');
+  });
+
+  it('delivers a batch in order, to the end even when one message throws, and holds the next batch for promises', async () => {
+    const ipc = createShellIpc(recordingPost().post, TOKEN);
+    const seen: unknown[] = [];
+    let release = () => {};
+    const ref = ipc.channel((message) => {
+      seen.push(message);
+      if (message === 'bad') throw new Error('handler fault');
+      if (message === 'slow') return new Promise<void>((resolve) => (release = resolve));
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(ipc.__deliver(ref.__channel__, { 0: 'a', 1: 'bad', 2: 'c' }, 0)).toBe(true);
+    expect(ipc.__deliver(ref.__channel__, ['{"n":1}'], 1)).toBe(true);
+    const held = ipc.__deliver(ref.__channel__, ['slow'], 0);
+    let done = false;
+    void Promise.resolve(held).then(() => (done = true));
+    await Promise.resolve();
+    expect(done).toBe(false);
+    release();
+    await held;
+    expect(seen).toEqual(['a', 'bad', 'c', { n: 1 }, 'slow']);
+    ipc.closeChannel(ref);
+    expect(ipc.__deliver(ref.__channel__, ['late'], 0)).toBe(true);
+    expect(seen).toHaveLength(5);
+  });
+
+  it('subscribes once per event name and unsubscribes when the last handler leaves', async () => {
+    const { post, sent } = recordingPost();
+    const ipc = createShellIpc(post, TOKEN);
+    const first = vi.fn();
+    const second = vi.fn();
+    const stopFirst = await ipc.listen('shortcut', first);
+    const stopSecond = await ipc.listen('shortcut', second);
+    ipc.__event({ 0: 'shortcut', 1: 'other' }, { 0: '"close-tab"', 1: '1' });
+    stopFirst();
+    ipc.__event(['shortcut'], ['"again"']);
+    stopSecond();
+    await Promise.resolve();
+    expect(first.mock.calls).toEqual([['close-tab']]);
+    expect(second.mock.calls).toEqual([['close-tab'], ['again']]);
+    expect(sent.map(([, command, payload]) => `${command} ${payload}`)).toEqual([
+      'plugin:event|listen {"event":"shortcut"}',
+      'plugin:event|listen {"event":"shortcut"}',
+      'plugin:event|unlisten {"event":"shortcut"}',
+    ]);
+  });
+});

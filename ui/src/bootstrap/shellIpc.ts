@@ -1,0 +1,110 @@
+import type { ChannelHandler, ChannelRef, ShellIpc } from '../lib/ipc';
+
+/** Hands one message to the backend; resolves with its reply, rejects with its failure. */
+export type PostMessage = (message: [token: string, command: string, payload: string]) => Promise<unknown>;
+
+/** Batches of channel texts or events, in order: an array, or an object keyed "0", "1", ... */
+export type Batch<T> = readonly T[] | Readonly<Record<string, T>>;
+
+/** What the backend calls in the page: the entry points of pushed messages. */
+export interface ShellDelivery {
+  /**
+   * A batch of channel messages, in order. The promise it returns holds the next batch back
+   * until every handler has taken its message.
+   */
+  __deliver(id: number, texts: Batch<string>, json: number | boolean): true | Promise<true>;
+  /** A batch of application events: names[i] with the JSON text payloads[i]. */
+  __event(names: Batch<string>, payloads: Batch<string>): true;
+}
+
+export type InjectedShellIpc = ShellIpc & ShellDelivery;
+
+function errorText(error: unknown): string {
+  return error !== null && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
+}
+
+// Keyed batches keep their order: integer keys enumerate in ascending order.
+function inOrder<T>(batch: Batch<T>): T[] {
+  return Object.values(batch);
+}
+
+/**
+ * The page's IPC object. `post` and `token` stay inside this closure: nothing of the object
+ * reveals them, and what the page changes on globals after start-up does not reach them.
+ */
+export function createShellIpc(post: PostMessage, token: string): InjectedShellIpc {
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const channels = new Map<number, ChannelHandler>();
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  let nextChannel = 1;
+
+  const send = (command: string, args: object | undefined) =>
+    post([token, String(command), stringify(args === undefined ? {} : args)]);
+
+  const ipc: InjectedShellIpc = {
+    invoke(command, args) {
+      return send(command, args).then(
+        (value) => value,
+        (error: unknown) => Promise.reject(errorText(error)),
+      );
+    },
+    channel(onMessage) {
+      const id = nextChannel++;
+      channels.set(id, onMessage);
+      return { __channel__: id };
+    },
+    closeChannel(ref: ChannelRef) {
+      if (ref && typeof ref.__channel__ === 'number') channels.delete(ref.__channel__);
+    },
+    async listen(event, handler) {
+      const name = String(event);
+      let set = listeners.get(name);
+      if (!set) {
+        set = new Set();
+        listeners.set(name, set);
+      }
+      set.add(handler);
+      await ipc.invoke('plugin:event|listen', { event: name });
+      const subscribed = set;
+      return () => {
+        subscribed.delete(handler);
+        if (subscribed.size === 0 && listeners.get(name) === subscribed) {
+          listeners.delete(name);
+          ipc.invoke('plugin:event|unlisten', { event: name }).catch(() => {});
+        }
+      };
+    },
+    __deliver(id, texts, json) {
+      const onMessage = channels.get(id);
+      if (!onMessage) return true;
+      const waits: Promise<unknown>[] = [];
+      for (const text of inOrder(texts)) {
+        try {
+          const result = onMessage(json ? parse(text) : text);
+          if (result && typeof result.then === 'function') waits.push(result.catch(() => {}));
+        } catch (error) {
+          console.error('channel handler failed', error);
+        }
+      }
+      return waits.length ? Promise.all(waits).then(() => true as const) : true;
+    },
+    __event(names, payloads) {
+      const payloadList = inOrder(payloads);
+      inOrder(names).forEach((name, index) => {
+        const set = listeners.get(name);
+        if (!set) return;
+        const payload: unknown = parse(payloadList[index]);
+        for (const handler of [...set]) {
+          try {
+            handler(payload);
+          } catch (error) {
+            console.error('event handler failed', error);
+          }
+        }
+      });
+      return true;
+    },
+  };
+  return Object.freeze(ipc);
+}
