@@ -16,11 +16,7 @@ const SHIFT = "\uE008";
 const ENTER = "\uE007";
 const RELEASE_ALL = "\uE000";
 
-// Terminal panes open from the home screen's host cards and its "open terminal" request; until
-// the workspace (pane chrome, tabs) and the home screen are in the app there is no pane to open.
-const WAITING_FOR_WORKSPACE = "needs the workspace's pane chrome and the home screen's host cards";
-
-describe("terminal panes", { skip: WAITING_FOR_WORKSPACE }, () => {
+describe("terminal panes", () => {
   let sshd;
   let display;
   let profile;
@@ -30,7 +26,9 @@ describe("terminal panes", { skip: WAITING_FOR_WORKSPACE }, () => {
     const folder = join(dataHome, "com.vantrel.app");
     mkdirSync(folder, { recursive: true });
     const host = (id, name, username) => ({ id, name, hostname: "127.0.0.1", port, username, authType: "password" });
-    writeFileSync(join(folder, "hosts.json"), JSON.stringify([host("e2e-host", "fixture", e2eUser), host("e2e-quit", "quitter", quitterUser)]));
+    // The built-in local host as the first start stores it; hosts on 127.0.0.1 keep it from being added.
+    const local = { id: "vantrel-localhost", name: "Localhost", hostname: "127.0.0.1", port: 22, username: "", authType: "local" };
+    writeFileSync(join(folder, "hosts.json"), JSON.stringify([local, host("e2e-host", "fixture", e2eUser), host("e2e-quit", "quitter", quitterUser)]));
   }
 
   before(async () => {
@@ -154,7 +152,10 @@ describe("terminal panes", { skip: WAITING_FOR_WORKSPACE }, () => {
   test("a login shell that exits at once ends with the five-attempt notice and leaves no session behind", async () => {
     await openHost("quitter");
     await waitForScreen((s) => s.includes("[Auto-reconnect failed after 5 attempts]"), "the give-up notice", 90000);
-    // Only the pane's last connection is left; every earlier one was closed before the next.
+    // Only the pane's last connection is left; every earlier one was closed before the next. The
+    // server's side of the one closed just now may still be ending, so allow it a moment to.
+    const deadline = Date.now() + 5000;
+    while (sshdProcessesOf(quitterUser) > 1 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
     assert.ok(sshdProcessesOf(quitterUser) <= 1, `sshd processes of ${quitterUser}: ${sshdProcessesOf(quitterUser)}`);
   });
 

@@ -1,21 +1,29 @@
-// How a person opens terminal panes in the window: from the home screen's host cards, or with the
-// home screen's "open terminal" request for a local shell.
+// How a person opens terminal panes in the window: back to the Home tab, then a host from its
+// host list, which opens the host in a new tab.
 
-// Opens a tab on the host from its card on the home screen, going back to Home first.
-export async function openHostTab(app, name) {
-  const card = `[aria-label="Connect to ${name}"]`;
-  // Until the card is shown and on top (the point at its centre hits it), ask for the Home tab.
-  await app.waitFor(
-    `const card = document.querySelector(${JSON.stringify(card)});
-     const box = card?.getBoundingClientRect();
-     if (box && box.width > 0 && card.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2))) return true;
-     [...document.querySelectorAll('[role=tablist] [role=tab]')].find((tab) => tab.textContent.includes('Home'))?.click();
-     return false;`,
-    `the card of ${name}`,
+const HOME_TAB = '[data-pane-id="vantrel-home"] .workspace-tab';
+
+// Clicks the open button of the first host on Home's list that `match` (run in the page on the
+// item's name and meta texts) accepts.
+async function openFromHome(app, match, what) {
+  await app.waitFor(`return !!document.querySelector(${JSON.stringify(HOME_TAB)});`, "the Home tab");
+  await app.click(HOME_TAB);
+  const index = await app.waitFor(
+    `const items = [...document.querySelectorAll('.home-hosts__item')];
+     const found = items.findIndex((item) => (${match})(item.querySelector('.home-hosts__name')?.textContent ?? '', item.querySelector('.home-hosts__meta')?.textContent ?? ''));
+     const open = items[found]?.querySelector('.home-hosts__open');
+     return open && open.offsetParent !== null ? found + 1 : null;`,
+    what,
   );
-  await app.click(card);
+  await app.click(`.home-hosts__item:nth-child(${index}) .home-hosts__open`);
 }
 
+// Opens a tab with a terminal on the host of that name.
+export async function openHostTab(app, name) {
+  await openFromHome(app, `(hostName) => hostName === ${JSON.stringify(name)}`, `${name} on Home's host list`);
+}
+
+// Opens a tab with a local shell, from the host that stands for this machine.
 export async function openLocalTerminal(app) {
-  await app.run("window.dispatchEvent(new CustomEvent('vantrel:home:open-terminal')); return true;");
+  await openFromHome(app, `(_, meta) => meta === 'local shell'`, "the local host on Home's host list");
 }
