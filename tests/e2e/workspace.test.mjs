@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 
@@ -70,16 +71,17 @@ const screenLines = (paneId) =>
   `[...document.querySelectorAll('[data-pane-host=${JSON.stringify(paneId)}] .terminal-panel-host .xterm-rows > div')].map((row) => row.textContent.replace(/\\u00a0/g, ' ').trim())`;
 const screenOf = async (paneId) => (await env.app.run(`return ${screenLines(paneId)};`)).join("\n");
 
-// Clicks into the pane's terminal and types a command line on the keyboard; resolves once the
-// output line `expect` shows on its own line.
+// Clicks into the pane's terminal and types a command line on the keyboard; resolves with the
+// first screen line that `expect` (a string for the whole line, or a RegExp) matches.
 async function runInTerminal(paneId, command, expect) {
+  const pattern = expect instanceof RegExp ? expect.source : `^${expect.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
   await env.app.waitFor(`return !!document.querySelector('[data-pane-host=${JSON.stringify(paneId)}] .terminal-panel-host .xterm-screen');`, "the terminal");
   await env.app.click(`[data-pane-host="${paneId}"] .terminal-panel-host .xterm-screen`);
   await env.app.waitFor(`return document.activeElement?.closest('[data-pane-host]')?.dataset.paneHost === ${JSON.stringify(paneId)};`, "the terminal to take the keys", 5000);
   activateWindow();
   xdotool(d(), "type", "--delay", "20", command);
   xdotool(d(), "key", "Return");
-  await env.app.waitFor(`return ${screenLines(paneId)}.includes(${JSON.stringify(expect)});`, `${expect} in the terminal`, 10000).catch(async (error) => {
+  return env.app.waitFor(`return ${screenLines(paneId)}.find((line) => new RegExp(${JSON.stringify(pattern)}).test(line));`, `${expect} in the terminal`, 10000).catch(async (error) => {
     throw new Error(`${error.message}; screen:\n${await screenOf(paneId)}`);
   });
 }
@@ -159,6 +161,7 @@ test("dragging a tab into the right half of a pane splits it, and the first pane
 });
 
 test("closing all tabs leaves no session behind", async () => {
+  const shellPid = (await runInTerminal(localPane, `echo shell-""pid $$`, /^shell-pid \d+$/)).split(" ")[1];
   const at = await screenPoint(`.workspace-tabs__scroll [role="tab"]`);
   xdotool(d(), "mousemove", String(at.x), String(at.y));
   xdotool(d(), "click", "3");
@@ -169,4 +172,7 @@ test("closing all tabs leaves no session behind", async () => {
   const deadline = Date.now() + 10000;
   while (sshdConnections() > 0 && Date.now() < deadline) await sleep(50);
   assert.equal(sshdConnections(), 0);
+  // The local shell ends with its pane.
+  while (existsSync(`/proc/${shellPid}`) && Date.now() < deadline) await sleep(50);
+  assert.equal(existsSync(`/proc/${shellPid}`), false, `local shell ${shellPid} still running`);
 });
