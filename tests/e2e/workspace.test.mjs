@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 
@@ -22,11 +23,18 @@ function sshdConnections() {
   return out === "" ? 0 : out.split("\n").length;
 }
 
+// Gives the app's X window the keyboard, for xdotool's keys. The toolkit's own 1x1 helper windows
+// (made by a drag) carry the same class and are skipped.
+function activateWindow() {
+  const windows = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n");
+  const window = windows.find((id) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", id)));
+  xdotool(d(), "windowactivate", "--sync", window);
+}
+
 // Clicks the field and types into it on the keyboard, replacing what it held.
 async function type(selector, text) {
   await env.app.click(selector);
-  const window = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n")[0];
-  xdotool(d(), "windowactivate", "--sync", window);
+  activateWindow();
   xdotool(d(), "key", "ctrl+a", "BackSpace");
   xdotool(d(), "type", "--delay", "40", text);
   await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
@@ -56,6 +64,26 @@ async function drag(from, to) {
   }
   await sleep(150);
   xdotool(d(), "mouseup", "1");
+}
+
+// Page code for the lines of the pane's terminal screen (the DOM renderer draws one row a line).
+const screenLines = (paneId) =>
+  `[...document.querySelectorAll('[data-pane-host=${JSON.stringify(paneId)}] .terminal-panel-host .xterm-rows > div')].map((row) => row.textContent.replace(/\\u00a0/g, ' ').trim())`;
+const screenOf = async (paneId) => (await env.app.run(`return ${screenLines(paneId)};`)).join("\n");
+
+// Clicks into the pane's terminal and types a command line on the keyboard; resolves with the
+// first screen line that `expect` (a string for the whole line, or a RegExp) matches.
+async function runInTerminal(paneId, command, expect) {
+  const pattern = expect instanceof RegExp ? expect.source : `^${expect.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`;
+  await env.app.waitFor(`return !!document.querySelector('[data-pane-host=${JSON.stringify(paneId)}] .terminal-panel-host .xterm-screen');`, "the terminal");
+  await env.app.click(`[data-pane-host="${paneId}"] .terminal-panel-host .xterm-screen`);
+  await env.app.waitFor(`return document.activeElement?.closest('[data-pane-host]')?.dataset.paneHost === ${JSON.stringify(paneId)};`, "the terminal to take the keys", 5000);
+  activateWindow();
+  xdotool(d(), "type", "--delay", "20", command);
+  xdotool(d(), "key", "Return");
+  return env.app.waitFor(`return ${screenLines(paneId)}.find((line) => new RegExp(${JSON.stringify(pattern)}).test(line));`, `${expect} in the terminal`, 10000).catch(async (error) => {
+    throw new Error(`${error.message}; screen:\n${await screenOf(paneId)}`);
+  });
 }
 
 const activePaneId = () => env.app.run(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId ?? null;`);
@@ -92,6 +120,7 @@ test("a host added in the editor opens in a tab and its pane connects", async ()
   sshPane = await env.app.waitFor(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId;`, "the new tab");
   await env.app.waitFor(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);
   assert.equal(sshdConnections(), 1);
+  await runInTerminal(sshPane, `echo remote-""before-split`, "remote-before-split");
 });
 
 test("the built-in local host opens a local session", async () => {
@@ -123,11 +152,16 @@ test("dragging a tab into the right half of a pane splits it, and the first pane
   assert.equal(await env.app.run(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome').dataset.mark ?? null;`), "kept");
   assert.equal(await paneStatus(sshPane), "true");
   assert.equal(sshdConnections(), 1, "no second login");
+  // Both terminals take keys after the split, and the first still shows what it showed before.
+  await runInTerminal(sshPane, `echo remote-""after-split`, "remote-after-split");
+  assert.ok((await screenOf(sshPane)).split("\n").includes("remote-before-split"), "the first terminal kept its screen");
+  await runInTerminal(localPane, `echo local-""after-split`, "local-after-split");
   assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /Workspace/);
   await env.app.screenshot("workspace-two-pane-split");
 });
 
 test("closing all tabs leaves no session behind", async () => {
+  const shellPid = (await runInTerminal(localPane, `echo shell-""pid $$`, /^shell-pid \d+$/)).split(" ")[1];
   const at = await screenPoint(`.workspace-tabs__scroll [role="tab"]`);
   xdotool(d(), "mousemove", String(at.x), String(at.y));
   xdotool(d(), "click", "3");
@@ -138,4 +172,7 @@ test("closing all tabs leaves no session behind", async () => {
   const deadline = Date.now() + 10000;
   while (sshdConnections() > 0 && Date.now() < deadline) await sleep(50);
   assert.equal(sshdConnections(), 0);
+  // The local shell ends with its pane.
+  while (existsSync(`/proc/${shellPid}`) && Date.now() < deadline) await sleep(50);
+  assert.equal(existsSync(`/proc/${shellPid}`), false, `local shell ${shellPid} still running`);
 });
