@@ -3,9 +3,10 @@
 //   until a large area is neither black nor a light window background);
 // - process-tree PSS once started; for the app also with four open terminal panes.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { appBinary, launchApp, makeProfile } from "../../tests/e2e/harness.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
+import { treePssMiB } from "../process_memory.mjs";
 
 const RUNS = 3;
 const PAINTED_PIXELS = 50000;
@@ -32,31 +33,6 @@ function contentPixels(display) {
   return count;
 }
 
-function treePssMiB(rootPid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const tree = [rootPid];
-  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  let kib = 0;
-  for (const pid of tree) {
-    try {
-      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      if (match) kib += Number(match[1]);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return kib / 1024;
-}
-
 async function measureStart(binary) {
   const display = await blackDisplay();
   const profile = makeProfile();
@@ -71,7 +47,7 @@ async function measureStart(binary) {
     }
   }
   await sleep(3000);
-  const pss = treePssMiB(child.pid);
+  const pss = treePssMiB(child.pid).mib;
   child.kill("SIGTERM");
   await new Promise((r) => child.once("exit", r));
   display.stop();
@@ -91,7 +67,7 @@ async function appWithFourTerminals() {
     }
     await sleep(3000);
     const pid = Number(execFileSync("pgrep", ["-P", String(app.driver.pid)]).toString().trim().split("\n")[0]);
-    return treePssMiB(pid);
+    return treePssMiB(pid).mib;
   } finally {
     await app.quit();
     profile.remove();

@@ -6,13 +6,13 @@
 //   terminal's write, and until the next animation frame after it (the frame that shows it);
 // - process-tree PSS of the app with four open terminal panes.
 // FLOOD_MB and ECHO_KEYS make a shorter run.
-import { readFileSync, writeFileSync, rmSync, chownSync } from "node:fs";
+import { chownSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { launchApp, makeProfile, startDisplay, repoRoot } from "../../tests/e2e/harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 import { openHostTab } from "../../tests/e2e/terminal_panes.mjs";
-import { mkdirSync, readdirSync } from "node:fs";
+import { treePssMiB } from "../process_memory.mjs";
 
 const FLOOD_BYTES = Number(process.env.FLOOD_MB ?? 100) * 1024 * 1024;
 const ECHO_KEYS = Number(process.env.ECHO_KEYS ?? 500);
@@ -23,32 +23,6 @@ function floodText() {
   const line = "the quick brown fox jumps over the lazy dog 0123456789 abcdefghijklmnopqrstuvwxyz\n";
   const count = Math.floor((FLOOD_BYTES - MARKER.length - 1) / line.length);
   return line.repeat(count) + `${MARKER}\n`;
-}
-
-// Proportional set size of a process and all its descendants, in MiB.
-function treePssMiB(rootPid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const tree = [rootPid];
-  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  let kib = 0;
-  for (const pid of tree) {
-    try {
-      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      if (match) kib += Number(match[1]);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return { mib: kib / 1024, processes: tree.length };
 }
 
 function appPid(driverPid) {
