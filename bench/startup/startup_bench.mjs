@@ -3,7 +3,7 @@
 //   until a large area is neither black nor a light window background);
 // - process-tree PSS once started; for the app also with four open terminal panes.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { appBinary, launchApp, makeProfile } from "../../tests/e2e/harness.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
 import { treePssMiB } from "../process_memory.mjs";
