@@ -8,6 +8,20 @@
 
 #include <string>
 
+namespace vantrel {
+
+VANTREL_RECORD_FIELDS(net::HttpHeader, "HttpHeader", field("name", &R::name), field("value", &R::value));
+
+VANTREL_RECORD_FIELDS(net::ClientConfig, "ClientConfig",
+    field("method", &R::method),
+    field("url", &R::url),
+    field("headers", &R::headers),
+    field("data", &R::data),
+    field("connectTimeout", &R::connect_timeout),
+    field("maxRedirections", &R::max_redirections));
+
+}
+
 namespace vantrel::net {
 
 namespace {

@@ -13,8 +13,6 @@
 namespace vantrel::sftp {
 
 struct SftpConnectArgs {
-    static constexpr std::string_view record_name = "SftpConnectArgs";
-    static constexpr std::size_t field_count = 8;
     std::string session_id;
     std::string host;
     std::optional<std::uint16_t> port;
@@ -23,120 +21,108 @@ struct SftpConnectArgs {
     std::optional<std::string> password;
     std::optional<std::string> private_key_path;
     std::optional<std::string> passphrase;
-
-    static SftpConnectArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("host"), r.optional<std::uint16_t>("port"),
-            r.required<std::string>("username"), r.required<std::string>("authType"), r.optional<std::string>("password"),
-            r.optional<std::string>("privateKeyPath"), r.optional<std::string>("passphrase") };
-    }
 };
 
 struct ListArgs {
-    static constexpr std::string_view record_name = "ListArgs";
-    static constexpr std::size_t field_count = 2;
     std::string session_id;
     std::optional<std::string> remote_path;
-
-    static ListArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.optional<std::string>("remotePath") };
-    }
 };
 
 struct PathArgs {
-    static constexpr std::string_view record_name = "PathArgs";
-    static constexpr std::size_t field_count = 2;
     std::string session_id;
     std::string remote_path;
-
-    static PathArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("remotePath") };
-    }
 };
 
 struct MoveArgs {
-    static constexpr std::string_view record_name = "MoveArgs";
-    static constexpr std::size_t field_count = 3;
     std::string session_id;
     std::string source_path;
     std::string destination_path;
-
-    static MoveArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("sourcePath"),
-            r.required<std::string>("destinationPath") };
-    }
 };
 
 struct DeleteArgs {
-    static constexpr std::string_view record_name = "DeleteArgs";
-    static constexpr std::size_t field_count = 3;
     std::string session_id;
     std::string remote_path;
-    bool is_dir;
-
-    static DeleteArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("remotePath"), r.required<bool>("isDir") };
-    }
+    bool is_dir { false };
 };
 
 struct WriteArgs {
-    static constexpr std::string_view record_name = "WriteArgs";
-    static constexpr std::size_t field_count = 3;
     std::string session_id;
     std::string remote_path;
     std::string content;
-
-    static WriteArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("remotePath"), r.required<std::string>("content") };
-    }
 };
 
 struct WriteB64Args {
-    static constexpr std::string_view record_name = "WriteB64Args";
-    static constexpr std::size_t field_count = 3;
     std::string session_id;
     std::string remote_path;
     std::string base64;
-
-    static WriteB64Args from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("remotePath"), r.required<std::string>("base64") };
-    }
 };
 
 struct UploadArgs {
-    static constexpr std::string_view record_name = "UploadArgs";
-    static constexpr std::size_t field_count = 4;
     std::string session_id;
     std::string local_path;
     std::string remote_path;
     std::optional<std::string> transfer_id;
-
-    static UploadArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("localPath"), r.required<std::string>("remotePath"),
-            r.optional<std::string>("transferId") };
-    }
 };
 
 struct DownloadArgs {
-    static constexpr std::string_view record_name = "DownloadArgs";
-    static constexpr std::size_t field_count = 4;
     std::string session_id;
     std::string remote_path;
     std::string local_path;
     std::optional<std::string> transfer_id;
-
-    static DownloadArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.required<std::string>("remotePath"), r.required<std::string>("localPath"),
-            r.optional<std::string>("transferId") };
-    }
 };
+
+}
+
+namespace vantrel {
+
+VANTREL_RECORD_FIELDS(sftp::SftpConnectArgs, "SftpConnectArgs",
+    field("sessionId", &R::session_id),
+    field("host", &R::host),
+    field("port", &R::port),
+    field("username", &R::username),
+    field("authType", &R::auth_type),
+    field("password", &R::password),
+    field("privateKeyPath", &R::private_key_path),
+    field("passphrase", &R::passphrase));
+
+VANTREL_RECORD_FIELDS(sftp::ListArgs, "ListArgs",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path));
+
+VANTREL_RECORD_FIELDS(sftp::PathArgs, "PathArgs",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path));
+
+VANTREL_RECORD_FIELDS(sftp::MoveArgs, "MoveArgs",
+    field("sessionId", &R::session_id),
+    field("sourcePath", &R::source_path),
+    field("destinationPath", &R::destination_path));
+
+VANTREL_RECORD_FIELDS(sftp::DeleteArgs, "DeleteArgs",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path),
+    field("isDir", &R::is_dir));
+
+VANTREL_RECORD_FIELDS(sftp::WriteArgs, "WriteArgs",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path),
+    field("content", &R::content));
+
+VANTREL_RECORD_FIELDS(sftp::WriteB64Args, "WriteB64Args",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path),
+    field("base64", &R::base64));
+
+VANTREL_RECORD_FIELDS(sftp::UploadArgs, "UploadArgs",
+    field("sessionId", &R::session_id),
+    field("localPath", &R::local_path),
+    field("remotePath", &R::remote_path),
+    field("transferId", &R::transfer_id));
+
+VANTREL_RECORD_FIELDS(sftp::DownloadArgs, "DownloadArgs",
+    field("sessionId", &R::session_id),
+    field("remotePath", &R::remote_path),
+    field("localPath", &R::local_path),
+    field("transferId", &R::transfer_id));
 
 }
