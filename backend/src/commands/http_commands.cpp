@@ -1,7 +1,7 @@
-#include "net/http_plugin.h"
+#include "commands/http_commands.h"
 
-#include "ipc/args.h"
 #include "base/base64.h"
+#include "ipc/args.h"
 #include "net/http_client.h"
 #include "net/http_request.h"
 #include "net/transfer_table.h"
