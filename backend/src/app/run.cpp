@@ -3,8 +3,8 @@
 #include "app/commands.h"
 #include "base/fatal.h"
 #include "base/runtime.h"
+#include "commands/http_commands.h"
 #include "gui/gui_app.h"
-#include "net/http_plugin.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 
 #include <functional>
 

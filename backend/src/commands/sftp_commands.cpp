@@ -1,9 +1,9 @@
 #include "commands/sftp_commands.h"
 
-#include "sftp/file_content_commands.h"
-#include "sftp/file_system_commands.h"
-#include "sftp/session_commands.h"
-#include "sftp/transfer_commands.h"
+#include "commands/sftp_file_content_commands.h"
+#include "commands/sftp_file_system_commands.h"
+#include "commands/sftp_session_commands.h"
+#include "commands/sftp_transfer_commands.h"
 
 namespace vantrel {
 

@@ -1,17 +1,65 @@
 #include "commands/ssh_commands.h"
 
+#include "ipc/args.h"
+#include "ipc/reply.h"
 #include "ssh/connect_and_authenticate.h"
 #include "ssh/exec_dispatch.h"
-#include "ipc/reply.h"
 #include "ssh/open_shell.h"
 #include "ssh/ssh_records.h"
 #include "ssh/ssh_state.h"
 
 namespace vantrel {
 
+VANTREL_RECORD_FIELDS(ssh::ConnectArgs, "ConnectArgs",
+    field("sessionId", &R::session_id),
+    field("host", &R::host),
+    field("port", &R::port),
+    field("username", &R::username),
+    field("authType", &R::auth_type),
+    field("password", &R::password),
+    field("privateKeyPath", &R::private_key_path),
+    field("passphrase", &R::passphrase),
+    field("keepaliveInterval", &R::keepalive_interval),
+    field("agentForwarding", &R::agent_forwarding));
+
+VANTREL_RECORD_FIELDS(ssh::EnvVar, "EnvVar", field("key", &R::key), field("value", &R::value));
+
+VANTREL_RECORD_FIELDS(ssh::ShellArgs, "ShellArgs",
+    field("sessionId", &R::session_id),
+    field("cols", &R::cols),
+    field("rows", &R::rows),
+    field("width", &R::width),
+    field("height", &R::height),
+    field("termEnv", &R::term_env),
+    field("localShellPath", &R::local_shell_path),
+    field_or_default("environmentVariables", &R::environment_variables));
+
+VANTREL_RECORD_FIELDS(ssh::InputArgs, "InputArgs", field("sessionId", &R::session_id), field("data", &R::data));
+
+VANTREL_RECORD_FIELDS(ssh::ResizeArgs, "ResizeArgs",
+    field("sessionId", &R::session_id),
+    field("cols", &R::cols),
+    field("rows", &R::rows),
+    field("width", &R::width),
+    field("height", &R::height));
+
+VANTREL_RECORD_FIELDS(ssh::ExecArgs, "ExecArgs",
+    field("sessionId", &R::session_id),
+    field("command", &R::command),
+    field("timeoutMs", &R::timeout_ms));
+
 namespace {
 
 using ssh::SshState;
+
+// {"stdout", "stderr", "code"}, or {"error"}.
+Json exec_reply(ssh::ExecResult const& result)
+{
+    if (!result)
+        return ipc::err(result.error());
+    auto const& output = result.value();
+    return Json { { "stdout", output.standard_output }, { "stderr", output.standard_error }, { "code", output.code } };
+}
 
 asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
 {
@@ -83,13 +131,13 @@ asio::awaitable<Result<Json>> ssh_dispose_shell(ipc::CommandCall call)
 asio::awaitable<Result<Json>> ssh_exec(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    co_return ssh::exec_result_json(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
+    co_return exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
 }
 
 asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    co_return ssh::exec_result_json(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
+    co_return exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
 }
 
 }

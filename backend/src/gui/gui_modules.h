@@ -2,7 +2,7 @@
 
 // The GUI's own modules in the router's table: window, event, app, opener and process.
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 #include <functional>
 

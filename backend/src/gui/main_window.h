@@ -2,7 +2,7 @@
 
 // The one window "main": a frameless GtkWindow holding the main web view over our own scheme.
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "gui/gobject_ref.h"
 
 #include <gtk/gtk.h>

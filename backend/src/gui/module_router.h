@@ -4,7 +4,7 @@
 // Every call is checked against the permission authority before it is routed; a key that is
 // allowed but has no handler answers that it is not available.
 
-#include "app/permissions.h"
+#include "config/permissions.h"
 #include "base/result.h"
 #include "gui/runtime_module.h"
 #include "ipc/dispatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/permissions.h"
+#include "config/permissions.h"
 #include "base/result.h"
 
 #include <string>

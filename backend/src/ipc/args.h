@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vantrel::ipc {
@@ -121,8 +123,8 @@ struct Decoder<std::vector<T>> {
     }
 };
 
-// A record type declares `static constexpr std::string_view record_name` and
-// `static T from_record(RecordReader&)`, reading its fields in declared order.
+// The earlier hand-kept form of a record: `record_name`, `field_count` and `from_record` kept in
+// step by hand. Do not write new records this way; use a field table (below).
 template<typename T>
 concept Record = requires(RecordReader& reader) {
     { T::record_name } -> std::convertible_to<std::string_view>;
@@ -177,6 +179,131 @@ struct Decoder<T> {
     }
 };
 
+// An argument record is declared once: a plain struct and, in the command code that decodes
+// it, its field table. This is the form to use for every record:
+//
+//   struct ResizeArgs {
+//       std::string session_id;
+//       std::uint16_t cols { 0 };
+//       std::optional<std::uint16_t> width;
+//   };
+//   VANTREL_RECORD_FIELDS(ResizeArgs, "ResizeArgs",
+//       field("sessionId", &R::session_id),
+//       field("cols", &R::cols),
+//       field("width", &R::width));
+//
+// The table yields both the decoder and the field count. Fields are read in table order (the
+// order of the array form); an optional member may be absent or null; `field_or_default` lets
+// a plain member be absent or null and keep its default. The compiler refuses a table that
+// leaves out a member of its struct. The struct needs nothing of this header, so a domain type
+// can be a record without its folder knowing the IPC layer. The macro is used at the scope of
+// namespace `vantrel` (or the global one).
+// Specialised by VANTREL_RECORD_FIELDS; the empty form marks a type that is no record.
+template<typename T>
+struct RecordFields { };
+
+template<typename Struct, typename Member>
+struct Field {
+    std::string_view key;
+    Member Struct::*member;
+    bool defaulted;
+};
+
+template<typename Struct, typename Member>
+constexpr Field<Struct, Member> field(std::string_view key, Member Struct::*member)
+{
+    return { key, member, false };
+}
+
+template<typename Struct, typename Member>
+constexpr Field<Struct, Member> field_or_default(std::string_view key, Member Struct::*member)
+{
+    return { key, member, true };
+}
+
+template<typename Struct, typename... Members>
+struct FieldTable {
+    std::string_view name;
+    std::tuple<Field<Struct, Members>...> fields;
+    static constexpr std::size_t count = sizeof...(Members);
+};
+
+template<typename Struct, typename... Members>
+constexpr FieldTable<Struct, Members...> record(std::string_view name, Field<Struct, Members>... fields)
+{
+    return { name, { fields... } };
+}
+
+namespace detail {
+
+// Converts to any member type, to count the members of an aggregate by brace initialisation.
+struct AnyMember {
+    template<typename M>
+    operator M() const;
+};
+
+template<typename T, std::size_t... I>
+constexpr bool brace_constructible(std::index_sequence<I...>)
+{
+    return requires { T { (void(I), AnyMember {})... }; };
+}
+
+template<typename T, std::size_t N = 0>
+constexpr std::size_t member_count()
+{
+    if constexpr (brace_constructible<T>(std::make_index_sequence<N + 1> {}))
+        return member_count<T, N + 1>();
+    else
+        return N;
+}
+
+template<typename T>
+struct is_optional : std::false_type { };
+template<typename T>
+struct is_optional<std::optional<T>> : std::true_type { };
+
+template<typename Struct, typename Member>
+void read_field(RecordReader& reader, Struct& record, Field<Struct, Member> const& field)
+{
+    if constexpr (is_optional<Member>::value) {
+        record.*field.member = reader.optional<typename Member::value_type>(field.key);
+    } else {
+        if (!field.defaulted) {
+            record.*field.member = reader.required<Member>(field.key);
+        } else if (auto value = reader.optional<Member>(field.key)) {
+            record.*field.member = std::move(*value);
+        }
+    }
+}
+
+}
+
+// Expands to the table of `Type`; `R` names `Type` inside the field list.
+#define VANTREL_RECORD_FIELDS(Type, name, ...)                                   \
+    template<>                                                                   \
+    struct vantrel::ipc::RecordFields<Type> {                                    \
+        using R = Type;                                                          \
+        static constexpr auto table = ::vantrel::ipc::record(name, __VA_ARGS__); \
+    }
+
+template<typename T>
+concept TabledRecord = requires { RecordFields<T>::table; };
+
+template<TabledRecord T>
+struct Decoder<T> {
+    static constexpr auto const& table = RecordFields<T>::table;
+    static_assert(table.count == detail::member_count<T>(), "an argument record's table names each of its members");
+
+    static T decode(Json const& value)
+    {
+        RecordReader reader(value, table.name, table.count);
+        T record {};
+        std::apply([&](auto const&... field) { (detail::read_field(reader, record, field), ...); }, table.fields);
+        reader.finish();
+        return record;
+    }
+};
+
 // Top-level keys of a payload whose value gives some field twice (or that are themselves
 // given twice), each with the reason its parameter cannot be decoded.
 using DuplicateFields = std::map<std::string, std::string, std::less<>>;
@@ -196,7 +323,7 @@ public:
     {
         try {
             Json const* value = find(key);
-            if constexpr (is_optional<T>::value) {
+            if constexpr (detail::is_optional<T>::value) {
                 if (!value)
                     return std::nullopt;
                 return Decoder<T>::decode(*value);
@@ -220,11 +347,6 @@ public:
     };
 
 private:
-    template<typename T>
-    struct is_optional : std::false_type { };
-    template<typename T>
-    struct is_optional<std::optional<T>> : std::true_type { };
-
     Json const* find(std::string_view key) const;
 
     std::string m_command;

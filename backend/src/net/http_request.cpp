@@ -10,26 +10,6 @@
 
 namespace vantrel::net {
 
-HttpHeader HttpHeader::from_record(ipc::RecordReader& reader)
-{
-    HttpHeader header;
-    header.name = reader.required<std::string>("name");
-    header.value = reader.required<std::string>("value");
-    return header;
-}
-
-ClientConfig ClientConfig::from_record(ipc::RecordReader& reader)
-{
-    ClientConfig config;
-    config.method = reader.required<std::string>("method");
-    config.url = reader.required<std::string>("url");
-    config.headers = reader.required<std::vector<HttpHeader>>("headers");
-    config.data = reader.optional<std::string>("data");
-    config.connect_timeout = reader.optional<std::uint64_t>("connectTimeout");
-    config.max_redirections = reader.optional<std::uint32_t>("maxRedirections");
-    return config;
-}
-
 namespace {
 
 bool is_token(std::string_view text)

@@ -3,7 +3,6 @@
 // The request the page describes with `fetch`, and its checked form that a transfer is built from.
 
 #include "base/result.h"
-#include "ipc/args.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,10 +16,6 @@ namespace vantrel::net {
 struct HttpHeader {
     std::string name;
     std::string value;
-
-    static constexpr std::string_view record_name = "HttpHeader";
-    static constexpr std::size_t field_count = 2;
-    static HttpHeader from_record(ipc::RecordReader& reader);
 };
 
 // The `clientConfig` argument of `fetch`. `data` is the request body in base64 (null for none),
@@ -32,10 +27,6 @@ struct ClientConfig {
     std::optional<std::string> data;
     std::optional<std::uint64_t> connect_timeout;
     std::optional<std::uint32_t> max_redirections;
-
-    static constexpr std::string_view record_name = "ClientConfig";
-    static constexpr std::size_t field_count = 6;
-    static ClientConfig from_record(ipc::RecordReader& reader);
 };
 
 struct HttpRequest {

@@ -27,12 +27,4 @@ asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::c
     co_return co_await exec_local(std::move(args.command), timeout);
 }
 
-Json exec_result_json(ExecResult const& result)
-{
-    if (!result)
-        return Json { { "error", result.error() } };
-    auto const& output = result.value();
-    return Json { { "stdout", output.standard_output }, { "stderr", output.standard_error }, { "code", output.code } };
-}
-
 }

@@ -2,7 +2,6 @@
 
 // One-shot commands of a session: on its host, or on this machine for a local session.
 
-#include "ipc/json.h"
 #include "ssh/exec_result.h"
 #include "ssh/ssh_records.h"
 #include "ssh/ssh_state.h"
@@ -18,8 +17,5 @@ inline constexpr std::chrono::milliseconds exec_tool_default_timeout { 120000 };
 
 // "Not connected" for an unknown session; the map lock is held only for the look-up.
 asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::chrono::milliseconds default_timeout);
-
-// {"stdout", "stderr", "code"}, or {"error"}.
-Json exec_result_json(ExecResult const& result);
 
 }

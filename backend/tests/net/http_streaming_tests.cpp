@@ -1,7 +1,7 @@
 // The response of a fetch as the page sees it: head first, body in pieces as they arrive,
 // paused while unread, and stopped by a cancel.
 
-#include "net/http_plugin.h"
+#include "commands/http_commands.h"
 #include "net/plugin_calls.h"
 #include "net/test_http_server.h"
 #include "net/transfer.h"

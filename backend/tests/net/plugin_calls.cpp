@@ -2,7 +2,7 @@
 
 #include "base/runtime.h"
 #include "base/base64.h"
-#include "net/http_plugin.h"
+#include "commands/http_commands.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

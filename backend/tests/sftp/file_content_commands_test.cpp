@@ -1,7 +1,7 @@
 #include "command_fixture.h"
 
 #include "base/utf8.h"
-#include "sftp/file_content_commands.h"
+#include "commands/sftp_file_content_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

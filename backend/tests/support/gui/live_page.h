@@ -4,7 +4,7 @@
 // minimal page: for tests and benchmarks of what crosses between backend and page. The page
 // bootstrap is the UI's build of it.
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "assets/asset_bundle.h"
 #include "ipc/dispatcher.h"
 #include "gui/ipc_bridge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Which of the shell's own module commands the page may call, and with which URL scopes.
+// Which of the GUI's own module commands the page may call, and with which URL scopes.
 // The application's backend commands are not governed here: every one may be called.
 
 #include <map>

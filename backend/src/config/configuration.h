@@ -63,7 +63,7 @@ struct AppConfig {
     std::string version;
     std::string identifier;
     std::vector<WindowConfig> windows;
-    // No content-security policy of the shell's own: the page carries its policy.
+    // No content-security policy of the GUI's own: the page carries its policy.
     std::optional<std::string> csp;
     std::string frontend_dist;
     std::optional<DevServer> dev_server; // development builds only

@@ -1,8 +1,8 @@
-#include "sftp/file_system_commands.h"
+#include "commands/sftp_file_system_commands.h"
 
+#include "ipc/reply.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
-#include "ipc/reply.h"
 
 namespace vantrel::sftp {
 

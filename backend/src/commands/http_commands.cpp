@@ -1,12 +1,26 @@
-#include "net/http_plugin.h"
+#include "commands/http_commands.h"
 
-#include "ipc/args.h"
 #include "base/base64.h"
+#include "ipc/args.h"
 #include "net/http_client.h"
 #include "net/http_request.h"
 #include "net/transfer_table.h"
 
 #include <string>
+
+namespace vantrel {
+
+VANTREL_RECORD_FIELDS(net::HttpHeader, "HttpHeader", field("name", &R::name), field("value", &R::value));
+
+VANTREL_RECORD_FIELDS(net::ClientConfig, "ClientConfig",
+    field("method", &R::method),
+    field("url", &R::url),
+    field("headers", &R::headers),
+    field("data", &R::data),
+    field("connectTimeout", &R::connect_timeout),
+    field("maxRedirections", &R::max_redirections));
+
+}
 
 namespace vantrel::net {
 

@@ -3,8 +3,8 @@
 // Listing a folder and creating, moving and removing entries, on a session's host or, for a
 // local session, on this machine. Each command runs its requests one after the other.
 
+#include "commands/sftp_records.h"
 #include "ipc/json.h"
-#include "sftp/sftp_args.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/configuration.h"
-#include "app/permissions.h"
+#include "config/configuration.h"
+#include "config/permissions.h"
 #include "assets/asset_provider.h"
 
 namespace vantrel {
 
-// Everything the shell needs to open the window, serve the page and check its calls.
+// Everything the GUI needs to open the window, serve the page and check its calls.
 struct AppContext {
     AppConfig config;
     assets::AssetProvider assets;

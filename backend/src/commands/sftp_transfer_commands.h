@@ -4,9 +4,9 @@
 // events when the caller names the transfer. Local paths must lie in the home folder or the
 // system temporary folder.
 
+#include "commands/sftp_records.h"
 #include "ipc/channel.h"
 #include "ipc/json.h"
-#include "sftp/sftp_args.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>

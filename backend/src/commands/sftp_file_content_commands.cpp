@@ -1,10 +1,10 @@
-#include "sftp/file_content_commands.h"
+#include "commands/sftp_file_content_commands.h"
 
-#include "base/utf8.h"
 #include "base/base64.h"
+#include "base/utf8.h"
+#include "ipc/reply.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
-#include "ipc/reply.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sftp/session_commands.h"
+#include "commands/sftp_session_commands.h"
 
 #include "ipc/reply.h"
 #include "sftp/sftp_over_ssh.h"

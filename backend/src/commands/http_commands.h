@@ -1,6 +1,6 @@
 #pragma once
 
-// The shell's http module: the page's fetch, carried out over libcurl with a streaming body.
+// The http module: the page's fetch, carried out over libcurl with a streaming body.
 // Its commands ("plugin:http|<command>") and their JSON replies:
 //   fetch {clientConfig}  -> the resource id (number) of the prepared request; see ClientConfig
 //   fetch_send {rid}      -> {status, statusText, url, headers: [[name, value], ...], rid} as soon

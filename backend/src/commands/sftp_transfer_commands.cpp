@@ -1,8 +1,8 @@
-#include "sftp/transfer_commands.h"
+#include "commands/sftp_transfer_commands.h"
 
+#include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
-#include "ipc/reply.h"
 #include "sftp/upload.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // Opening and closing SFTP sessions: on a connection of their own, on the connection of the
 // terminal session with the same id, or on the local file system.
 
+#include "commands/sftp_records.h"
 #include "ipc/json.h"
-#include "sftp/sftp_args.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 

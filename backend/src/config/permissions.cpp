@@ -1,4 +1,4 @@
-#include "app/permissions.h"
+#include "config/permissions.h"
 
 #include <vector>
 #include <utility>

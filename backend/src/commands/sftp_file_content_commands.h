@@ -3,8 +3,8 @@
 // Whole file contents inside one reply or argument, up to 26,214,400 bytes: larger files go
 // through the transfers.
 
+#include "commands/sftp_records.h"
 #include "ipc/json.h"
-#include "sftp/sftp_args.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>
