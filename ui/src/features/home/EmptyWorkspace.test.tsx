@@ -5,7 +5,7 @@ import { LOCALHOST_HOST_ID } from '../../store/localHost';
 import { HOME_PANE_ID, homePaneInitial, MAX_TABS, newPaneState, type PaneKind } from '../../store/paneRecords';
 import { initialAppState, useAppStore } from '../../store/useAppStore';
 import type { Host } from '../../types/records';
-import { appendSavedWorkspace } from '../savedWorkspaces/savedWorkspacesStorage';
+import { appendSavedWorkspace, readSavedWorkspaces } from '../savedWorkspaces/savedWorkspacesStorage';
 import { EmptyWorkspace } from './EmptyWorkspace';
 
 const local: Host = { id: LOCALHOST_HOST_ID, name: 'Localhost', hostname: 'localhost', port: 22, username: 'me', authType: 'local' };
@@ -98,5 +98,30 @@ describe('EmptyWorkspace', () => {
     fireEvent.contextMenu(card, { clientX: 1, clientY: 1 });
     act(() => fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' })));
     expect(screen.queryByRole('button', { name: 'Open workspace Ops' })).toBeNull();
+  });
+
+  it('edits a saved workspace in its details dialog and writes only on Save', () => {
+    appendSavedWorkspace('Ops', {
+      version: 1,
+      tabPanes: [{ hostId: 'h1', kind: 'terminal' }, { hostId: 'gone', kind: 'sftp' }],
+      workspaceLayout: { type: 'horizontal', left: { type: 'leaf', slot: 0 }, right: { type: 'leaf', slot: 1 } },
+    });
+    screenOf();
+    fireEvent.contextMenu(screen.getByRole('button', { name: 'Open workspace Ops' }), { clientX: 1, clientY: 1 });
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+    const dialog = screen.getByRole('dialog', { name: 'Workspace details' });
+    expect(dialog.textContent).toContain('web (ops@web.lan:22)');
+    expect(dialog.textContent).toContain('gone');
+    expect(dialog.textContent).toContain('layout: horizontal');
+    fireEvent.change(screen.getByRole('textbox', { name: 'Name' }), { target: { value: 'Ops 2' } });
+    fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[0]);
+    expect((screen.getByRole('button', { name: 'Remove' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(readSavedWorkspaces()[0].snapshot.tabPanes).toHaveLength(2);
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
+    const [saved] = readSavedWorkspaces();
+    expect(saved.name).toBe('Ops 2');
+    expect(saved.snapshot.tabPanes).toEqual([{ hostId: 'gone', kind: 'sftp' }]);
+    expect(saved.snapshot.workspaceLayout).toEqual({ type: 'leaf', slot: 0 });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -2,7 +2,15 @@ import { useCallback, useEffect, useState, type KeyboardEvent, type MouseEvent }
 import { useShallow } from 'zustand/react/shallow';
 import { useAppStore } from '../../store/useAppStore';
 import type { Host } from '../../types/records';
-import { removeSavedWorkspace, type SavedWorkspaceItem } from '../savedWorkspaces/savedWorkspacesStorage';
+import { pushToast } from '../../lib/uiFeedback';
+import { SavedWorkspaceDetailsDialog } from '../savedWorkspaces/SavedWorkspaceDetailsDialog';
+import {
+  readSavedWorkspaces,
+  removeSavedWorkspace,
+  updateSavedWorkspace,
+  type SavedWorkspaceItem,
+} from '../savedWorkspaces/savedWorkspacesStorage';
+import { STORAGE_WRITE_FAILED_MESSAGE } from '../savedWorkspaces/useWorkspaceTabBarSavedWorkspaces';
 import { useSavedWorkspaces } from '../savedWorkspaces/useSavedWorkspaces';
 import { paneCountLabel } from '../savedWorkspaces/workspaceSnapshot';
 import { clockDate, clockTime, greetingFor } from './clock';
@@ -173,7 +181,9 @@ function WorkspaceCard({ item, onMenu }: { item: SavedWorkspaceItem; onMenu: (ev
 
 function WorkspacesSection() {
   const items = useSavedWorkspaces();
+  const hosts = useAppStore((s) => s.hosts);
   const [menu, setMenu] = useState<MenuAt>(null);
+  const [editing, setEditing] = useState<SavedWorkspaceItem | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   if (items.length === 0) return null;
   const menuItem = menu ? items.find((item) => item.id === menu.id) : undefined;
@@ -201,9 +211,21 @@ function WorkspacesSection() {
           onClose={closeMenu}
           items={[
             { label: 'Open', act: () => homeEvent('vantrel:home:load-workspace', menuItem) },
+            // Read anew: the list shown may be older than what is stored.
+            { label: 'Edit', act: () => setEditing(readSavedWorkspaces().find((item) => item.id === menuItem.id) ?? null) },
             'divider',
             { label: 'Delete', act: () => removeSavedWorkspace(menuItem.id), danger: true },
           ]}
+        />
+      )}
+      {editing && (
+        <SavedWorkspaceDetailsDialog
+          item={editing}
+          hosts={hosts}
+          onClose={() => setEditing(null)}
+          onSave={(id, patch) => {
+            if (!updateSavedWorkspace(id, patch)) pushToast(STORAGE_WRITE_FAILED_MESSAGE, { tone: 'error' });
+          }}
         />
       )}
     </>
