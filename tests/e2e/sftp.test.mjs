@@ -89,20 +89,19 @@ describe("file browser", () => {
     await app.command("POST", `/element/${id}/value`, { text });
   }
 
-  // A real right click on the element, as the pointer gives it.
+  // Where the element's middle is on the X screen (the window has no frame).
+  async function screenPoint(selector, share = 0.5) {
+    const rect = await app.windowRect();
+    const box = await app.run(`const r = document.querySelector(args[0]).getBoundingClientRect();
+      return { x: Math.round(r.left + r.width * args[1]), y: Math.round(r.top + r.height / 2) };`, selector, share);
+    return { x: rect.x + box.x, y: rect.y + box.y };
+  }
+
+  // A real right click with the X pointer.
   async function rightClick(selector) {
-    const id = await element(selector);
-    await app.command("POST", "/actions", {
-      actions: [{
-        type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": id }, x: 0, y: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      }],
-    });
-    await app.command("DELETE", "/actions");
+    const { x, y } = await screenPoint(selector, 0.3);
+    xdotool(display.display, "mousemove", String(x), String(y));
+    xdotool(display.display, "click", "3");
   }
 
   async function menuItem(label) {
@@ -203,16 +202,13 @@ describe("file browser", () => {
     writeFileSync(first, "from the desktop\n");
     writeFileSync(second, randomBytes(256 * 1024));
 
-    const rect = await app.windowRect();
     const source = spawn(join(work, "drag_source"), ["1500", "40", first, second], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
     try {
       await new Promise((resolve, reject) => {
         source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
         source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
       });
-      const box = await app.run(`const r = document.querySelector(${JSON.stringify(`${row(`${remoteRoot}/docs`)} .sftp-row__main`)}).getBoundingClientRect();
-        return { x: Math.round(r.left + r.width / 3), y: Math.round(r.top + r.height / 2) };`);
-      const target = { x: rect.x + box.x, y: rect.y + box.y };
+      const target = await screenPoint(`${row(`${remoteRoot}/docs`)} .sftp-row__main`, 0.3);
       xdotool(display.display, "mousemove", "1600", "140");
       xdotool(display.display, "mousedown", "1");
       // The pointer travels as a hand does, so that both sides see the drag's motion.
@@ -231,6 +227,7 @@ describe("file browser", () => {
     const deadline = Date.now() + 30000;
     const uploaded = [join(remoteRoot, "docs", "dropped one.txt"), join(remoteRoot, "docs", "second.bin")];
     while (!uploaded.every((p) => existsSync(p) && readFileSync(p).length > 0) && Date.now() < deadline) await sleep(100);
+    assert.ok(existsSync(uploaded[0]), `uploaded; the panel shows: ${await app.run("return document.querySelector('.sftp-panel__list').textContent;")}`);
     assert.equal(readFileSync(uploaded[0], "utf8"), "from the desktop\n");
     assert.ok(readFileSync(uploaded[1]).equals(readFileSync(second)));
     await waitForRow(`${remoteRoot}/docs/dropped one.txt`);
