@@ -62,4 +62,5 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
 export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
   home: () => import('../features/home/HomeTab'),
+  sftp: () => import('../features/sftp/SftpPane'),
 };
