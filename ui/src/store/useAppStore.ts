@@ -6,6 +6,7 @@ import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPrefe
 import { appAlert } from '../lib/appDialogs';
 import { debugLog } from '../lib/debugLog';
 import * as workspace from '../features/workspace/workspaceActions';
+import * as editorTabs from '../features/editor/editorTabActions';
 import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from '../features/workspace/workspaceGroups';
 import {
   containsLeaf,
@@ -52,6 +53,13 @@ export interface AppActions {
   swapPanesInWorkspace(a: string, b: string): boolean;
   removePane(paneId: string): void;
   toggleSplitOrientation(): void;
+  openEditorTab(file: { hostId: string; editorPath: string }): string | null;
+  activateEditorTab(paneId: string, path: string): void;
+  closeEditorTab(paneId: string, path: string): void;
+  reorderEditorTab(paneId: string, dragged: string, target: string, side: 'before' | 'after'): void;
+  splitEditorViewInPane(paneId: string, path: string, zone: SplitDropZone): void;
+  closeEditorSplitInPane(paneId: string): void;
+  splitEditorTabToTargetPane(sourceId: string, path: string, targetId: string, zone: SplitDropZone): string | null;
 }
 
 export type AppState = AppStateData & AppActions;
@@ -195,4 +203,24 @@ export const useAppStore = create<AppState>()((set, get) => ({
   removePane: (paneId) => set((s) => workspace.removePane(s, paneId) ?? s),
 
   toggleSplitOrientation: () => set((s) => workspace.toggleSplitOrientation(s) ?? s),
+
+  openEditorTab: ({ hostId, editorPath }) => {
+    const { change, paneId } = editorTabs.openEditorTab(get(), hostId, editorPath, randomId());
+    if (change) set(change);
+    return paneId;
+  },
+  activateEditorTab: (paneId, path) => set((s) => editorTabs.activateEditorTab(s, paneId, path) ?? s),
+  closeEditorTab: (paneId, path) => set((s) => editorTabs.closeEditorTab(s, paneId, path) ?? s),
+  reorderEditorTab: (paneId, dragged, target, side) => set((s) => editorTabs.reorderEditorTab(s, paneId, dragged, target, side) ?? s),
+  splitEditorViewInPane: (paneId, path, zone) => set((s) => editorTabs.splitEditorViewInPane(s, paneId, path, zone) ?? s),
+  closeEditorSplitInPane: (paneId) => set((s) => editorTabs.closeEditorSplitInPane(s, paneId) ?? s),
+  splitEditorTabToTargetPane: (sourceId, path, targetId, zone) => {
+    debugLog('editor-split', 'splitEditorTabToTargetPane called', { sourceId, path, targetId, zone });
+    const newPaneId = randomId();
+    const change = editorTabs.splitEditorTabToTargetPane(get(), sourceId, path, targetId, zone, newPaneId);
+    if (!change) return null;
+    set(change);
+    debugLog('editor-split', 'splitEditorTabToTargetPane applied', { sourceId, path, targetId, zone, newPaneId });
+    return newPaneId;
+  },
 }));
