@@ -81,7 +81,11 @@ export function PaneEditorTabs({ paneId }: { paneId: string }) {
                 setDragged(path);
                 useAppStore.getState().setDraggingEditorTab({ sourcePaneId: paneId, editorPath: path });
               }}
-              onDragEnd={endDrag}
+              onDragEnd={(event) => {
+                // The header's own drag-end would take the tab for a dragged pane.
+                event.stopPropagation();
+                endDrag();
+              }}
               onDragOver={(event) => over(event, path)}
               onDrop={(event) => drop(event, path)}
               onClick={() => {
