@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "gui/app_menu.h"
 #include "gui/asset_scheme.h"
+#include "gui/file_drop.h"
 #include "gui/gui_modules.h"
 #include "gui/ipc_bridge.h"
 #include "gui/main_window.h"
@@ -53,6 +54,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     auto page = std::make_shared<WebPage>(window.view());
     register_asset_scheme(window.context(), window.view(), context.assets);
     set_window_icon(window.window(), context.assets);
+    install_file_drop(window.view(), page);
 
     GuiEnding ending = GuiEnding::Quit;
     ModuleRouter router(context.permissions);

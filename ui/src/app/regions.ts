@@ -54,5 +54,6 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
  */
 export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
+  sftp: () => import('../features/sftp/SftpPane'),
   editor: () => import('../features/editor/EditorPanel'),
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+// Local paths of files dragged from the desktop onto the main view. The page's File objects
+// carry no path, so the window hands the paths to the page itself, as the event
+// "window:fileDrop" with {paths}. It comes when the drag's data reaches the view, which is
+// before the page sees the drop.
+
+#include "ipc/channel.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace vantrel::gui {
+
+void install_file_drop(WebKitWebView* view, std::weak_ptr<ipc::PageLink> page);
+
+}

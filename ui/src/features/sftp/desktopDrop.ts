@@ -1,0 +1,53 @@
+import { isNativeShell, listenBridge } from '../../nativeApi';
+import type { DroppedFile } from './sftpTransport';
+
+// The page's File objects carry no local path; the window reports the paths of a desktop drag
+// as "window:fileDrop" when the drag's data reaches it, before the page sees the drop.
+const NOTICE_WAIT_MS = 1000;
+
+let heldPaths: string[] = [];
+let waiters: Array<() => void> = [];
+let stop: (() => void) | null = null;
+
+/** Starts taking the window's drop notices; the first panel calls it, later calls do nothing. */
+export function watchDesktopDrops(): void {
+  if (stop || !isNativeShell()) return;
+  stop = listenBridge<{ paths?: unknown }>('window:fileDrop', (payload) => {
+    heldPaths = Array.isArray(payload?.paths) ? payload.paths.filter((p): p is string => typeof p === 'string') : [];
+    const woken = waiters;
+    waiters = [];
+    for (const wake of woken) wake();
+  });
+}
+
+function baseName(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1);
+}
+
+/** Gives each dropped file the path of the same name from the window's notice (used once each). */
+export function matchDroppedPaths(files: readonly DroppedFile[], paths: readonly string[]): DroppedFile[] {
+  const unused = [...paths];
+  return files.map((file) => {
+    if (file.path) return file;
+    const index = unused.findIndex((path) => baseName(path) === file.name);
+    if (index < 0) return file;
+    const [path] = unused.splice(index, 1);
+    return { ...file, path };
+  });
+}
+
+/** The dropped files with their local paths; the notice of this drag is used up by it. */
+export async function withDesktopPaths(files: readonly DroppedFile[]): Promise<DroppedFile[]> {
+  if (heldPaths.length === 0 && stop) {
+    await new Promise<void>((resolve) => {
+      const timer = setTimeout(resolve, NOTICE_WAIT_MS);
+      waiters.push(() => {
+        clearTimeout(timer);
+        resolve();
+      });
+    });
+  }
+  const matched = matchDroppedPaths(files, heldPaths);
+  heldPaths = [];
+  return matched;
+}
