@@ -3,6 +3,7 @@ import { regions } from './app/regions';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls } from './components/WindowControls';
+import { useEditorOpening } from './features/editor/useEditorOpening';
 import { deleteHost, saveHost } from './features/workspace/hostActions';
 import { HostModal } from './features/workspace/HostModal';
 import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab } from './features/home/tabOpeners';
@@ -41,6 +42,7 @@ export function App() {
   const workspaceLayout = useAppStore((s) => s.workspaceLayout);
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
 
+  useEditorOpening();
   const [hostEditor, setHostEditor] = useState<HostEditorState>({ open: false, host: null });
   const [newTabPickerOpen, setNewTabPickerOpen] = useState(false);
   const [sidebarVisible, setSidebarVisible] = useState(false);

@@ -63,4 +63,5 @@ export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
   home: () => import('../features/home/HomeTab'),
   sftp: () => import('../features/sftp/SftpPane'),
+  editor: () => import('../features/editor/EditorPanel'),
 };

@@ -7,6 +7,7 @@ import { appAlert } from '../lib/appDialogs';
 import { debugLog } from '../lib/debugLog';
 import * as workspace from '../features/workspace/workspaceActions';
 import { appendWorkspace, restoreWorkspace } from '../features/savedWorkspaces/workspaceLoad';
+import * as editorTabs from '../features/editor/editorTabActions';
 import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from '../features/workspace/workspaceGroups';
 import {
   containsLeaf,
@@ -57,6 +58,13 @@ export interface AppActions {
   restoreWorkspaceFromSnapshot(snapshot: unknown): void;
   /** Adds the snapshot as a new workspace tab; false when it is invalid or does not fit. */
   appendWorkspaceFromSnapshot(snapshot: unknown, title: string | null): boolean;
+  openEditorTab(file: { hostId: string; editorPath: string }): string | null;
+  activateEditorTab(paneId: string, path: string): void;
+  closeEditorTab(paneId: string, path: string): void;
+  reorderEditorTab(paneId: string, dragged: string, target: string, side: 'before' | 'after'): void;
+  splitEditorViewInPane(paneId: string, path: string, zone: SplitDropZone): void;
+  closeEditorSplitInPane(paneId: string): void;
+  splitEditorTabToTargetPane(sourceId: string, path: string, targetId: string, zone: SplitDropZone): string | null;
 }
 
 export type AppState = AppStateData & AppActions;
@@ -208,5 +216,23 @@ export const useAppStore = create<AppState>()((set, get) => ({
     if (!change) return false;
     set(change);
     return true;
+  openEditorTab: ({ hostId, editorPath }) => {
+    const { change, paneId } = editorTabs.openEditorTab(get(), hostId, editorPath, randomId());
+    if (change) set(change);
+    return paneId;
+  },
+  activateEditorTab: (paneId, path) => set((s) => editorTabs.activateEditorTab(s, paneId, path) ?? s),
+  closeEditorTab: (paneId, path) => set((s) => editorTabs.closeEditorTab(s, paneId, path) ?? s),
+  reorderEditorTab: (paneId, dragged, target, side) => set((s) => editorTabs.reorderEditorTab(s, paneId, dragged, target, side) ?? s),
+  splitEditorViewInPane: (paneId, path, zone) => set((s) => editorTabs.splitEditorViewInPane(s, paneId, path, zone) ?? s),
+  closeEditorSplitInPane: (paneId) => set((s) => editorTabs.closeEditorSplitInPane(s, paneId) ?? s),
+  splitEditorTabToTargetPane: (sourceId, path, targetId, zone) => {
+    debugLog('editor-split', 'splitEditorTabToTargetPane called', { sourceId, path, targetId, zone });
+    const newPaneId = randomId();
+    const change = editorTabs.splitEditorTabToTargetPane(get(), sourceId, path, targetId, zone, newPaneId);
+    if (!change) return null;
+    set(change);
+    debugLog('editor-split', 'splitEditorTabToTargetPane applied', { sourceId, path, targetId, zone, newPaneId });
+    return newPaneId;
   },
 }));

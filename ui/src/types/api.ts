@@ -120,7 +120,8 @@ export interface SftpApi {
   upload(sessionId: string, localPath: string, remotePath: string, transferId?: string): Promise<OkOrError>;
   download(sessionId: string, remotePath: string, localPath: string, transferId?: string): Promise<OkOrError>;
   onProgress(cb: (progress: TransferProgress) => void): Unsubscribe;
-  readFile(sessionId: string, remotePath: string): Promise<{ content?: string; error?: string }>;
+  /** `lossy` is set when the file was not valid UTF-8 and its text had bytes replaced. */
+  readFile(sessionId: string, remotePath: string): Promise<{ content?: string; lossy?: boolean; error?: string }>;
   readFileBase64(sessionId: string, remotePath: string): Promise<{ base64?: string; size?: number; error?: string }>;
   writeFileBase64(sessionId: string, remotePath: string, base64: string): Promise<OkOrError>;
   mkdir(sessionId: string, remotePath: string): Promise<OkOrError>;

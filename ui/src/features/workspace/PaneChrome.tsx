@@ -12,6 +12,8 @@ import { openSiblingPane, switchPaneKind } from './paneKindSwitch';
 import { PaneTitleEditor } from './PaneTitleEditor';
 import { dropPaneAtPoint } from './paneDropFallback';
 import { containsLeaf, leafCount } from './splitLayout';
+import { mayClosePane } from '../editor/dirtyClose';
+import { EditorSaveButton, PaneEditorTabs } from '../editor/PaneEditorTabs';
 
 const NO_HOST_PANE: PaneRuntime = { ...newPaneState(), hostId: null };
 const PLACEHOLDER_LABEL: Partial<Record<PaneRuntime['kind'], string>> = { terminal: 'TERM', editor: 'EDIT' };
@@ -19,7 +21,7 @@ const PLACEHOLDER_LABEL: Partial<Record<PaneRuntime['kind'], string>> = { termin
 /** Closes the pane's session, then removes the pane even when closing failed. */
 export async function closePane(paneId: string): Promise<void> {
   const pane = useAppStore.getState().panes[paneId];
-  if (!pane) return;
+  if (!pane || !(await mayClosePane(paneId))) return;
   if (pane.sessionId) await disconnectPaneSession(paneId, pane, useAppStore.getState().setPane).catch(() => undefined);
   useAppStore.getState().removePane(paneId);
 }
@@ -38,9 +40,10 @@ function ConnectionState({ pane }: { pane: PaneRuntime }) {
 export function PaneChrome({ paneId }: { paneId: string }) {
   const pane = useAppStore((s) => s.panes[paneId]) ?? NO_HOST_PANE;
   const host = useAppStore((s) => s.hosts.find((h) => h.id === pane.hostId));
-  const { focused, dragging, anyDrag, onlyTab, inSplit } = useAppStore(
+  const { focused, dragging, editorDragSource, anyDrag, onlyTab, inSplit } = useAppStore(
     useShallow((s) => ({
       focused: s.focusedPaneId === paneId,
+      editorDragSource: s.draggingEditorTab?.sourcePaneId === paneId,
       dragging: s.draggingPaneId === paneId,
       anyDrag: s.draggingPaneId !== null || s.draggingEditorTab !== null,
       onlyTab: s.tabOrder.length === 1,
@@ -139,6 +142,7 @@ export function PaneChrome({ paneId }: { paneId: string }) {
           <span className="pane-chrome__drag-handle" aria-hidden="true">
             ⠿
           </span>
+          {kind === 'editor' && connected && <PaneEditorTabs paneId={paneId} />}
           {kind !== 'editor' && (
             <span className="pane-chrome__heading">
               <PaneTitleEditor
@@ -160,6 +164,7 @@ export function PaneChrome({ paneId }: { paneId: string }) {
             </div>
           )}
           <div className="pane-chrome__actions">
+            {kind === 'editor' && connected && pane.editorPath && <EditorSaveButton paneId={paneId} />}
             {!connected && status === 'error' && (
               <button
                 type="button"
@@ -196,7 +201,7 @@ export function PaneChrome({ paneId }: { paneId: string }) {
             </button>
           </div>
         </div>
-        {anyDrag && !dragging && inSplit && <PaneHeaderDropOverlay paneId={paneId} />}
+        {anyDrag && !dragging && !editorDragSource && inSplit && <PaneHeaderDropOverlay paneId={paneId} />}
       </div>
       {pane.errorMsg && (
         <div className="pane-chrome__banner--error" role="alert">

@@ -1,7 +1,9 @@
 import { useLayoutEffect, useRef } from 'react';
 import { useAppStore } from '../../store/useAppStore';
 import { debugLog } from '../../lib/debugLog';
-import { draggedPaneId, EDITOR_PATH_TYPE, EDITOR_SOURCE_TYPE, leftElement, markPaneDropHandled } from './paneDragData';
+import { draggedPaneId, leftElement, markPaneDropHandled } from './paneDragData';
+import { moveEditorTabAsking } from '../editor/dirtyClose';
+import { droppedEditorTab } from '../editor/editorTabDrag';
 import { containsLeaf, splitDropZoneFromPoint, type SplitDropZone } from './splitLayout';
 
 /**
@@ -43,10 +45,15 @@ export function PaneDropOverlay({ paneId }: { paneId: string }) {
       if (!at) return;
       const s = useAppStore.getState();
       const data = event.dataTransfer;
-      const editorSource = data?.getData(EDITOR_SOURCE_TYPE) || s.draggingEditorTab?.sourcePaneId;
-      const editorPath = data?.getData(EDITOR_PATH_TYPE) || s.draggingEditorTab?.editorPath;
-      debugLog('editor-split', 'pane overlay drop', { paneId, zone: at, editorSource, editorPath });
-      if (editorSource && editorPath) return; // editor tabs are the editor's own drops
+      const tab = droppedEditorTab(data, s.draggingEditorTab);
+      debugLog('editor-split', 'pane overlay drop', { paneId, zone: at, editorSource: tab?.sourcePaneId, editorPath: tab?.editorPath });
+      if (tab) {
+        if (tab.sourcePaneId === paneId) s.splitEditorViewInPane(paneId, tab.editorPath, at);
+        else void moveEditorTabAsking(tab.sourcePaneId, tab.editorPath, paneId, at);
+        s.setDraggingEditorTab(null);
+        markPaneDropHandled();
+        return;
+      }
       const dragged = draggedPaneId(data);
       if (!dragged || dragged === paneId) return;
       s.movePaneByDrag(dragged, paneId, at);
@@ -91,6 +98,13 @@ export function PaneHeaderDropOverlay({ paneId }: { paneId: string }) {
       event.stopPropagation();
       el.classList.remove('pane-chrome__header-drop--over');
       const s = useAppStore.getState();
+      const tab = droppedEditorTab(event.dataTransfer, s.draggingEditorTab);
+      if (tab) {
+        void moveEditorTabAsking(tab.sourcePaneId, tab.editorPath, paneId, 'right');
+        s.setDraggingEditorTab(null);
+        markPaneDropHandled();
+        return;
+      }
       const dragged = draggedPaneId(event.dataTransfer);
       if (!dragged || dragged === paneId) return;
       if (containsLeaf(s.workspaceLayout, dragged)) s.swapPanesInWorkspace(dragged, paneId);

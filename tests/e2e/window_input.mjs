@@ -1,0 +1,54 @@
+// A person's pointer and keyboard on the real window, through xdotool on the test display.
+import { xdotool } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function windowInput(env) {
+  const d = () => env.display.display;
+
+  // Gives the app's X window the keyboard. The toolkit's own 1x1 helper windows (made by a
+  // drag) carry the same class and are skipped.
+  function activateWindow() {
+    const windows = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n");
+    const window = windows.find((id) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", id)));
+    xdotool(d(), "windowactivate", "--sync", window);
+  }
+
+  // The screen point of an element's spot (fractions of its box).
+  async function screenPoint(selector, fx = 0.5, fy = 0.5) {
+    const rect = await env.app.run(
+      `const r = document.querySelector(args[0]).getBoundingClientRect(); return { x: r.left + r.width * args[1], y: r.top + r.height * args[2] };`,
+      selector, fx, fy,
+    );
+    const win = await env.app.windowRect();
+    return { x: Math.round(win.x + rect.x), y: Math.round(win.y + rect.y) };
+  }
+
+  async function drag(from, to) {
+    xdotool(d(), "mousemove", String(from.x), String(from.y));
+    xdotool(d(), "mousedown", "1");
+    // Small steps first so the toolkit starts a drag, then along the way to the target.
+    for (let i = 1; i <= 20; i++) {
+      const x = from.x + ((to.x - from.x) * i) / 20;
+      const y = from.y + ((to.y - from.y) * i) / 20;
+      xdotool(d(), "mousemove", String(Math.round(x)), String(Math.round(y)));
+      await sleep(30);
+    }
+    await sleep(150);
+    xdotool(d(), "mouseup", "1");
+  }
+
+  const keys = (...names) => xdotool(d(), "key", ...names);
+  const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);
+
+  // Clicks the field and types into it on the keyboard, replacing what it held.
+  async function typeInto(selector, text) {
+    await env.app.click(selector);
+    activateWindow();
+    keys("ctrl+a", "BackSpace");
+    typeText(text);
+    await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
+  }
+
+  return { activateWindow, screenPoint, drag, keys, typeText, typeInto };
+}

@@ -1,0 +1,175 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { newPaneState } from '../../store/paneRecords';
+import { readDocument, saveDocument } from './documentIo';
+import { documentKey, isDirty, isReadOnly, saveRefusal, useEditorDocuments, type EditorDocument } from './editorDocuments';
+
+/** A file service whose replies the test releases one by one. */
+function manualFiles() {
+  const reads: Array<{ path: string; resolve: (reply: { content?: string; lossy?: boolean; error?: string }) => void }> = [];
+  const writes: Array<{ path: string; content: string; resolve: (reply: { ok?: boolean; error?: string }) => void }> = [];
+  return {
+    reads,
+    writes,
+    api: {
+      readFile: (_session: string, path: string) => new Promise<{ content?: string; lossy?: boolean; error?: string }>((resolve) => reads.push({ path, resolve })),
+      writeFile: (_session: string, path: string, content: string) => new Promise<{ ok?: boolean; error?: string }>((resolve) => writes.push({ path, content, resolve })),
+    },
+  };
+}
+
+const doc = (paneId = 'p', path = '/a.txt'): EditorDocument | undefined => useEditorDocuments.getState().documents[documentKey(paneId, path)];
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => {
+  useEditorDocuments.setState({ documents: {} });
+  useAppStore.setState({ ...initialAppState(), panes: { p: { ...newPaneState(), kind: 'editor', editorPath: '/a.txt' } }, tabOrder: ['p'] });
+});
+
+describe('reading documents', () => {
+  it('fills value and saved text and clears the banner', async () => {
+    useAppStore.getState().setPane('p', { errorMsg: 'old failure' });
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    expect(doc()?.loading).toBe(true);
+    files.reads[0].resolve({ content: 'hello' });
+    await read;
+    expect(doc()).toMatchObject({ value: 'hello', savedValue: 'hello', loading: false, readError: null, lossy: false });
+    expect(useAppStore.getState().panes.p.errorMsg).toBeUndefined();
+  });
+
+  it('drops a reply that comes after a newer read of the same file', async () => {
+    const files = manualFiles();
+    const first = readDocument('p', '/a.txt', 's1', files.api);
+    const second = readDocument('p', '/a.txt', 's2', files.api);
+    files.reads[1].resolve({ content: 'new session' });
+    files.reads[0].resolve({ content: 'stale' });
+    await Promise.all([first, second]);
+    expect(doc()?.value).toBe('new session');
+  });
+
+  it('drops a reply for a document that was closed meanwhile', async () => {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    useEditorDocuments.getState().dropWhere(() => false);
+    files.reads[0].resolve({ content: 'late' });
+    await read;
+    expect(doc()).toBeUndefined();
+  });
+
+  it.each([
+    ['too large', { error: 'File is too large to open here (30 MB, limit 25 MB). Download it instead.' }],
+    ['permission denied', { error: 'Permission denied: /a.txt' }],
+  ])('a failed read (%s) leaves a read-only document that is never saved', async (_name, reply) => {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[0].resolve(reply);
+    await read;
+    expect(useAppStore.getState().panes.p.errorMsg).toBe(reply.error);
+    expect(isReadOnly(doc())).toBe(true);
+    // Typing into the empty stand-in changes nothing, and a save writes nothing.
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'typed over the real file');
+    expect(doc()?.value).toBe('');
+    useEditorDocuments.setState((s) => ({ documents: { ...s.documents, [documentKey('p', '/a.txt')]: { ...doc()!, value: 'forced' } } }));
+    expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
+    expect(files.writes).toHaveLength(0);
+  });
+
+  it('a rejected read counts as failed', async () => {
+    const api = { readFile: () => Promise.reject(new Error('SFTP not connected')), writeFile: () => Promise.resolve({ ok: true }) };
+    await readDocument('p', '/a.txt', 's1', api);
+    expect(doc()?.readError).toContain('SFTP not connected');
+  });
+
+  it('a lossy read opens read-only', async () => {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[0].resolve({ content: 'caf\uFFFD', lossy: true });
+    await read;
+    expect(doc()).toMatchObject({ value: 'caf\uFFFD', lossy: true });
+    expect(isReadOnly(doc())).toBe(true);
+    expect(saveRefusal({ ...doc()!, value: 'changed' })).toBe('not UTF-8');
+  });
+
+  it('retrying a failed read reads the file again', async () => {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[0].resolve({ error: 'Failure: busy' });
+    await read;
+    useEditorDocuments.getState().resetRead('p', '/a.txt');
+    expect(doc()).toBeUndefined();
+    const again = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[1].resolve({ content: 'real text' });
+    await again;
+    expect(doc()).toMatchObject({ value: 'real text', readError: null });
+    expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
+  });
+});
+
+describe('saving documents', () => {
+  async function loaded(text: string) {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[0].resolve({ content: text });
+    await read;
+    return files;
+  }
+
+  it('refuses while loading, while saving and when clean', async () => {
+    const files = manualFiles();
+    void readDocument('p', '/a.txt', 's1', files.api);
+    expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
+    files.reads[0].resolve({ content: 'x' });
+    await flush();
+    expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'xy');
+    const saving = saveDocument('p', '/a.txt', 's1', files.api);
+    expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
+    files.writes[0].resolve({ ok: true });
+    expect(await saving).toBe('saved');
+    expect(files.writes.map((w) => w.content)).toEqual(['xy']);
+    expect(isDirty(doc())).toBe(false);
+  });
+
+  it('keeps text typed during a slow save and leaves the document dirty', async () => {
+    const files = await loaded('one');
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'one two');
+    const saving = saveDocument('p', '/a.txt', 's1', files.api);
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'one two three');
+    files.writes[0].resolve({ ok: true });
+    await saving;
+    expect(doc()).toMatchObject({ value: 'one two three', savedValue: 'one two', saving: false });
+    expect(isDirty(doc())).toBe(true);
+  });
+
+  it('a failed save shows the text and stays dirty', async () => {
+    const files = await loaded('one');
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'two');
+    const saving = saveDocument('p', '/a.txt', 's1', files.api);
+    files.writes[0].resolve({ error: 'Permission denied' });
+    expect(await saving).toBe('failed');
+    expect(useAppStore.getState().panes.p.errorMsg).toBe('Permission denied');
+    expect(isDirty(doc())).toBe(true);
+  });
+});
+
+describe('documents outlive their panel', () => {
+  it('move with their text to another pane, and go when dropped', async () => {
+    const files = manualFiles();
+    const read = readDocument('p', '/a.txt', 's1', files.api);
+    files.reads[0].resolve({ content: 'text' });
+    await read;
+    useEditorDocuments.getState().setValue('p', '/a.txt', 'unsaved');
+    useEditorDocuments.getState().moveDocument('p', 'q', '/a.txt');
+    expect(doc('p')).toBeUndefined();
+    expect(doc('q')).toMatchObject({ value: 'unsaved', savedValue: 'text' });
+    useEditorDocuments.getState().dropWhere((paneId) => paneId !== 'q');
+    expect(doc('q')).toBeUndefined();
+  });
+
+  it('a document still being read is not moved but read again by its new pane', () => {
+    void readDocument('p', '/a.txt', 's1', manualFiles().api);
+    useEditorDocuments.getState().moveDocument('p', 'q', '/a.txt');
+    expect(doc('q')).toBeUndefined();
+  });
+});
