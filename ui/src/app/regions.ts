@@ -54,4 +54,5 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
  */
 export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
+  browser: () => import('../features/browser/BrowserPane'),
 };
