@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab, openLocalTerminal } from "./terminal_panes.mjs";
 
 let sshd;
 before(async () => {
@@ -94,8 +95,8 @@ let sshPane;
 let localPane;
 
 test("a host added in the editor opens in a tab and its pane connects", async () => {
-  await env.app.waitFor(`return !!document.querySelector('.home-hosts__open');`, "the host list");
-  await env.app.click(".home-hosts__header .btn");
+  await env.app.waitFor(`return !!document.querySelector('.os-host-icon__card--add');`, "the home screen");
+  await env.app.click(".os-host-icon__card--add");
   await env.app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
   await type('input[placeholder="IP or Hostname"]', "127.0.0.1");
   // A port outside 1..65535 is refused with a clear text.
@@ -115,8 +116,7 @@ test("a host added in the editor opens in a tab and its pane connects", async ()
   assert.deepEqual({ ...saved, id: undefined }, { id: undefined, name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" });
   assert.deepEqual((await env.app.invoke("creds_get", { id: saved.id })).value, { password: e2ePassword });
 
-  const buttons = await env.app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
-  await env.app.click(`.home-hosts__item:nth-child(${buttons.indexOf("fixture") + 1}) .home-hosts__open`);
+  await openHostTab(env.app, "fixture");
   sshPane = await env.app.waitFor(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId;`, "the new tab");
   await env.app.waitFor(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);
   assert.equal(sshdConnections(), 1);
@@ -124,8 +124,7 @@ test("a host added in the editor opens in a tab and its pane connects", async ()
 });
 
 test("the built-in local host opens a local session", async () => {
-  await env.app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
-  await env.app.click(`.home-hosts__item:nth-child(1) .home-hosts__open`);
+  await openLocalTerminal(env.app);
   localPane = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id !== '${sshPane}' && id !== 'vantrel-home' ? id : null;`, "the local tab");
   await env.app.waitFor(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the local pane to connect");
   const meta = await env.app.run(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__title').textContent;`);

@@ -5,7 +5,12 @@ import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls } from './components/WindowControls';
 import { deleteHost, saveHost } from './features/workspace/hostActions';
 import { HostModal } from './features/workspace/HostModal';
-import { openHostInNewTab } from './features/workspace/HomePane';
+import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab } from './features/home/tabOpeners';
+import type { SavedWorkspaceItem } from './features/savedWorkspaces/savedWorkspacesStorage';
+import { useSavedWorkspaces } from './features/savedWorkspaces/useSavedWorkspaces';
+import { createWorkspaceTab, loadSavedWorkspace } from './features/savedWorkspaces/workspaceLoading';
+import { MAX_SESSIONS_MESSAGE } from './features/workspace/workspaceActions';
+import { appAlert } from './lib/appDialogs';
 import { useWorkspaceSetup } from './features/workspace/useWorkspaceSetup';
 import { WorkspaceArea } from './features/workspace/WorkspaceArea';
 import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
@@ -53,7 +58,12 @@ export function App() {
   }, [tabOrder, focusExists, setFocusedPane]);
 
   const openHostEditor = useCallback((host: Host | null) => setHostEditor({ open: true, host }), []);
-  const openNewTabPicker = useCallback(() => setNewTabPickerOpen(true), []);
+  const openNewTabPicker = useCallback(() => {
+    if (canOpenTab()) setNewTabPickerOpen(true);
+    else void appAlert(MAX_SESSIONS_MESSAGE);
+  }, []);
+  const closeNewTabPicker = useCallback(() => setNewTabPickerOpen(false), []);
+  const savedWorkspaces = useSavedWorkspaces();
   const toggleSidebar = useCallback(() => setSidebarVisible((visible) => !visible), []);
 
   useHomeScreenEvents({
@@ -62,6 +72,9 @@ export function App() {
     deleteHost: (hostId) => void deleteHost(hostId),
     openTerminal: () => openHostInNewTab(LOCALHOST_HOST_ID),
     toggleAi: aiPanel.toggle,
+    openNewTabPicker,
+    openBrowser: createBrowserTab,
+    loadWorkspace: (item) => void loadSavedWorkspace(item as SavedWorkspaceItem),
   });
 
   useResizePulses([aiPanel.mounted, sidebarVisible, effectiveFocus]);
@@ -126,7 +139,16 @@ export function App() {
         </div>
       </div>
       <HostModal isOpen={hostEditor.open} editingHost={hostEditor.host} onClose={closeHostEditor} onSave={saveHostEditor} />
-      {newTabPickerOpen && NewTabPicker && <NewTabPicker hosts={hosts} onClose={() => setNewTabPickerOpen(false)} />}
+      {newTabPickerOpen && NewTabPicker && (
+        <NewTabPicker
+          hosts={hosts}
+          savedWorkspaces={savedWorkspaces}
+          onCreateHostTab={(hostId) => createHostTab(hostId) && closeNewTabPicker()}
+          onCreateBrowserTab={() => createBrowserTab() && closeNewTabPicker()}
+          onCreateWorkspaceTab={(item) => createWorkspaceTab(item) && closeNewTabPicker()}
+          onClose={closeNewTabPicker}
+        />
+      )}
     </>
   );
 }

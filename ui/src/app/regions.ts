@@ -1,6 +1,9 @@
 import type { ComponentType } from 'react';
 import type { PaneKind } from '../store/paneRecords';
 import type { Host } from '../types/records';
+import type { SavedWorkspaceItem } from '../features/savedWorkspaces/savedWorkspacesStorage';
+import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
+import { NewTabPicker } from '../features/home/NewTabPicker';
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
@@ -8,6 +11,10 @@ export interface EmptyWorkspaceProps {
 
 export interface NewTabPickerProps {
   hosts: Host[];
+  savedWorkspaces: SavedWorkspaceItem[];
+  onCreateHostTab: (hostId: string) => void;
+  onCreateBrowserTab: () => void;
+  onCreateWorkspaceTab: (item: SavedWorkspaceItem) => void;
   onClose: () => void;
 }
 
@@ -30,10 +37,10 @@ export const regions: Regions = {
   PluginActionPanel: null,
   PluginQuickToggle: null,
   PluginSidebarWidgets: null,
-  EmptyWorkspace: null,
+  EmptyWorkspace: EmptyWorkspaceRegion,
   AIChatPanel: null,
   CollabPanel: null,
-  NewTabPicker: null,
+  NewTabPicker: NewTabPicker,
 };
 
 /** What a pane's body gets from its frame. */
@@ -55,4 +62,5 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
 export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
   browser: () => import('../features/browser/BrowserPane'),
+  home: () => import('../features/home/HomeTab'),
 };

@@ -6,6 +6,7 @@ import { readTerminalPreferences, TERMINAL_PREFS_STORAGE_KEY, type TerminalPrefe
 import { appAlert } from '../lib/appDialogs';
 import { debugLog } from '../lib/debugLog';
 import * as workspace from '../features/workspace/workspaceActions';
+import { appendWorkspace, restoreWorkspace } from '../features/savedWorkspaces/workspaceLoad';
 import { findWorkspaceGroupForPane, syncActiveWorkspaceGroup, type WorkspaceGroup } from '../features/workspace/workspaceGroups';
 import {
   containsLeaf,
@@ -52,6 +53,10 @@ export interface AppActions {
   swapPanesInWorkspace(a: string, b: string): boolean;
   removePane(paneId: string): void;
   toggleSplitOrientation(): void;
+  /** Replaces every tab by the snapshot's; throws when it cannot be loaded. */
+  restoreWorkspaceFromSnapshot(snapshot: unknown): void;
+  /** Adds the snapshot as a new workspace tab; false when it is invalid or does not fit. */
+  appendWorkspaceFromSnapshot(snapshot: unknown, title: string | null): boolean;
 }
 
 export type AppState = AppStateData & AppActions;
@@ -195,4 +200,13 @@ export const useAppStore = create<AppState>()((set, get) => ({
   removePane: (paneId) => set((s) => workspace.removePane(s, paneId) ?? s),
 
   toggleSplitOrientation: () => set((s) => workspace.toggleSplitOrientation(s) ?? s),
+
+  restoreWorkspaceFromSnapshot: (snapshot) => set(restoreWorkspace(snapshot)),
+
+  appendWorkspaceFromSnapshot: (snapshot, title) => {
+    const change = appendWorkspace(get(), snapshot, title);
+    if (!change) return false;
+    set(change);
+    return true;
+  },
 }));

@@ -8,6 +8,7 @@ import { containsLeaf, leafOrder } from './splitLayout';
 import { closeAllTabs, closePaneById, closeWorkspaceById } from './tabBarActions';
 import { dropSide, stripEntries } from './tabStripRules';
 import { usePaneDraggable } from './usePaneDraggable';
+import { useWorkspaceTabBarSavedWorkspaces } from '../savedWorkspaces/useWorkspaceTabBarSavedWorkspaces';
 import { IconPlus, IconSplit, KindIcon } from './WorkspaceChromeIcons';
 import type { WorkspaceGroup } from './workspaceGroups';
 
@@ -304,7 +305,15 @@ function DetachZone() {
   );
 }
 
-function ContextMenu({ menu, onClose, onRename }: { menu: NonNullable<Menu>; onClose: () => void; onRename: () => void }) {
+interface ContextMenuProps {
+  menu: NonNullable<Menu>;
+  onClose: () => void;
+  onRename: () => void;
+  onSave: (paneId?: string) => void;
+  onUpdate: () => void;
+}
+
+function ContextMenu({ menu, onClose, onRename, onSave, onUpdate }: ContextMenuProps) {
   const element = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const press = (event: MouseEvent) => {
@@ -336,6 +345,14 @@ function ContextMenu({ menu, onClose, onRename }: { menu: NonNullable<Menu>; onC
   return (
     <div ref={element} className="workspace-tab-context-menu" role="menu" aria-label={menu.kind === 'workspace' ? 'Workspace tab menu' : 'Pane tab menu'} style={{ left: x, top: y }}>
       {item('Rename…', onRename)}
+      {menu.kind === 'workspace' ? (
+        <>
+          {item('Save all tabs as workspace…', () => onSave())}
+          {item('Update workspace…', onUpdate)}
+        </>
+      ) : (
+        item('Save this tab as workspace…', () => onSave(menu.paneId))
+      )}
       <div className="workspace-tab-context-menu__divider" role="separator" />
       {item('Close all tabs', () => void closeAllTabs(), true)}
     </div>
@@ -365,6 +382,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     setMenu({ kind: 'pane', paneId, x: event.clientX, y: event.clientY });
   }, []);
   const renameDone = useCallback(() => setRenamingPane(null), []);
+  const saved = useWorkspaceTabBarSavedWorkspaces(workspaceTitle);
 
   // Drops on the strip that no tab or zone took: to one end of the strip.
   useEffect(() => {
@@ -492,7 +510,16 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       >
         ⇄
       </button>
-      {menu && <ContextMenu menu={menu} onClose={closeMenu} onRename={renameFromMenu} />}
+      {menu && (
+        <ContextMenu
+          menu={menu}
+          onClose={closeMenu}
+          onRename={renameFromMenu}
+          onSave={saved.openSaveWorkspaceModal}
+          onUpdate={saved.openUpdateWorkspaceModal}
+        />
+      )}
+      {saved.dialogs}
     </div>
   );
 }

@@ -1,0 +1,105 @@
+// The home screen as a user meets it: a saved host's card opens a connected terminal; a layout
+// saved as a workspace comes back from the new-tab picker and from its card on the home screen.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { appForTests, xdotool } from "./harness.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+
+let sshd;
+before(async () => {
+  sshd = await startSshd();
+});
+after(async () => {
+  await sshd?.stop();
+});
+const env = appForTests({ windowManager: true });
+
+function sshdConnections() {
+  const out = execFileSync("ss", ["-tnH", "state", "established", `( dport = :${sshd.port} )`]).toString().trim();
+  return out === "" ? 0 : out.split("\n").length;
+}
+
+async function waitForConnections(count) {
+  const deadline = Date.now() + 15000;
+  while (sshdConnections() !== count && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(sshdConnections(), count);
+}
+
+// A right click with the real pointer on the element's centre.
+async function rightClick(selector) {
+  const rect = await env.app.run(`const r = document.querySelector(args[0]).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`, selector);
+  const win = await env.app.windowRect();
+  xdotool(env.display.display, "mousemove", String(Math.round(win.x + rect.x)), String(Math.round(win.y + rect.y)));
+  xdotool(env.display.display, "click", "3");
+}
+
+async function clickMenuItem(label) {
+  const index = await env.app.waitFor(
+    `const items = [...(document.querySelector('.workspace-tab-context-menu')?.children ?? [])]; const i = items.findIndex((e) => e.textContent === ${JSON.stringify(label)}); return i >= 0 ? i + 1 : null;`,
+    `the menu item ${label}`,
+  );
+  await env.app.click(`.workspace-tab-context-menu > :nth-child(${index})`);
+}
+
+const activePaneId = () =>
+  env.app.waitFor(`const id = document.querySelector('.workspace-layer.is-active [data-pane-host], .workspace-single-stack__pane.is-active [data-pane-host]')?.dataset.paneHost; return id && id !== 'vantrel-home' ? id : null;`, "a pane to show");
+const waitConnected = (paneId) =>
+  env.app.waitFor(`return document.querySelector('[data-pane-host="${paneId}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);
+const toasts = () => env.app.run(`return [...document.querySelectorAll('.ui-toast')].map((e) => e.textContent);`);
+
+async function closeAllTabs() {
+  await rightClick(`.workspace-tabs__scroll [role="tab"]:last-of-type`);
+  await clickMenuItem("Close all tabs");
+  await env.app.waitFor(`return document.querySelectorAll('[role="tab"]').length === 0;`, "every tab to close");
+  await waitForConnections(0);
+}
+
+test("a saved host has its card on the home screen, and the card opens a connected terminal", async () => {
+  const host = { id: "fixture-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password", tags: ["e2e"] };
+  assert.equal((await env.app.invoke("creds_set", { id: host.id, cred: { password: e2ePassword } })).ok, true);
+  assert.equal((await env.app.invoke("hosts_save", { hosts: [host] })).ok, true);
+  // Saved before the window starts: the next start reads it.
+  await env.app.navigate(await env.app.url());
+  await env.app.waitFor(`return !!document.querySelector('[aria-label="Connect to fixture"]');`, "the host's card");
+  const cards = await env.app.run(`return [...document.querySelectorAll('.os-hosts-grid[aria-label="Hosts"] .os-host-icon__name')].map((e) => e.textContent);`);
+  assert.deepEqual(cards, ["Localhost", "fixture", "New Host"]);
+  assert.match(await env.app.run(`return document.querySelector('.os-desktop__greeting').textContent;`), /\.|\?$/);
+  assert.match(await env.app.run(`return document.querySelector('.os-desktop__clock-time').textContent;`), /^\d\d:\d\d$/);
+  await env.app.screenshot("home-screen");
+
+  await env.app.click('[aria-label="Connect to fixture"]');
+  const paneId = await activePaneId();
+  await waitConnected(paneId);
+  await waitForConnections(1);
+});
+
+test("the tab saved as a workspace comes back from the picker and from its home card, connected", async () => {
+  await rightClick(`.workspace-tab--active`);
+  await clickMenuItem("Save this tab as workspace…");
+  await env.app.waitFor(`return document.querySelector('input[aria-label="Workspace name"]')?.value === 'fixture';`, "the save dialog with the tab's title");
+  await env.app.click(`.saved-workspace-dialog .btn-primary`);
+  await env.app.waitFor(`return !document.querySelector('.saved-workspace-dialog');`, "the dialog to close");
+  const stored = await env.app.run(`return JSON.parse(localStorage.getItem('vantrel.savedWorkspaces.v1'));`);
+  assert.equal(stored.length, 1);
+  assert.equal(stored[0].name, "fixture");
+  assert.deepEqual(stored[0].snapshot.tabPanes.map((p) => [p.hostId, p.kind]), [["fixture-host", "terminal"]]);
+
+  await closeAllTabs();
+  // With no tab left the home screen shows the workspace's card; New Tab opens the picker.
+  await env.app.waitFor(`return !!document.querySelector('[aria-label="Open workspace fixture"]');`, "the workspace's card");
+  await env.app.click(`.os-dock [aria-label="New tab"]`);
+  await env.app.waitFor(`return !!document.querySelector('.new-tab-picker');`, "the new-tab picker");
+  await env.app.screenshot("new-tab-picker");
+  await env.app.click(`.new-tab-picker__item--workspace`);
+  await env.app.waitFor(`return !document.querySelector('.new-tab-picker');`, "the picker to close");
+  assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /fixture/);
+  await waitConnected(await activePaneId());
+  await waitForConnections(1);
+
+  await closeAllTabs();
+  await env.app.click('[aria-label="Open workspace fixture"]');
+  await waitConnected(await activePaneId());
+  await waitForConnections(1);
+  assert.ok((await toasts()).some((text) => text.includes('Loaded "fixture".')), JSON.stringify(await toasts()));
+});

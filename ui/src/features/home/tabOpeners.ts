@@ -1,0 +1,68 @@
+import { appAlert } from '../../lib/appDialogs';
+import { MAX_TABS, resourceTabCount } from '../../store/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { readBrowserDefaultUrl } from '../browser/browserSettings';
+import { applyHostToPane } from '../workspace/hostActions';
+import { MAX_SESSIONS_MESSAGE } from '../workspace/workspaceActions';
+
+// The ways the home screen, the new-tab picker and the root open one new tab.
+
+export function canOpenTab(s = useAppStore.getState()): boolean {
+  return resourceTabCount(s.tabOrder, s.panes) < MAX_TABS;
+}
+
+/** A new tab with a terminal on the host, connected; nothing at the tab limit. */
+export function openHostInNewTab(hostId: string): boolean {
+  const paneId = useAppStore.getState().addTab();
+  if (!paneId) return false;
+  useAppStore.getState().setPane(paneId, { hostId, kind: 'terminal', sessionId: null, status: 'idle' });
+  void applyHostToPane(paneId, hostId);
+  return true;
+}
+
+/** The picker's host choice: at the tab limit it says so and opens nothing. */
+export function createHostTab(hostId: string): boolean {
+  if (openHostInNewTab(hostId)) return true;
+  void appAlert(MAX_SESSIONS_MESSAGE);
+  return false;
+}
+
+/** A browser tab at the default address, focused. */
+export function createBrowserTab(): boolean {
+  const paneId = useAppStore.getState().addTab();
+  if (!paneId) {
+    void appAlert(MAX_SESSIONS_MESSAGE);
+    return false;
+  }
+  const { setPane, setFocusedPane } = useAppStore.getState();
+  setPane(paneId, {
+    kind: 'browser',
+    hostId: null,
+    browserUrl: readBrowserDefaultUrl(),
+    sessionId: null,
+    status: 'idle',
+    errorMsg: undefined,
+    sessionTitle: 'Browser',
+  });
+  setFocusedPane(paneId);
+  return true;
+}
+
+/** Focuses the Settings tab, or opens one. */
+export function openSettingsTab(): void {
+  const s = useAppStore.getState();
+  const existing = s.tabOrder.find((id) => s.panes[id]?.kind === 'settings');
+  if (existing) {
+    s.setFocusedPane(existing);
+    return;
+  }
+  const paneId = s.addTab();
+  if (!paneId) return;
+  useAppStore.getState().setPane(paneId, { kind: 'settings', hostId: null, sessionId: null, status: 'idle' });
+  useAppStore.getState().setFocusedPane(paneId);
+}
+
+/** Where a context menu opens: at the pointer, kept inside the window by its size. */
+export function menuPosition(x: number, y: number, room: { width: number; height: number }, view = { width: window.innerWidth, height: window.innerHeight }) {
+  return { left: Math.min(x, view.width - room.width), top: Math.min(y, view.height - room.height) };
+}

@@ -1,0 +1,95 @@
+import { useEffect, useRef, type ReactNode } from 'react';
+import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
+
+function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
+  return (
+    <div className="modal-overlay" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+      <div
+        className="modal saved-workspace-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.stopPropagation();
+            onClose();
+          }
+        }}
+      >
+        <div className="saved-workspace-dialog__title">{title}</div>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export interface SaveWorkspaceDialogProps {
+  name: string;
+  onNameChange: (name: string) => void;
+  onSave: () => void;
+  onClose: () => void;
+}
+
+export function SaveWorkspaceDialog({ name, onNameChange, onSave, onClose }: SaveWorkspaceDialogProps) {
+  const empty = name.trim() === '';
+  return (
+    <Dialog title="Save workspace as…" onClose={onClose}>
+      <input
+        className="form-input"
+        placeholder="Name"
+        aria-label="Workspace name"
+        autoFocus
+        value={name}
+        onChange={(event) => onNameChange(event.target.value)}
+        onKeyDown={(event) => event.key === 'Enter' && !empty && onSave()}
+      />
+      <div className="saved-workspace-dialog__actions">
+        <button type="button" className="btn btn-ghost" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-primary" disabled={empty} onClick={onSave}>
+          Save
+        </button>
+      </div>
+    </Dialog>
+  );
+}
+
+export interface UpdateWorkspaceDialogProps {
+  items: readonly SavedWorkspaceItem[];
+  selectedId: string | null;
+  onSelect: (id: string) => void;
+  onUpdate: () => void;
+  onClose: () => void;
+}
+
+export function UpdateWorkspaceDialog({ items, selectedId, onSelect, onUpdate, onClose }: UpdateWorkspaceDialogProps) {
+  const list = useRef<HTMLSelectElement>(null);
+  useEffect(() => list.current?.focus(), []);
+  return (
+    <Dialog title="Update saved workspace" onClose={onClose}>
+      <select
+        ref={list}
+        className="form-input saved-workspace-dialog__list"
+        size={Math.min(Math.max(items.length, 2), 8)}
+        aria-label="Select workspace to update"
+        value={selectedId ?? ''}
+        onChange={(event) => onSelect(event.target.value)}
+      >
+        {items.map((item) => (
+          <option key={item.id} value={item.id}>
+            {item.name}
+          </option>
+        ))}
+      </select>
+      <div className="saved-workspace-dialog__actions">
+        <button type="button" className="btn btn-ghost" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-primary" disabled={!selectedId} onClick={onUpdate}>
+          Update
+        </button>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,25 @@
+import { HOME_PANE_ID } from '../../store/paneRecords';
+import type { AppStateData } from '../../store/useAppStore';
+import { leaf, leafOrder, removingPane } from '../workspace/splitLayout';
+import { captureWorkspaceSnapshot, type WorkspaceSnapshot } from './workspaceSnapshot';
+
+export const NOTHING_SHOWN_SAVE_MESSAGE = 'Open at least one tab to save a workspace.';
+export const NOTHING_SHOWN_UPDATE_MESSAGE = 'Open at least one tab to update a workspace.';
+export const HOME_ONLY_MESSAGE = 'Nothing to save: the Home tab is never part of a saved workspace.';
+
+export type ShownSnapshot = { snapshot: WorkspaceSnapshot } | { refused: 'nothing-shown' | 'home-only' | 'target-gone' };
+
+type Shown = Pick<AppStateData, 'panes' | 'tabOrder' | 'workspaceLayout'>;
+
+/** What the tab bar saves: the target pane alone, else the shown split in leaf order, Home left out. */
+export function shownSnapshot(s: Shown, targetPaneId: string | null): ShownSnapshot {
+  if (!s.workspaceLayout || s.tabOrder.length === 0) return { refused: 'nothing-shown' };
+  if (targetPaneId !== null) {
+    if (!s.panes[targetPaneId] || !s.tabOrder.includes(targetPaneId)) return { refused: 'target-gone' };
+    if (s.panes[targetPaneId].kind === 'home') return { refused: 'home-only' };
+    return { snapshot: captureWorkspaceSnapshot(s.panes, [targetPaneId], leaf(targetPaneId)) };
+  }
+  const tree = removingPane(s.workspaceLayout, HOME_PANE_ID);
+  if (!tree) return { refused: 'home-only' };
+  return { snapshot: captureWorkspaceSnapshot(s.panes, leafOrder(tree), tree) };
+}

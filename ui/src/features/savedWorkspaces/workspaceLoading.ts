@@ -1,0 +1,73 @@
+import { pushToast, requestConfirm } from '../../lib/uiFeedback';
+import { useAppStore } from '../../store/useAppStore';
+import { disconnectPaneSession } from '../workspace/paneConnection';
+import { touchSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';
+import { deserializeWorkspaceSnapshot } from './workspaceSnapshot';
+
+export const WORKSPACE_DOES_NOT_FIT_MESSAGE = 'Maximum 4 panes reached.';
+
+/** The body of the replace question: how many live sessions the replacement closes. */
+export function replaceConfirmBody(sessions: number): string {
+  if (sessions === 0) return `${WORKSPACE_DOES_NOT_FIT_MESSAGE} The current layout will be replaced.`;
+  return `${WORKSPACE_DOES_NOT_FIT_MESSAGE} ${sessions} active session${sessions === 1 ? '' : 's'} will be closed.`;
+}
+
+/** Why the snapshot cannot be loaded, or null when it can. */
+function loadError(item: SavedWorkspaceItem): string | null {
+  try {
+    deserializeWorkspaceSnapshot(item.snapshot);
+    return null;
+  } catch (error) {
+    return error instanceof Error ? error.message : String(error);
+  }
+}
+
+async function closeEverySession(): Promise<void> {
+  const { panes, setPane } = useAppStore.getState();
+  await Promise.all(
+    Object.entries(panes)
+      .filter(([, pane]) => pane.sessionId)
+      .map(([paneId, pane]) => disconnectPaneSession(paneId, pane, setPane).catch(() => undefined)),
+  );
+}
+
+/**
+ * Opens a saved workspace beside the open tabs; when it does not fit, offers to replace the
+ * whole layout. A snapshot that cannot be loaded is refused before any session is closed.
+ */
+export async function loadSavedWorkspace(item: SavedWorkspaceItem): Promise<void> {
+  const name = item.name.trim();
+  if (useAppStore.getState().appendWorkspaceFromSnapshot(item.snapshot, name || null)) {
+    touchSavedWorkspace(item.id);
+    pushToast(`Loaded "${name}".`, { tone: 'success' });
+    return;
+  }
+  const invalid = loadError(item);
+  if (invalid) {
+    pushToast(`"${name}" cannot be opened: ${invalid}`, { tone: 'error' });
+    return;
+  }
+  const sessions = Object.values(useAppStore.getState().panes).filter((pane) => pane.sessionId).length;
+  const confirmed = await requestConfirm({
+    title: 'Replace current layout?',
+    body: replaceConfirmBody(sessions),
+    confirmLabel: 'Replace',
+    cancelLabel: 'Cancel',
+    destructive: true,
+  });
+  if (!confirmed) return;
+  await closeEverySession();
+  useAppStore.getState().restoreWorkspaceFromSnapshot(item.snapshot);
+  touchSavedWorkspace(item.id);
+  pushToast(`Restored "${name}".`, { tone: 'success' });
+}
+
+/** The new-tab picker's choice of a saved workspace: true when it was opened. */
+export function createWorkspaceTab(item: SavedWorkspaceItem): boolean {
+  if (!useAppStore.getState().appendWorkspaceFromSnapshot(item.snapshot, item.name.trim() || null)) {
+    pushToast(WORKSPACE_DOES_NOT_FIT_MESSAGE, { tone: 'warning' });
+    return false;
+  }
+  touchSavedWorkspace(item.id);
+  return true;
+}
