@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "gui/app_menu.h"
 #include "gui/asset_scheme.h"
+#include "gui/child_web_views.h"
 #include "gui/file_drop.h"
 #include "gui/gui_modules.h"
 #include "gui/ipc_bridge.h"
@@ -71,6 +72,8 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
 
     IpcBridge bridge(window.content_manager(), window.view(), page, dispatcher, router,
         std::string_view(reinterpret_cast<char const*>(bootstrap->data()), bootstrap->size()));
+    auto child_views = std::make_shared<ChildWebViews>(window.overlay(), data_folder.value(), page);
+    bridge.serve_child_views(child_views);
     SignalConnection new_document(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_STARTED)
             static_cast<ModuleRouter*>(data)->page_replaced();
@@ -87,6 +90,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     gtk_main();
     bridge.close();
     page->detach();
+    child_views->detach();
     return ending;
 }
 

@@ -120,7 +120,7 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply
         m_modules.handle(*command, *payload, std::move(reply));
         return;
     }
-    m_dispatcher.handle(ipc::Invocation { std::move(*command), std::move(*payload), m_page, std::move(reply) });
+    m_dispatcher.handle(ipc::Invocation { std::move(*command), std::move(*payload), m_page, std::move(reply), m_views });
 }
 
 }

@@ -3,6 +3,7 @@
 // The one script-message handler of the main view: every message of the page enters here.
 
 #include "gui/gobject_ref.h"
+#include "ipc/child_views.h"
 #include "ipc/dispatcher.h"
 
 #include <webkit2/webkit2.h>
@@ -26,6 +27,9 @@ public:
     IpcBridge(IpcBridge const&) = delete;
     IpcBridge& operator=(IpcBridge const&) = delete;
 
+    // Hands the browser commands the window's child web views.
+    void serve_child_views(std::shared_ptr<ipc::ChildViews> views) { m_views = std::move(views); }
+
     // Takes no more messages: the page's handler is gone and nothing reaches the commands.
     void close();
 
@@ -36,6 +40,7 @@ private:
     GObjectRef<WebKitUserContentManager> m_manager;
     WebKitWebView* m_view;
     std::shared_ptr<WebPage> m_page;
+    std::shared_ptr<ipc::ChildViews> m_views;
     ipc::Dispatcher& m_dispatcher;
     ModuleRouter& m_modules;
     std::string m_token;

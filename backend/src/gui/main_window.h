@@ -29,6 +29,7 @@ public:
     WebKitWebView* view() const { return m_view.get(); }
     WebKitWebContext* context() const { return m_context.get(); }
     WebKitUserContentManager* content_manager() const { return m_content_manager.get(); }
+    GtkOverlay* overlay() const { return GTK_OVERLAY(m_overlay); }
 
     void load(std::string const& uri);
     void show();

@@ -120,7 +120,7 @@ asio::awaitable<void> run_async(AsyncCommand const& command, Invocation invocati
     std::exception_ptr failure;
     std::optional<Result<Json>> outcome;
     try {
-        CommandCall call { call_args(invocation), states, invocation.page };
+        CommandCall call { call_args(invocation), states, invocation.page, invocation.views };
         outcome.emplace(co_await command(std::move(call)));
     } catch (...) {
         failure = std::current_exception();
@@ -143,7 +143,7 @@ bool Dispatcher::dispatch(Invocation& invocation)
     if (auto const* sync = std::get_if<SyncCommand>(&entry.body)) {
         Reply& reply = *invocation.reply;
         run_guarded(reply, [&] {
-            CommandCall call { call_args(invocation), m_states, invocation.page };
+            CommandCall call { call_args(invocation), m_states, invocation.page, invocation.views };
             send_outcome(reply, (*sync)(call));
         });
         return true;

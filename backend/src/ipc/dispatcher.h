@@ -20,6 +20,8 @@
 
 namespace vantrel::ipc {
 
+class ChildViews;
+
 // The page's promise for one call; used exactly once.
 class Reply {
 public:
@@ -34,6 +36,8 @@ struct Invocation {
     std::string payload;
     std::shared_ptr<PageLink> page;
     std::unique_ptr<Reply> reply;
+    // The child web views of the page's window; null where there is no window.
+    std::shared_ptr<ChildViews> views {};
 };
 
 // What a command's body receives.
@@ -41,6 +45,7 @@ struct CommandCall {
     Args args;
     StateRegistry& states;
     std::shared_ptr<PageLink> page;
+    std::shared_ptr<ChildViews> views {};
 
     template<typename T>
     T& state() const { return states.get<T>(); }

@@ -61,6 +61,7 @@ export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProp
  */
 export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   terminal: () => import('../features/terminal/TerminalPane'),
+  browser: () => import('../features/browser/BrowserPane'),
   home: () => import('../features/home/HomeTab'),
   sftp: () => import('../features/sftp/SftpPane'),
   editor: () => import('../features/editor/EditorPanel'),

@@ -43,6 +43,7 @@ export function createShellIpc(post: PostMessage, token: string): InjectedShellI
     post([token, String(command), stringify(args === undefined ? {} : args)]);
 
   const ipc: InjectedShellIpc = {
+    capabilities: Object.freeze({ childWebViews: true }),
     invoke(command, args) {
       return send(command, args).then(
         (value) => value,

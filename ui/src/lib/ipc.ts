@@ -13,6 +13,13 @@ export interface ShellIpc {
   channel(onMessage: ChannelHandler): ChannelRef;
   closeChannel(ref: ChannelRef): void;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /** What this shell can do beyond IPC. */
+  readonly capabilities?: ShellCapabilities;
+}
+
+export interface ShellCapabilities {
+  /** Native web views placed over the page, for browser panes. */
+  readonly childWebViews?: boolean;
 }
 
 export type Unlisten = () => void;

@@ -1,0 +1,19 @@
+#pragma once
+
+// The addresses a page of the integrated browser may show. Addresses also come from
+// collaboration peers, so nothing but the web itself opens there: no script, file, data or
+// application address.
+
+#include "base/result.h"
+#include "net/web_url.h"
+
+#include <string_view>
+
+namespace vantrel::net {
+
+bool may_open_in_browser(WebUrl const& url);
+
+// The parsed address, or "invalid url '<input>': <reason>".
+Result<WebUrl> parse_browser_address(std::string_view input);
+
+}

@@ -1,0 +1,7 @@
+import type { PaneBodyProps } from '../../app/regions';
+import { BrowserPanel } from './BrowserPanel';
+
+/** The body of a browser pane. */
+export default function BrowserPane({ paneId }: PaneBodyProps) {
+  return <BrowserPanel paneId={paneId} />;
+}
