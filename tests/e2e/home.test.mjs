@@ -42,14 +42,24 @@ async function clickMenuItem(label) {
   await env.app.click(`.workspace-tab-context-menu > :nth-child(${index})`);
 }
 
+// Replaces the field's text on the keyboard, through WebDriver.
+async function typeInto(selector, text) {
+  const element = Object.values(await env.app.command("POST", "/element", { using: "css selector", value: selector }))[0];
+  await env.app.command("POST", `/element/${element}/clear`, {});
+  await env.app.command("POST", `/element/${element}/value`, { text });
+  await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
+}
+
 const activePaneId = () =>
-  env.app.waitFor(`const id = document.querySelector('.workspace-layer.is-active [data-pane-host], .workspace-single-stack__pane.is-active [data-pane-host]')?.dataset.paneHost; return id && id !== 'vantrel-home' ? id : null;`, "a pane to show");
+  env.app.waitFor(
+    `return [...document.querySelectorAll('[data-pane-host]')].find((e) => e.dataset.paneHost !== 'vantrel-home' && e.offsetParent !== null)?.dataset.paneHost ?? null;`,
+    "a pane to show",
+  );
 const waitConnected = (paneId) =>
   env.app.waitFor(`return document.querySelector('[data-pane-host="${paneId}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);
-const toasts = () => env.app.run(`return [...document.querySelectorAll('.ui-toast')].map((e) => e.textContent);`);
 
 async function closeAllTabs() {
-  await rightClick(`.workspace-tabs__scroll [role="tab"]:last-of-type`);
+  await rightClick(`.workspace-tabs__scroll [role="tab"]`);
   await clickMenuItem("Close all tabs");
   await env.app.waitFor(`return document.querySelectorAll('[role="tab"]').length === 0;`, "every tab to close");
   await waitForConnections(0);
@@ -63,7 +73,8 @@ test("a saved host has its card on the home screen, and the card opens a connect
   await env.app.navigate(await env.app.url());
   await env.app.waitFor(`return !!document.querySelector('[aria-label="Connect to fixture"]');`, "the host's card");
   const cards = await env.app.run(`return [...document.querySelectorAll('.os-hosts-grid[aria-label="Hosts"] .os-host-icon__name')].map((e) => e.textContent);`);
-  assert.deepEqual(cards, ["Localhost", "fixture", "New Host"]);
+  // The fixture's address stands for this machine, so no built-in local host is added beside it.
+  assert.deepEqual(cards, ["fixture", "New Host"]);
   assert.match(await env.app.run(`return document.querySelector('.os-desktop__greeting').textContent;`), /\.|\?$/);
   assert.match(await env.app.run(`return document.querySelector('.os-desktop__clock-time').textContent;`), /^\d\d:\d\d$/);
   await env.app.screenshot("home-screen");
@@ -77,29 +88,33 @@ test("a saved host has its card on the home screen, and the card opens a connect
 test("the tab saved as a workspace comes back from the picker and from its home card, connected", async () => {
   await rightClick(`.workspace-tab--active`);
   await clickMenuItem("Save this tab as workspace…");
-  await env.app.waitFor(`return document.querySelector('input[aria-label="Workspace name"]')?.value === 'fixture';`, "the save dialog with the tab's title");
+  // The name starts as the tab's title; the user types a name of their own.
+  const prefilled = await env.app.waitFor(`return document.querySelector('input[aria-label="Workspace name"]')?.value;`, "the save dialog with the tab's title");
+  assert.equal(prefilled, await env.app.run(`return document.querySelector('.workspace-tab--active .workspace-tab__label').textContent;`));
+  await typeInto('input[aria-label="Workspace name"]', "Ops");
   await env.app.click(`.saved-workspace-dialog .btn-primary`);
   await env.app.waitFor(`return !document.querySelector('.saved-workspace-dialog');`, "the dialog to close");
+  await env.app.waitFor(`return [...document.querySelectorAll('.ui-toast')].some((e) => e.textContent.includes('Saved workspace "Ops".'));`, "the saved toast");
   const stored = await env.app.run(`return JSON.parse(localStorage.getItem('vantrel.savedWorkspaces.v1'));`);
   assert.equal(stored.length, 1);
-  assert.equal(stored[0].name, "fixture");
+  assert.equal(stored[0].name, "Ops");
   assert.deepEqual(stored[0].snapshot.tabPanes.map((p) => [p.hostId, p.kind]), [["fixture-host", "terminal"]]);
 
   await closeAllTabs();
   // With no tab left the home screen shows the workspace's card; New Tab opens the picker.
-  await env.app.waitFor(`return !!document.querySelector('[aria-label="Open workspace fixture"]');`, "the workspace's card");
+  await env.app.waitFor(`return !!document.querySelector('[aria-label="Open workspace Ops"]');`, "the workspace's card");
   await env.app.click(`.os-dock [aria-label="New tab"]`);
   await env.app.waitFor(`return !!document.querySelector('.new-tab-picker');`, "the new-tab picker");
   await env.app.screenshot("new-tab-picker");
   await env.app.click(`.new-tab-picker__item--workspace`);
   await env.app.waitFor(`return !document.querySelector('.new-tab-picker');`, "the picker to close");
-  assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /fixture/);
+  assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /Ops/);
   await waitConnected(await activePaneId());
   await waitForConnections(1);
 
   await closeAllTabs();
-  await env.app.click('[aria-label="Open workspace fixture"]');
+  await env.app.click('[aria-label="Open workspace Ops"]');
+  await env.app.waitFor(`return [...document.querySelectorAll('.ui-toast')].some((e) => e.textContent.includes('Loaded "Ops".'));`, "the loaded toast");
   await waitConnected(await activePaneId());
   await waitForConnections(1);
-  assert.ok((await toasts()).some((text) => text.includes('Loaded "fixture".')), JSON.stringify(await toasts()));
 });

@@ -4,7 +4,7 @@ import { pushToast, requestConfirm } from '../../lib/uiFeedback';
 import { useAppStore } from '../../store/useAppStore';
 import { appendSavedWorkspace, readSavedWorkspaces, updateSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { SaveWorkspaceDialog, UpdateWorkspaceDialog } from './SaveWorkspaceDialogs';
-import { HOME_ONLY_MESSAGE, NOTHING_SHOWN_SAVE_MESSAGE, NOTHING_SHOWN_UPDATE_MESSAGE, shownSnapshot } from './shownSnapshot';
+import { HOME_ONLY_MESSAGE, NOTHING_SHOWN_SAVE_MESSAGE, NOTHING_SHOWN_UPDATE_MESSAGE, shownSnapshot, shownTree } from './shownSnapshot';
 
 export const REQUEST_SAVE_WORKSPACE_EVENT = 'vantrel-request-save-workspace';
 export const STORAGE_WRITE_FAILED_MESSAGE = 'The workspace could not be saved: the browser storage refused the write.';
@@ -12,10 +12,7 @@ export const STORAGE_WRITE_FAILED_MESSAGE = 'The workspace could not be saved: t
 type SaveState = { name: string; target: string | null } | null;
 type UpdateState = { items: SavedWorkspaceItem[]; selectedId: string | null } | null;
 
-const nothingShown = () => {
-  const s = useAppStore.getState();
-  return !s.workspaceLayout || s.tabOrder.length === 0;
-};
+const nothingShown = () => shownTree(useAppStore.getState()) === null;
 
 /** The tab bar's save and update flows with their dialogs. */
 export function useWorkspaceTabBarSavedWorkspaces(activeTitle: string | null) {
