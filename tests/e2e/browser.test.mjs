@@ -110,6 +110,7 @@ const viewport = ".browser-panel__viewport";
 const addressIs = (url) => env.app.waitFor(`return document.querySelector(${JSON.stringify(addressField)})?.value === ${JSON.stringify(url)};`, `the address bar to show ${url}`);
 
 async function openPicker() {
+  await env.app.waitFor(`return !!document.querySelector('[aria-label="New tab"]');`, "the New tab button");
   await env.app.click('[aria-label="New tab"]');
   await env.app.waitFor(`return !!document.querySelector('.new-tab-picker');`, "the new-tab picker");
 }
