@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
-#include "app/account_state.h"
+#include "account/account_state.h"
+#include "commands/account_commands.h"
 #include "commands/browser_commands.h"
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
@@ -15,7 +16,7 @@ void register_states(StateRegistry& states)
 {
     states.manage(std::make_shared<ssh::SshState>());
     states.manage(std::make_shared<sftp::SftpState>());
-    states.manage(std::make_shared<AccountState>());
+    states.manage(std::make_shared<account::AccountState>());
 }
 
 void register_all_commands(ipc::Dispatcher& dispatcher)
@@ -24,6 +25,7 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     commands::register_util_commands(dispatcher);
     register_ssh_commands(dispatcher);
     register_sftp_commands(dispatcher);
+    commands::register_account_commands(dispatcher);
     commands::register_browser_commands(dispatcher);
 }
 

@@ -33,15 +33,15 @@ Result<std::string> key_map_text(AiKeyMap const& keys)
     return write_json(object, JsonStyle::Compact);
 }
 
-Result<Unit> replace_entry(SecretMap& entries, AiKeyMap const& keys)
+}
+
+Result<Unit> ai_keys_replace_entry(SecretMap& entries, AiKeyMap const& keys)
 {
     auto text = key_map_text(keys);
     if (!text)
         return fail(text.error());
     entries.insert_or_assign(secret_entry_name(app_service, ai_keys_account), text.take());
     return Unit {};
-}
-
 }
 
 AiKeyMap ai_keys_load()
@@ -51,7 +51,7 @@ AiKeyMap ai_keys_load()
 
 Result<Unit> ai_keys_save(AiKeyMap const& keys)
 {
-    return update_secrets([&](SecretMap& entries) { return replace_entry(entries, keys); });
+    return update_secrets([&](SecretMap& entries) { return ai_keys_replace_entry(entries, keys); });
 }
 
 Result<Unit> ai_key_store(std::string_view provider, std::string key)
@@ -62,7 +62,7 @@ Result<Unit> ai_key_store(std::string_view provider, std::string key)
             current = it->second;
         AiKeyMap keys = parse_key_map(current);
         keys.insert_or_assign(std::string(provider), std::move(key));
-        return replace_entry(entries, keys);
+        return ai_keys_replace_entry(entries, keys);
     });
 }
 

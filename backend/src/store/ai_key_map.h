@@ -4,6 +4,7 @@
 // compact JSON object from provider id to key, members in ascending order.
 
 #include "base/result.h"
+#include "store/secret_store.h"
 
 #include <map>
 #include <string>
@@ -20,6 +21,9 @@ AiKeyMap ai_keys_load();
 
 // Replaces the whole map.
 Result<Unit> ai_keys_save(AiKeyMap const& keys);
+
+// Replaces the whole map inside one change of the secret store (update_secrets).
+Result<Unit> ai_keys_replace_entry(SecretMap& entries, AiKeyMap const& keys);
 
 // Inserts or replaces one provider's key (an empty key is kept as it is), keeping the others;
 // read, change and write happen under the secret store's lock.

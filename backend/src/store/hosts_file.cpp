@@ -75,19 +75,29 @@ Result<Json> load_hosts()
 
 Result<Unit> save_hosts(Json const& hosts)
 {
+    return update_hosts([&](Json const&) -> Result<Json> { return hosts; });
+}
+
+Result<Unit> update_hosts(HostsChange const& change)
+{
     auto path = hosts_path();
     if (!path)
         return fail(path.error());
-    auto text = write_json(hosts, JsonStyle::Pretty);
-    if (!text)
-        return fail("serialize hosts: " + text.error());
     std::lock_guard lock(hosts_file_lock());
     auto file_lock = lock_hosts_file(path.value());
     if (!file_lock)
         return fail(file_lock.error());
     remove_stale_temporaries(path.value());
+    auto current = read_hosts_file(path.value());
+    Json const empty = Json::array();
+    auto hosts = change(current && current.value() ? *current.value() : empty);
+    if (!hosts)
+        return fail(hosts.error());
+    auto text = write_json(hosts.value(), JsonStyle::Pretty);
+    if (!text)
+        return fail("serialize hosts: " + text.error());
     // A list that cannot be read is kept for the user, never replaced.
-    if (auto current = read_hosts_file(path.value()); !current) {
+    if (!current) {
         if (auto kept = keep_aside(path.value(), current.error()); !kept)
             return kept;
     }

@@ -7,6 +7,7 @@
 #include "ipc/json.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace vantrel::store {
 
@@ -25,5 +26,12 @@ Result<Json> load_hosts();
 // "serialize hosts: ...", "move aside hosts.json: ..." or "write hosts.json: ..."; the old
 // file is then untouched.
 Result<Unit> save_hosts(Json const& hosts);
+
+// One read-change-write of the file under its locks, so that no other save comes between.
+// `change` gets the list the file holds (an empty array when there is none or it cannot be
+// read) and answers the list to write; when it fails nothing is written and its failure is the
+// result. Otherwise as save_hosts.
+using HostsChange = std::function<Result<Json>(Json const& current)>;
+Result<Unit> update_hosts(HostsChange const& change);
 
 }

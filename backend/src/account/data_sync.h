@@ -1,0 +1,25 @@
+#pragma once
+
+// Downloading and uploading the encrypted data blob. Nothing the service holds is ever
+// replaced by data that was not merged with it, and nothing local is changed by a blob that
+// cannot be read.
+
+#include "account/account_records.h"
+#include "account/account_state.h"
+#include "ipc/json.h"
+
+#include <asio/awaitable.hpp>
+
+namespace vantrel::account {
+
+inline constexpr std::string_view undecryptable_text = "Could not decrypt your data (wrong password or corrupted blob)";
+inline constexpr std::string_view upload_blocked_text =
+    "The data on the server could not be decrypted, so it is not replaced. Pull it again, or sign in again with the password it was saved with.";
+
+asio::awaitable<Json> account_pull(AccountState&);
+asio::awaitable<Json> account_push(AccountState&, PushArgs);
+
+// For uploads of local data: none, or the refusal while the service's blob is unreadable.
+asio::awaitable<std::optional<Json>> upload_blocked(AccountState&);
+
+}

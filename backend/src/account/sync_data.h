@@ -1,0 +1,42 @@
+#pragma once
+
+// The synced payload {aiKeys, creds, hosts, preferences}: gathered from the local stores,
+// written back into them, and merged with the service's copy after a version conflict.
+
+#include "base/result.h"
+#include "ipc/json.h"
+
+#include <string_view>
+#include <vector>
+
+namespace vantrel::account {
+
+// Ids that sync reads and writes: not empty and not the store's own entries ("__...__").
+bool is_synced_id(std::string_view id);
+
+// The elements of hosts.json as stored; empty when it cannot be read.
+std::vector<Json> read_hosts();
+// A copy of a host object without `password` and `passphrase`; anything else gives {}.
+Json strip_host_secrets(Json const& host);
+// A JSON object whose `password` or `passphrase` is present and not null.
+bool holds_secret(Json const& credential);
+
+Json collect_data(Json preferences);
+// The same, in the form the blocking pool runs.
+Result<Json> collect_payload(Json preferences);
+
+// A payload that apply_data accepts: an object with `hosts` an array, `creds` an object and
+// `aiKeys`, when present, an object. Fails with a text meant for the user.
+Result<Unit> check_payload_shape(Json const& payload);
+
+// Replaces the local hosts, the credentials of the previous and new hosts (in one rewrite of
+// the secret store, inside one change of hosts.json) and, when the payload has `aiKeys`, the
+// AI key map. Nothing is touched unless the shape is right. Answers the payload's
+// `preferences` (an empty object when it has none).
+Result<Json> apply_data(Json const& payload);
+
+// Both sides' entries by id, the local one winning on the same id; the local preferences.
+// Both payloads have passed check_payload_shape.
+Json merge_payloads(Json const& local, Json const& remote);
+
+}
