@@ -14,8 +14,6 @@ const NOT_YET_IN_BACKEND = new Set([
   'account_status', 'account_set_api_base_url', 'account_register', 'account_login', 'account_logout',
   'account_change_password', 'account_delete_account', 'account_ws_url', 'account_pull', 'account_push',
   'account_verify_email', 'account_resend_verification',
-  'plugins_list', 'plugins_install', 'plugins_install_from_buffer', 'plugins_uninstall', 'plugins_toggle',
-  'plugins_read_code', 'plugins_exec_via_sftp',
 ]);
 
 function isObject(value: unknown): value is Record<string, unknown> {

@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/account_state.h"
+#include "commands/plugins_commands.h"
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
 #include "commands/store_commands.h"
@@ -23,6 +24,7 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     commands::register_util_commands(dispatcher);
     register_ssh_commands(dispatcher);
     register_sftp_commands(dispatcher);
+    commands::register_plugins_commands(dispatcher);
 }
 
 }
