@@ -11,8 +11,6 @@ const backendSources = import.meta.glob<string>('../../backend/src/**/*.{cpp,h}'
 
 // Bridge commands of features whose backend has not landed; each leaves this list when it does.
 const NOT_YET_IN_BACKEND = new Set([
-  'plugins_list', 'plugins_install', 'plugins_install_from_buffer', 'plugins_uninstall', 'plugins_toggle',
-  'plugins_read_code', 'plugins_exec_via_sftp',
 ]);
 
 function isObject(value: unknown): value is Record<string, unknown> {

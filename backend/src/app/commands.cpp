@@ -3,6 +3,7 @@
 #include "account/account_state.h"
 #include "commands/account_commands.h"
 #include "commands/browser_commands.h"
+#include "commands/plugins_commands.h"
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
 #include "commands/store_commands.h"
@@ -27,6 +28,7 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     register_sftp_commands(dispatcher);
     commands::register_account_commands(dispatcher);
     commands::register_browser_commands(dispatcher);
+    commands::register_plugins_commands(dispatcher);
 }
 
 }

@@ -14,11 +14,16 @@ constexpr std::uint64_t longest_timeout_ms = 1'000'000'000'000;
 
 }
 
+std::chrono::milliseconds exec_timeout(std::optional<std::uint64_t> timeout_ms, std::chrono::milliseconds default_timeout)
+{
+    if (!timeout_ms)
+        return default_timeout;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*timeout_ms, longest_timeout_ms)));
+}
+
 asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::chrono::milliseconds default_timeout)
 {
-    auto const timeout = args.timeout_ms
-        ? std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*args.timeout_ms, longest_timeout_ms)))
-        : default_timeout;
+    auto const timeout = exec_timeout(args.timeout_ms, default_timeout);
     auto session = state.find(args.session_id);
     if (!session)
         co_return fail("Not connected");
