@@ -7,6 +7,8 @@ import { deleteHost, saveHost } from './features/workspace/hostActions';
 import { HostModal } from './features/workspace/HostModal';
 import { openHostInNewTab } from './features/workspace/HomePane';
 import { useWorkspaceSetup } from './features/workspace/useWorkspaceSetup';
+import { closeFocusedTab, cycleFocusedTab, openSettingsTab } from './features/workspace/tabActions';
+import { useAppShortcuts } from './features/shortcuts/useAppShortcuts';
 import { WorkspaceArea } from './features/workspace/WorkspaceArea';
 import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
 import { LOCALHOST_HOST_ID } from './store/localHost';
@@ -35,6 +37,7 @@ export function App() {
   const focusExists = useAppStore((s) => s.focusedPaneId !== null && s.panes[s.focusedPaneId] !== undefined);
   const workspaceLayout = useAppStore((s) => s.workspaceLayout);
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
+  const toggleSplitOrientation = useAppStore((s) => s.toggleSplitOrientation);
 
   const [hostEditor, setHostEditor] = useState<HostEditorState>({ open: false, host: null });
   const [newTabPickerOpen, setNewTabPickerOpen] = useState(false);
@@ -65,6 +68,18 @@ export function App() {
   });
 
   useResizePulses([aiPanel.mounted, sidebarVisible, effectiveFocus]);
+
+  useAppShortcuts({
+    // With the picker open the close key closes the picker, and no tab.
+    closeFocusedTab: () => (newTabPickerOpen ? setNewTabPickerOpen(false) : void closeFocusedTab()),
+    openNewTabPicker,
+    openSettingsTab,
+    toggleSplitOrientation,
+    toggleAiPanel: aiPanel.toggle,
+    toggleCollabPanel: collabPanel.toggle,
+    toggleSidebar,
+    cycleFocusedTab,
+  });
 
   const closeHostEditor = useCallback(() => setHostEditor({ open: false, host: null }), []);
   const saveHostEditor = useCallback(
