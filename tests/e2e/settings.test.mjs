@@ -107,19 +107,6 @@ test("the Logs tab shows this run's connection and no password", async () => {
   await env.app.screenshot("settings-logs");
 });
 
-test("the Keychain tab lists the host with its password, and Clear removes it", async () => {
-  await env.app.click(`.settings-v2 #settings-tab-keychain`);
-  await env.app.waitFor(`return !!document.querySelector('.keychain-item');`, "the keychain list");
-  assert.deepEqual(
-    await env.app.run(`return [...document.querySelectorAll('.keychain-item')].map((i) => [i.querySelector('.keychain-item__name').textContent, i.querySelector('.keychain-item__meta').textContent]);`),
-    [["fixture", "127.0.0.1password"]],
-  );
-  await env.app.screenshot("settings-keychain");
-  await env.app.click(`.keychain-item__clear[aria-label="Clear credentials for fixture"]`);
-  await env.app.waitFor(`return document.querySelector('.keychain-empty')?.textContent === 'No credentials stored';`, "the empty keychain");
-  assert.deepEqual((await env.app.invoke("creds_get", { id: HOST_ID })).value, {});
-});
-
 // A second tab on the host, so that a repeated close would have another tab to close.
 async function openSecondTab() {
   await openHostTab(env.app, "fixture");
@@ -162,4 +149,19 @@ test("plain Ctrl+W reaches the shell and closes nothing", async () => {
   );
   assert.equal(await tabCount(), before);
   assert.equal(await activePaneId(), pane);
+});
+
+test("the Keychain tab lists the host with its password, and Clear removes it", async () => {
+  press("ctrl+comma");
+  await env.app.waitFor(`return !!document.querySelector('.settings-v2 #settings-tab-keychain');`, "the settings");
+  await env.app.click(`.settings-v2 #settings-tab-keychain`);
+  await env.app.waitFor(`return !!document.querySelector('.keychain-item');`, "the keychain list");
+  assert.deepEqual(
+    await env.app.run(`return [...document.querySelectorAll('.keychain-item')].map((i) => [i.querySelector('.keychain-item__name').textContent, i.querySelector('.keychain-item__meta').textContent]);`),
+    [["fixture", "127.0.0.1password"]],
+  );
+  await env.app.screenshot("settings-keychain");
+  await env.app.click(`.keychain-item__clear[aria-label="Clear credentials for fixture"]`);
+  await env.app.waitFor(`return document.querySelector('.keychain-empty')?.textContent === 'No credentials stored';`, "the empty keychain");
+  assert.deepEqual((await env.app.invoke("creds_get", { id: HOST_ID })).value, {});
 });
