@@ -13,6 +13,8 @@ import { createWorkspaceTab, loadSavedWorkspace } from './features/savedWorkspac
 import { MAX_SESSIONS_MESSAGE } from './features/workspace/workspaceActions';
 import { appAlert } from './lib/appDialogs';
 import { useWorkspaceSetup } from './features/workspace/useWorkspaceSetup';
+import { closeFocusedTab, cycleFocusedTab, openSettingsTab } from './features/workspace/tabActions';
+import { useAppShortcuts } from './features/shortcuts/useAppShortcuts';
 import { WorkspaceArea } from './features/workspace/WorkspaceArea';
 import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
 import { LOCALHOST_HOST_ID } from './store/localHost';
@@ -41,6 +43,7 @@ export function App() {
   const focusExists = useAppStore((s) => s.focusedPaneId !== null && s.panes[s.focusedPaneId] !== undefined);
   const workspaceLayout = useAppStore((s) => s.workspaceLayout);
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
+  const toggleSplitOrientation = useAppStore((s) => s.toggleSplitOrientation);
 
   useEditorOpening();
   const [hostEditor, setHostEditor] = useState<HostEditorState>({ open: false, host: null });
@@ -80,6 +83,18 @@ export function App() {
   });
 
   useResizePulses([aiPanel.mounted, sidebarVisible, effectiveFocus]);
+
+  useAppShortcuts({
+    // With the picker open the close key closes the picker, and no tab.
+    closeFocusedTab: () => (newTabPickerOpen ? setNewTabPickerOpen(false) : void closeFocusedTab()),
+    openNewTabPicker,
+    openSettingsTab,
+    toggleSplitOrientation,
+    toggleAiPanel: aiPanel.toggle,
+    toggleCollabPanel: collabPanel.toggle,
+    toggleSidebar,
+    cycleFocusedTab,
+  });
 
   const closeHostEditor = useCallback(() => setHostEditor({ open: false, host: null }), []);
   const saveHostEditor = useCallback(

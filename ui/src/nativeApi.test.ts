@@ -56,15 +56,14 @@ describe('native bridge', () => {
 
   it('keeps the preview members it has no backend for', () => {
     const preview = freshApi();
-    const { readAgentsFile, getLogs } = preview.util;
+    const { readAgentsFile } = preview.util;
     const { installUpdate, onWindowResized } = preview.app;
-    const { ai, clipboard, terminal, log } = preview;
+    const { ai, clipboard, terminal } = preview;
     patchNativeApi();
     expect(window.api.util.readAgentsFile).toBe(readAgentsFile);
-    expect(window.api.util.getLogs).toBe(getLogs);
     expect(window.api.app.installUpdate).toBe(installUpdate);
     expect(window.api.app.onWindowResized).toBe(onWindowResized);
-    expect(window.api).toMatchObject({ ai, clipboard, terminal, log });
+    expect(window.api).toMatchObject({ ai, clipboard, terminal });
     expect(window.api.plugins.getFilePath(new File([], 'x.vtplugin'))).toBe('');
   });
 

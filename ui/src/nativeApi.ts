@@ -17,6 +17,7 @@ import type {
   AppApi,
   CredsApi,
   HostsApi,
+  LogApi,
   PluginsApi,
   SftpApi,
   ShellDataCallback,
@@ -215,12 +216,21 @@ const plugins: PluginsApi = {
   execViaSftp: (opts) => invoke('plugins_exec_via_sftp', { args: opts }),
 };
 
-const utilMembers: Pick<UtilApi, 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'getAppVersion'> = {
+const utilMembers: Pick<UtilApi, 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'getAppVersion' | 'getLogPath' | 'getLogs'> = {
   openExternal: (url) => openUrl(url),
   homeDir: () => invoke('util_home_dir'),
   localUsername: () => invoke('util_local_username'),
   sshKeys: () => invoke('util_ssh_keys'),
   getAppVersion: () => invoke('util_app_version'),
+  getLogPath: () => invoke('util_log_path'),
+  getLogs: (lines = 800) => invoke('util_logs', { count: lines }),
+};
+
+// The page's own reports go to the app's log file; a report that cannot be written is dropped.
+const logGroup: LogApi = {
+  debug: (message, data) => ignoreFailure(invoke('util_log', { level: 'debug', message, data })),
+  info: (message, data) => ignoreFailure(invoke('util_log', { level: 'info', message, data })),
+  error: (message, data) => ignoreFailure(invoke('util_log', { level: 'error', message, data })),
 };
 
 /**
@@ -246,6 +256,7 @@ export function patchNativeApi(): boolean {
   api.plugins = plugins;
   featureModules.installAiRuntime?.(api);
   if (api.util) Object.assign(api.util, utilMembers);
+  api.log = logGroup;
   api._ping = () => invoke('ping');
   installDragRegions();
   return true;

@@ -8,6 +8,7 @@
 #include "commands/ssh_commands.h"
 #include "commands/store_commands.h"
 #include "commands/util_commands.h"
+#include "commands/util_log_commands.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 
@@ -24,6 +25,7 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
 {
     commands::register_store_commands(dispatcher);
     commands::register_util_commands(dispatcher);
+    commands::register_log_commands(dispatcher);
     register_ssh_commands(dispatcher);
     register_sftp_commands(dispatcher);
     commands::register_account_commands(dispatcher);

@@ -1,12 +1,15 @@
 #include "app/run.h"
 
 #include "app/commands.h"
+#include "base/app_log.h"
+#include "base/version.h"
 #include "base/fatal.h"
 #include "base/runtime.h"
 #include "commands/http_commands.h"
 #include "gui/gui_app.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
+#include "store/data_dir.h"
 
 #include <asio/co_spawn.hpp>
 
@@ -72,6 +75,15 @@ AppContext build_on_context_thread(ContextBuilder builder, assets::AssetTables c
     if (!job.context)
         fatal_exit("the generated application context panicked during creation");
     return std::move(*job.context);
+}
+
+// The log file is a help, not a need: without a state folder the app runs unlogged.
+void start_log()
+{
+    auto folder = store::app_log_dir();
+    if (!folder || !open_app_log(folder.value()))
+        return;
+    log_info(std::string("start: ") + kProductName + " " + kAppVersion + ", pid " + std::to_string(::getpid()));
 }
 
 // A runtime whose threads cannot start is a fatal stop, as any other failed start.
@@ -144,6 +156,7 @@ std::vector<gui::RuntimeModule> runtime_modules()
 
 int run_with(ContextBuilder builder, assets::AssetTables const& tables)
 {
+    start_log();
     start_runtime();
     StateRegistry states;
     register_states(states);
@@ -162,6 +175,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
         std::fflush(stderr);
         std::_Exit(0);
     }
+    log_info(ending == gui::GuiEnding::Restart ? "restart" : "exit");
     if (ending == gui::GuiEnding::Restart)
         restart_process();
     return 0;

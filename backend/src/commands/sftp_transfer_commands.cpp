@@ -1,5 +1,6 @@
 #include "commands/sftp_transfer_commands.h"
 
+#include "base/app_log.h"
 #include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
@@ -34,8 +35,10 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     auto uploaded = co_await upload_path(*session.value(), local.value(), args.remote_path, progress, counter);
     if (!uploaded) {
         progress.finish(0, 0);
+        log_warn("sftp: upload of " + args.local_path + " to " + args.remote_path + " failed: " + uploaded.error());
         co_return ipc::err(uploaded.error());
     }
+    log_info("sftp: uploaded " + args.local_path + " to " + args.remote_path);
     progress.finish(total, total);
     co_return ipc::ok_reply();
 }
@@ -61,8 +64,10 @@ asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageL
     auto downloaded = co_await download_file(*session.value(), args.remote_path, local.value(), progress);
     if (!downloaded) {
         progress.finish(0, 0);
+        log_warn("sftp: download of " + args.remote_path + " to " + args.local_path + " failed: " + downloaded.error());
         co_return ipc::err(downloaded.error());
     }
+    log_info("sftp: downloaded " + args.remote_path + " to " + args.local_path);
     progress.finish(downloaded.value(), std::max<std::uint64_t>(downloaded.value(), 1));
     co_return ipc::ok_reply();
 }

@@ -4,6 +4,7 @@
 // that the dispatcher wraps as "invalid args `<key>` for command `<command>`: <reason>".
 
 #include "ipc/json.h"
+#include "ipc/payload.h"
 
 #include <cstdint>
 #include <limits>
@@ -22,11 +23,6 @@ namespace vantrel::ipc {
 
 class Channel;
 class PageLink;
-
-class DecodeError : public std::runtime_error {
-public:
-    explicit DecodeError(std::string reason) : std::runtime_error(std::move(reason)) { }
-};
 
 // How a JSON value is named in "invalid type: {}, expected {}".
 std::string describe_value(Json const&);
@@ -304,10 +300,6 @@ struct Decoder<T> {
     }
 };
 
-// Top-level keys of a payload whose value gives some field twice (or that are themselves
-// given twice), each with the reason its parameter cannot be decoded.
-using DuplicateFields = std::map<std::string, std::string, std::less<>>;
-
 // The payload of one command call: a JSON object keyed by parameter name.
 class Args {
 public:
@@ -355,16 +347,5 @@ private:
     DuplicateFields m_duplicates;
 };
 
-struct Payload {
-    Json value;
-    DuplicateFields duplicates;
-};
-
-// Parses the payload text of one call. A field given twice fails only the parameter whose
-// value holds it, when that parameter is decoded; commands that read no parameter run.
-Payload parse_call_payload(std::string_view text);
-
-// Parses the payload text of one call, refusing a field given twice in any object.
-Json parse_payload(std::string_view text);
 
 }

@@ -1,6 +1,6 @@
 #include "plugins/plugin_state.h"
 
-#include "ipc/args.h"
+#include "ipc/payload.h"
 #include "ipc/json.h"
 #include "plugins/plugin_paths.h"
 #include "store/atomic_file.h"

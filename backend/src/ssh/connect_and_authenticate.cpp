@@ -1,5 +1,6 @@
 #include "ssh/connect_and_authenticate.h"
 
+#include "base/app_log.h"
 #include "ssh/key_path.h"
 #include "ssh/utf8_text.h"
 #include "store/data_dir.h"
@@ -23,9 +24,7 @@ Result<std::string> key_file(std::optional<std::string> const& given)
     return decode_utf8_lossy((*home / ".ssh" / "id_rsa").string());
 }
 
-}
-
-asio::awaitable<Result<std::shared_ptr<Connection>>> connect_and_authenticate(ConnectRequest request)
+asio::awaitable<Result<std::shared_ptr<Connection>>> connect_unlogged(ConnectRequest request)
 {
     auto const keepalive = std::min<std::uint64_t>(request.keepalive_seconds, std::numeric_limits<std::uint32_t>::max());
     ConnectionSettings settings { request.host, request.port, std::chrono::seconds(keepalive) };
@@ -43,6 +42,20 @@ asio::awaitable<Result<std::shared_ptr<Connection>>> connect_and_authenticate(Co
     CO_TRY(auto const accepted, std::move(outcome));
     if (accepted != AuthOutcome::Accepted)
         co_return fail("Authentication failed");
+    co_return connection;
+}
+
+}
+
+// Logged with the address and the outcome only: the request's password and passphrase stay out.
+asio::awaitable<Result<std::shared_ptr<Connection>>> connect_and_authenticate(ConnectRequest request)
+{
+    auto const where = request.username + "@" + request.host + ":" + std::to_string(request.port);
+    auto connection = co_await connect_unlogged(std::move(request));
+    if (connection)
+        log_info("ssh: connected to " + where);
+    else
+        log_warn("ssh: connection to " + where + " failed: " + connection.error());
     co_return connection;
 }
 

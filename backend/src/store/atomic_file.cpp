@@ -1,5 +1,6 @@
 #include "store/atomic_file.h"
 
+#include "base/app_log.h"
 #include "base/unique_fd.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ Result<Unit> keep_aside(std::filesystem::path const& path, std::string const& wh
     auto kept = move_aside(path);
     if (!kept)
         return fail("move aside " + path.filename().string() + ": " + kept.error());
+    log_warn("store: " + path.filename().string() + " could not be used (" + why + "); kept as " + kept.value().string());
     std::fprintf(stderr, "vantrel: %s could not be used (%s); kept as %s\n", path.filename().c_str(), why.c_str(),
         kept.value().c_str());
     return Unit {};

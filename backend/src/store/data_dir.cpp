@@ -44,6 +44,15 @@ Result<std::filesystem::path> app_data_dir()
     return fail("unknown path");
 }
 
+Result<std::filesystem::path> app_log_dir()
+{
+    if (auto state_home = absolute_env("XDG_STATE_HOME"))
+        return *state_home / "com.vantrel.app" / "logs";
+    if (auto home = home_dir())
+        return *home / ".local" / "state" / "com.vantrel.app" / "logs";
+    return fail("unknown path");
+}
+
 Result<std::filesystem::path> ensure_app_data_dir()
 {
     auto dir = app_data_dir();

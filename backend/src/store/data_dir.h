@@ -17,6 +17,10 @@ std::optional<std::filesystem::path> home_dir();
 // "unknown path" when neither a data home nor a home folder is known.
 Result<std::filesystem::path> app_data_dir();
 
+// The application's log folder, $XDG_STATE_HOME/com.vantrel.app/logs (default
+// ~/.local/state/com.vantrel.app/logs); fails with "unknown path" as the data folder does.
+Result<std::filesystem::path> app_log_dir();
+
 // The application data folder, created with every missing parent. Fails with
 // "app_data_dir: <reason>" or "create app data dir: <system text>".
 Result<std::filesystem::path> ensure_app_data_dir();

@@ -65,4 +65,19 @@ export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
   home: () => import('../features/home/HomeTab'),
   sftp: () => import('../features/sftp/SftpPane'),
   editor: () => import('../features/editor/EditorPanel'),
+  settings: () => import('../features/settings/SettingsPane'),
 };
+
+/** Loads the body of one settings tab as its own code chunk. */
+export type SettingsSectionLoader = () => Promise<{ default: ComponentType }>;
+
+/**
+ * Bodies of the settings tabs that other features provide; the settings feature holds its own
+ * General, Keychain and Logs tabs. A tab without an entry keeps its place in the panel.
+ */
+export const settingsSections: Partial<Record<'account' | 'terminal' | 'ai' | 'agent' | 'plugins', SettingsSectionLoader>> = {
+  terminal: () => import('../features/terminal/TerminalSection').then((m) => ({ default: m.TerminalSection })),
+};
+
+/** The General tab's "Software Updates" card, from the update flow; none leaves the section out. */
+export const settingsUpdateCard: { Card: ComponentType | null } = { Card: null };

@@ -90,6 +90,12 @@ const rows: Row[] = [
   ['util.localUsername', (a) => a.util.localUsername(), 'util_local_username', {}],
   ['util.sshKeys', (a) => a.util.sshKeys(), 'util_ssh_keys', {}],
   ['util.getAppVersion', (a) => a.util.getAppVersion(), 'util_app_version', {}],
+  ['util.getLogPath', (a) => a.util.getLogPath(), 'util_log_path', {}],
+  ['util.getLogs', (a) => a.util.getLogs(800), 'util_logs', { count: 800 }],
+  ['util.getLogs without a count', (a) => a.util.getLogs(), 'util_logs', { count: 800 }],
+  ['log.error', (a) => a.log.error('App render failure', '{}'), 'util_log', { level: 'error', message: 'App render failure', data: '{}' }],
+  ['log.info', (a) => a.log.info('started'), 'util_log', { level: 'info', message: 'started' }],
+  ['log.debug', (a) => a.log.debug('[split] x', 'd'), 'util_log', { level: 'debug', message: '[split] x', data: 'd' }],
   ['_ping', (a) => a._ping?.(), 'ping', {}],
 ];
 

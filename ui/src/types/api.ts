@@ -154,7 +154,8 @@ export interface UtilApi {
   getAppVersion(): Promise<string>;
   openExternal(url: string): Promise<unknown>;
   getLogPath(): Promise<string | null>;
-  getLogs(): Promise<string[]>;
+  /** The last `lines` lines of the app's log (800 when not given), oldest first. */
+  getLogs(lines?: number): Promise<string[]>;
 }
 
 export interface AccountApi {

@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { renderCursorPreview } from '../../components/renderCursorPreview';
 import { SectionLabel } from '../../components/SectionLabel';
 import { useAppStore } from '../../store/useAppStore';
 import type {
@@ -139,14 +140,6 @@ function Range({ label, min, max, step, value, shown, onChange }: RangeProps) {
   );
 }
 
-function CursorPreview({ style }: { style: TerminalCursorStyle }) {
-  return (
-    <span className="settings-v2__cursor-preview">
-      typing<span className={`settings-v2__cursor settings-v2__cursor--${style}`} />
-    </span>
-  );
-}
-
 function Hint({ children }: { children: ReactNode }) {
   return <p className="settings-v2__hint">{children}</p>;
 }
@@ -210,7 +203,7 @@ export function TerminalSection() {
         <div className="settings-v2__cursor-grid">
           {CURSORS.map(([style, label]) => (
             <Card key={style} kind="cursor" label={label} active={prefs.cursorStyle === style} onClick={() => set({ cursorStyle: style })}>
-              <CursorPreview style={style} />
+              {renderCursorPreview(style)}
             </Card>
           ))}
         </div>

@@ -1,0 +1,7 @@
+import type { PaneBodyProps } from '../../app/regions';
+import { SettingsPanel } from './SettingsPanel';
+
+/** The body of a settings pane. */
+export default function SettingsPane(_props: PaneBodyProps) {
+  return <SettingsPanel />;
+}
