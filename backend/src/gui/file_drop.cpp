@@ -33,10 +33,9 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
     gchar** uris = gtk_selection_data_get_uris(data);
     if (!uris)
         return;
+    // Sent even without local files, so that the page never keeps the paths of an earlier drag.
     auto paths = local_paths_of_uris(uris);
     g_strfreev(uris);
-    if (paths.empty())
-        return;
     if (auto page = static_cast<FileDrop*>(self)->page.lock())
         page->emit("window:fileDrop", Json { { "paths", std::move(paths) } });
 }

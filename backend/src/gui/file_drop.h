@@ -2,8 +2,8 @@
 
 // Local paths of files dragged from the desktop onto the main view. The page's File objects
 // carry no path, so the window hands the paths to the page itself, as the event
-// "window:fileDrop" with {paths}. It comes when the drag's data reaches the view, which is
-// before the page sees the drop.
+// "window:fileDrop" with {paths} (empty when the drag holds no local files). It comes when the
+// drag's data reaches the view, which is before the page sees the drop.
 
 #include "ipc/channel.h"
 

@@ -1,8 +1,11 @@
 import { isNativeShell, listenBridge } from '../../nativeApi';
 import type { DroppedFile } from './sftpTransport';
 
-// The page's File objects carry no local path; the window reports the paths of a desktop drag
-// as "window:fileDrop" when the drag's data reaches it, before the page sees the drop.
+// The page's File objects carry no local path, and WebKitGTK gives a desktop drag to the page as
+// text/uri-list without File objects at all; the window reports the drag's local paths as
+// "window:fileDrop" when its data reaches the view, before the page sees the drop. Every drag
+// with a uri-list sends one (with no paths when it holds no local files), so what is held
+// always belongs to the latest drag.
 const NOTICE_WAIT_MS = 1000;
 
 let heldPaths: string[] = [];
@@ -18,6 +21,11 @@ export function watchDesktopDrops(): void {
     waiters = [];
     for (const wake of woken) wake();
   });
+}
+
+/** Whether a page drag is one of files from the desktop. */
+export function isDesktopFileDrag(types: readonly string[]): boolean {
+  return types.includes('Files') || types.includes('text/uri-list');
 }
 
 function baseName(path: string): string {
@@ -36,7 +44,10 @@ export function matchDroppedPaths(files: readonly DroppedFile[], paths: readonly
   });
 }
 
-/** The dropped files with their local paths; the notice of this drag is used up by it. */
+/**
+ * The dropped files with their local paths; when the page got no File objects, the files the
+ * window reported. The notice of this drag is used up by it.
+ */
 export async function withDesktopPaths(files: readonly DroppedFile[]): Promise<DroppedFile[]> {
   if (heldPaths.length === 0 && stop) {
     await new Promise<void>((resolve) => {
@@ -47,7 +58,8 @@ export async function withDesktopPaths(files: readonly DroppedFile[]): Promise<D
       });
     });
   }
-  const matched = matchDroppedPaths(files, heldPaths);
+  const paths = heldPaths;
   heldPaths = [];
-  return matched;
+  if (files.length === 0) return paths.map((path) => ({ name: baseName(path), size: 0, lastModified: 0, path }));
+  return matchDroppedPaths(files, paths);
 }

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { pluginEvents } from '../../services/pluginEvents';
 import { useAppStore } from '../../store/useAppStore';
-import { withDesktopPaths } from './desktopDrop';
+import { isDesktopFileDrag, withDesktopPaths } from './desktopDrop';
 import { filesOfDataTransfer, NO_DROPPED_FILES } from './droppedFiles';
 import { openFileInEditor } from './editorOpener';
 import { createLocalSftpTransport } from './localSftpTransport';
@@ -67,7 +67,7 @@ async function settle(run: () => Promise<SftpReply>): Promise<string | null> {
 }
 
 function hasFiles(event: DragEvent): boolean {
-  return [...(event.dataTransfer?.types ?? [])].includes('Files');
+  return isDesktopFileDrag([...(event.dataTransfer?.types ?? [])]);
 }
 
 /** Every state and action of one file-browser panel. */
@@ -293,13 +293,13 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
 
   const uploadDropped = useCallback(
     async (dropped: readonly DroppedFile[], targetDir: string) => {
-      if (dropped.length === 0) {
+      const files = transport.local ? await withDesktopPaths(dropped) : [...dropped];
+      if (files.length === 0) {
         setError(NO_DROPPED_FILES);
         return;
       }
       setUploading(true);
       setError(null);
-      const files = transport.local ? await withDesktopPaths(dropped) : [...dropped];
       const failure = await settle(() => transport.uploadFiles(files, targetDir, 'up'));
       if (failure) setError(failure);
       setUploading(false);
