@@ -10,7 +10,7 @@ import type { VantrelApi } from './types/api';
 const backendSources = import.meta.glob<string>('../../backend/src/**/*.{cpp,h}', { query: '?raw', import: 'default', eager: true });
 
 // Bridge commands of features whose backend has not landed; each leaves this list when it does.
-const NOT_YET_IN_BACKEND = new Set([
+const NOT_YET_IN_BACKEND = new Set<string>([
 ]);
 
 function isObject(value: unknown): value is Record<string, unknown> {

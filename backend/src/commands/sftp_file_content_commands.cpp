@@ -41,6 +41,16 @@ asio::awaitable<Result<Unit>> write_contents(SftpClient* client, std::string con
     co_return local_write(path, bytes);
 }
 
+// The text of a read; `lossy` tells the page that invalid bytes were replaced, so that writing
+// the text back would change the file.
+Json text_reply(std::string const& bytes)
+{
+    Json reply { { "content", to_utf8_lossy(bytes) } };
+    if (!is_valid_utf8(bytes))
+        reply["lossy"] = true;
+    return reply;
+}
+
 asio::awaitable<Json> write_reply(SftpState& state, std::string const& session_id, std::string const& path, std::string_view bytes)
 {
     auto session = co_await get_sftp_session(state, session_id);
@@ -85,7 +95,7 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
         // A size that the STAT did not tell still may not pass the limit.
         if (contents.value().over_limit)
             co_return ipc::err(too_large_text(contents.value().bytes.size()));
-        co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
+        co_return text_reply(contents.value().bytes);
     }
     if (auto size = local_file_size(args.remote_path); size && *size > content_limit)
         co_return ipc::err(too_large_text(*size));
@@ -94,7 +104,7 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
         co_return ipc::err(contents.error());
     if (contents.value().over_limit)
         co_return ipc::err(too_large_text(contents.value().bytes.size()));
-    co_return Json { { "content", to_utf8_lossy(contents.value().bytes) } };
+    co_return text_reply(contents.value().bytes);
 }
 
 asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)

@@ -59,11 +59,13 @@ INSTANTIATE_TEST_SUITE_P(Branches, ContentCommands,
     ::testing::Values(Branch { remote_session, "No such file: No such file" }, Branch { local_session, "No such file or directory" }),
     [](auto const& info) { return std::string(info.param.session); });
 
-TEST_P(ContentCommands, ReadsTextWithInvalidBytesReplaced)
+TEST_P(ContentCommands, ReadsTextWithInvalidBytesReplacedAndSaysSo)
 {
     write_file(m_folder / "text", std::string("caf\xC3\xA9 \xFF\xFE end\0nul", 16));
     EXPECT_EQ(run("sftp_read_file", path_args(m_folder / "text")),
-        Json({ { "content", std::string("caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD end\0nul", 20) } }));
+        Json({ { "content", std::string("caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD end\0nul", 20) }, { "lossy", true } }));
+    write_file(m_folder / "valid", std::string("caf\xC3\xA9 end\0nul", 13));
+    EXPECT_EQ(run("sftp_read_file", path_args(m_folder / "valid")), Json({ { "content", std::string("caf\xC3\xA9 end\0nul", 13) } }));
     EXPECT_EQ(run("sftp_read_file", path_args(m_folder / "missing")), error(GetParam().missing_text));
 }
 

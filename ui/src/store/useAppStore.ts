@@ -216,6 +216,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
     if (!change) return false;
     set(change);
     return true;
+  },
+
   openEditorTab: ({ hostId, editorPath }) => {
     const { change, paneId } = editorTabs.openEditorTab(get(), hostId, editorPath, randomId());
     if (change) set(change);

@@ -1,0 +1,127 @@
+// The remote-file editor as a user drives it, against the fixture sshd: a file opened from the
+// file browser, edited and saved with Ctrl+S; a file over the size limit; a split of the editor
+// showing one model twice; the pane moved with unsaved text; the language workers at work.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { chownSync, readFileSync, truncateSync, writeFileSync, statSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { appForTests } from "./harness.mjs";
+import { startSshd, e2eUser } from "./sshd.mjs";
+import { windowInput } from "./window_input.mjs";
+import { addFixtureHost, openRemoteFile, editorText, focusEditor } from "./editor_files.mjs";
+
+let sshd;
+const files = {};
+const uid = () => Number(execFileSync("id", ["-u", e2eUser]).toString());
+function fixtureFile(name, content) {
+  const path = `${sshd.home}/editor-${name}`;
+  writeFileSync(path, content);
+  chownSync(path, uid(), uid());
+  files[name] = path;
+}
+before(async () => {
+  sshd = await startSshd();
+  fixtureFile("notes.txt", "first line\n");
+  fixtureFile("big.txt", "");
+  truncateSync(files["big.txt"], 30 * 1024 * 1024);
+  fixtureFile("latin1.txt", Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]));
+  fixtureFile("broken.json", '{ "a": 1,, }\n');
+  fixtureFile("broken.css", "a { color: ; }\n");
+  fixtureFile("typed.ts", "const n: number = 'text';\n");
+  fixtureFile("page.html", "<div>\n<p>\nhello\n</p>\n</div>\n");
+});
+after(async () => {
+  await sshd?.stop();
+});
+const env = appForTests({ windowManager: true });
+const input = windowInput(env);
+
+let editorPane;
+
+test("a file opened from the file browser is edited, saved with Ctrl+S, and the server has the new bytes", async () => {
+  await addFixtureHost(env.app, input, sshd);
+  editorPane = await openRemoteFile(env.app, input, files["notes.txt"]);
+  await env.app.waitFor(`return ${editorText(editorPane)}.includes('first line');`, "the file's text");
+  await focusEditor(env.app, input, editorPane);
+  input.keys("ctrl+End");
+  input.typeText("second line");
+  await env.app.waitFor(`return !!document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`, "the tab to show unsaved text");
+  input.keys("ctrl+s");
+  const deadline = Date.now() + 10000;
+  while (readFileSync(files["notes.txt"], "utf8") !== "first line\nsecond line" && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
+  await env.app.waitFor(`return !document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`, "the tab to show saved text");
+  await env.app.screenshot("editor-saved-file");
+});
+
+test("a file over the size limit shows the limit text and cannot be saved", async () => {
+  await openRemoteFile(env.app, input, files["big.txt"]);
+  const banner = await env.app.waitFor(`return document.querySelector('[data-pane-host="${editorPane}"] .pane-chrome__banner--error')?.textContent;`, "the limit text");
+  assert.equal(banner, "File is too large to open here (30 MB, limit 25 MB). Download it instead.");
+  await env.app.waitFor(`return !!document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__banner--error');`, "the read-only note");
+  const before = statSync(files["big.txt"]);
+  await focusEditor(env.app, input, editorPane);
+  input.typeText("typed over");
+  input.keys("ctrl+s");
+  await env.app.click(`[data-pane-host="${editorPane}"] .pane-chrome__save`);
+  assert.equal(await env.app.run(`return ${editorText(editorPane)};`), "");
+  assert.equal(await env.app.run(`return !!document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`), false);
+  const after = statSync(files["big.txt"]);
+  assert.deepEqual([after.size, after.mtimeMs], [before.size, before.mtimeMs]);
+});
+
+test("a file that is not UTF-8 opens read-only with a note", async () => {
+  await openRemoteFile(env.app, input, files["latin1.txt"]);
+  const note = await env.app.waitFor(`return document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__banner--warning')?.textContent;`, "the UTF-8 note");
+  assert.match(note, /not valid UTF-8/);
+});
+
+test("the JSON, CSS, TypeScript and HTML workers run in the window", async () => {
+  for (const name of ["broken.json", "broken.css", "typed.ts"]) {
+    await openRemoteFile(env.app, input, files[name]);
+    await env.app.waitFor(
+      `const problems = document.querySelector('[data-pane-host="${editorPane}"] .editor-problems'); return problems && !problems.querySelector('.editor-problems__empty') && problems.querySelector('.editor-problems__item')?.textContent;`,
+      `the problems of ${name}`,
+      30000,
+    );
+  }
+  // The HTML worker's folding ranges: the file has no indentation to fold by.
+  await openRemoteFile(env.app, input, files["page.html"]);
+  await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .margin-view-overlays .codicon-folding-expanded').length >= 2;`, "the HTML folding ranges", 30000);
+  await env.app.screenshot("editor-problems");
+});
+
+test("a tab dropped on the editor's right half splits it, and both views show one model", async () => {
+  await openRemoteFile(env.app, input, files["notes.txt"]);
+  // With one tab left, splitting it shows the same file twice.
+  for (const name of ["big.txt", "latin1.txt", "broken.json", "broken.css", "typed.ts", "page.html"]) {
+    await env.app.click(`[data-pane-host="${editorPane}"] [aria-label="Close editor-${name}"]`);
+  }
+  await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__tab').length === 1;`, "one tab left");
+  const tab = `[data-pane-host="${editorPane}"] .editor-panel__tab.is-active`;
+  await env.app.waitFor(`return !!document.querySelector(${JSON.stringify(tab)});`, "the active tab");
+  await input.drag(await input.screenPoint(tab), await input.screenPoint(`[data-pane-host="${editorPane}"] .pane-chrome__body`, 0.9, 0.5));
+  await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__views--horizontal .monaco-editor').length === 2;`, "two views side by side");
+  const views = `[...document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__monaco')]`;
+  await env.app.click(`[data-pane-host="${editorPane}"] [data-editor-view="secondary"] .view-lines`);
+  input.activateWindow();
+  input.keys("ctrl+End");
+  input.typeText(" shared");
+  await env.app.waitFor(`return ${views}.every((v) => v.querySelector('.view-lines').textContent.includes('second line shared'));`, "the typed text in both views");
+  await env.app.screenshot("editor-split");
+});
+
+test("the editor pane moved into a split keeps its unsaved text", async () => {
+  // Another tab to split with: the host's terminal from Home.
+  await env.app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
+  const names = await env.app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
+  await env.app.click(`.home-hosts__item:nth-child(${names.indexOf("fixture") + 1}) .home-hosts__open`);
+  const other = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id && id !== '${editorPane}' && id !== 'vantrel-home' ? id : null;`, "the second tab");
+  const from = await input.screenPoint(`[data-pane-id="${editorPane}"] .workspace-tab`);
+  const to = await input.screenPoint(`[data-pane-host="${other}"] .pane-chrome__body`, 0.9, 0.5);
+  await input.drag(from, to);
+  await env.app.waitFor(`return !!document.querySelector('.workspace-layer.is-active .workspace-split--row');`, "the split");
+  await env.app.waitFor(`return ${editorText(editorPane)}.includes('second line shared');`, "the unsaved text after the move");
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
+  await env.app.screenshot("editor-moved-into-split");
+});

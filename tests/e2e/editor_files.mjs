@@ -1,0 +1,75 @@
+// How a person reaches the editor in the window: the fixture host added in the host editor,
+// a remote file opened from the file browser, the keyboard put into the editor.
+import { e2eUser, e2ePassword } from "./sshd.mjs";
+
+// Page code for the text of the pane's first editor view, one line per view line.
+export const editorText = (paneId) =>
+  `[...(document.querySelector('[data-pane-host="${paneId}"] .editor-panel__monaco .view-lines')?.children ?? [])].map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`;
+
+// Adds the fixture sshd as the host "fixture" in the host editor.
+export async function addFixtureHost(app, input, sshd) {
+  await app.waitFor(`return !!document.querySelector('.home-hosts__open');`, "the host list");
+  await app.click(".home-hosts__header .btn");
+  await app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
+  await input.typeInto('input[placeholder="IP or Hostname"]', "127.0.0.1");
+  await input.typeInto('input[placeholder="22"]', String(sshd.port));
+  await input.typeInto('input[placeholder="Label (display name)"]', "fixture");
+  await input.typeInto('input[placeholder="Username"]', e2eUser);
+  await input.typeInto('input[placeholder="Password"]', e2ePassword);
+  await app.click(".host-modal__footer .btn-primary");
+  await app.waitFor(`return !document.querySelector('[role="dialog"]');`, "the host editor to close");
+}
+
+// Puts the keyboard into the pane's first editor view.
+export async function focusEditor(app, input, paneId) {
+  await app.click(`[data-pane-host="${paneId}"] .editor-panel__monaco .view-lines`);
+  input.activateWindow();
+  await app.waitFor(`return !!document.activeElement?.closest('[data-pane-host="${paneId}"] .editor-panel');`, "the editor to take the keys", 5000);
+}
+
+const activeTabPane = `document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId ?? null`;
+const browsers = new WeakMap();
+
+// The file browser on the fixture host: its tab from Home, switched from terminal to SFTP.
+async function fileBrowser(app) {
+  if (browsers.has(app)) return browsers.get(app);
+  await app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
+  const names = await app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
+  await app.click(`.home-hosts__item:nth-child(${names.indexOf("fixture") + 1}) .home-hosts__open`);
+  const paneId = await app.waitFor(`const id = ${activeTabPane}; return id !== 'vantrel-home' ? id : null;`, "the host's tab");
+  await app.waitFor(`return document.querySelector('[data-pane-host="${paneId}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the host's pane to connect", 20000);
+  await app.click(`[data-pane-host="${paneId}"] .pane-chrome__seg:nth-child(2)`);
+  await app.waitFor(`return !!document.querySelector('[data-pane-host="${paneId}"] .sftp-panel__path');`, "the file browser", 20000);
+  browsers.set(app, paneId);
+  return paneId;
+}
+
+// Shows the file's folder in the file browser; resolves with the selector of the file's row.
+export async function showInFileBrowser(app, input, path) {
+  const browser = await fileBrowser(app);
+  await app.click(`[data-pane-id="${browser}"] .workspace-tab`);
+  const folder = path.slice(0, path.lastIndexOf("/")) || "/";
+  const field = `[data-pane-host="${browser}"] .sftp-panel__path`;
+  const row = `[data-pane-host="${browser}"] .sftp-row[data-path="${path}"] .sftp-row__main`;
+  if (!(await app.run(`return !!document.querySelector(${JSON.stringify(row)});`))) {
+    await input.typeInto(field, folder);
+    input.keys("Return");
+  }
+  await app.waitFor(`return !!document.querySelector(${JSON.stringify(row)});`, `${path} in the file browser`, 20000);
+  return row;
+}
+
+// Clicks a shown file's row; resolves with the id of the editor pane that opens it.
+export async function openShownFile(app, row) {
+  const browser = browsers.get(app);
+  await app.click(row);
+  return app.waitFor(
+    `const id = ${activeTabPane}; return id && id !== '${browser}' && document.querySelector('[data-pane-host="' + id + '"] .editor-panel__monaco') ? id : null;`,
+    "the editor pane",
+    20000,
+  );
+}
+
+export async function openRemoteFile(app, input, path) {
+  return openShownFile(app, await showInFileBrowser(app, input, path));
+}
