@@ -1,6 +1,7 @@
 #include "commands/plugins_commands.h"
 
 #include "base/utf8.h"
+#include "commands/exec_reply.h"
 #include "commands/plugins_records.h"
 #include "plugins/exec_via_session.h"
 #include "plugins/plugin_catalog.h"
@@ -83,7 +84,7 @@ asio::awaitable<Result<Json>> exec_via_sftp(ipc::CommandCall call)
     auto args = call.args.get<ExecViaSftpArgs>("args");
     auto result = co_await plugins::exec_via_session(call.state<ssh::SshState>(), call.state<sftp::SftpState>(),
         args.sftp_session_id, std::move(args.command), args.timeout_ms);
-    co_return ssh::exec_result_json(result);
+    co_return exec_reply(result);
 }
 
 }

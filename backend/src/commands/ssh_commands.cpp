@@ -1,5 +1,6 @@
 #include "commands/ssh_commands.h"
 
+#include "commands/exec_reply.h"
 #include "ipc/args.h"
 #include "ipc/reply.h"
 #include "ssh/connect_and_authenticate.h"
@@ -51,15 +52,6 @@ VANTREL_RECORD_FIELDS(ssh::ExecArgs, "ExecArgs",
 namespace {
 
 using ssh::SshState;
-
-// {"stdout", "stderr", "code"}, or {"error"}.
-Json exec_reply(ssh::ExecResult const& result)
-{
-    if (!result)
-        return ipc::err(result.error());
-    auto const& output = result.value();
-    return Json { { "stdout", output.standard_output }, { "stderr", output.standard_error }, { "code", output.code } };
-}
 
 asio::awaitable<Result<Json>> ssh_connect(ipc::CommandCall call)
 {
@@ -131,13 +123,13 @@ asio::awaitable<Result<Json>> ssh_dispose_shell(ipc::CommandCall call)
 asio::awaitable<Result<Json>> ssh_exec(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    co_return exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
+    co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
 }
 
 asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    co_return exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
+    co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
 }
 
 }

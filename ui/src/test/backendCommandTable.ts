@@ -10,8 +10,8 @@
  *   functions of the same file that it names (followed through wrappers);
  * - a key of a template type (`get<Args>("args")` inside a wrapper) takes its record from the
  *   wrapped domain function named as `&ns::function` in the registration;
- * - records: a type with `record_name`, whose fields are read as `required<T>("field")` or
- *   `optional<T>("field")`.
+ * - records: a field table `VANTREL_RECORD_FIELDS(Type, ...)`, or a type with `record_name`
+ *   whose fields are read as `required<T>("field")` or `optional<T>("field")`.
  */
 
 export interface ArgumentKey {
@@ -83,20 +83,52 @@ function unqualified(type: string): string {
 // Types decoded as plain values; any other type is an argument record.
 const PLAIN_TYPE = /^(?:std::|Json$|bool$|double$|u?int\d+_t$|std::u?int\d+_t$)/;
 
-/** Argument records by type name. Adapt here when records are declared by a field table. */
-export function readRecords(files: SourceFile[]): Map<string, Map<string, { required: boolean }>> {
-  const records = new Map<string, Map<string, { required: boolean }>>();
+/** Bodies of the structs declared in the sources, by name. */
+function structBodies(files: SourceFile[]): Map<string, string> {
+  const bodies = new Map<string, string>();
   for (const { text } of files) {
     const struct = /\bstruct\s+(\w+)\s*\{/g;
     for (let match = struct.exec(text); match; match = struct.exec(text)) {
       const bodyStart = match.index + match[0].length - 1;
-      const body = text.slice(bodyStart, closingIndex(text, bodyStart));
-      if (!/\brecord_name\b/.test(body)) continue;
+      bodies.set(match[1], text.slice(bodyStart, closingIndex(text, bodyStart)));
+    }
+  }
+  return bodies;
+}
+
+/**
+ * Argument records by type name: declared by a field table (`VANTREL_RECORD_FIELDS`, where a
+ * field is optional when its member is a `std::optional` or it has a default), or in the older
+ * form with `record_name` and `required<T>("field")` / `optional<T>("field")` reads.
+ */
+export function readRecords(files: SourceFile[]): Map<string, Map<string, { required: boolean }>> {
+  const records = new Map<string, Map<string, { required: boolean }>>();
+  const bodies = structBodies(files);
+  for (const [name, body] of bodies) {
+    if (!/\brecord_name\b/.test(body)) continue;
+    const fields = new Map<string, { required: boolean }>();
+    for (const field of body.matchAll(/\b(required|optional)<[^;]*?>\(\s*"([^"]+)"\s*\)/g)) {
+      fields.set(field[2], { required: field[1] === 'required' });
+    }
+    records.set(name, fields);
+  }
+  for (const { text } of files) {
+    // Not the macro's own definition.
+    const table = /(?<!#define\s+)\bVANTREL_RECORD_FIELDS\(\s*([\w:]+)\s*,/g;
+    for (let match = table.exec(text); match; match = table.exec(text)) {
+      const open = match.index + match[0].indexOf('(');
+      const args = text.slice(open, closingIndex(text, open));
+      const name = unqualified(match[1]);
+      const body = bodies.get(name);
+      if (!body) throw new Error(`the field table of ${match[1]} names no struct of the sources`);
+      const optionalMembers = new Set(
+        [...body.matchAll(/\bstd::optional<[^;]*>\s+(\w+)\s*(?:\{[^;]*\})?;/g)].map((m) => m[1]),
+      );
       const fields = new Map<string, { required: boolean }>();
-      for (const field of body.matchAll(/\b(required|optional)<[^;]*?>\(\s*"([^"]+)"\s*\)/g)) {
-        fields.set(field[2], { required: field[1] === 'required' });
+      for (const field of args.matchAll(/\b(field|field_or_default)\(\s*"([^"]+)"\s*,\s*&R::(\w+)/g)) {
+        fields.set(field[2], { required: field[1] === 'field' && !optionalMembers.has(field[3]) });
       }
-      records.set(match[1], fields);
+      records.set(name, fields);
     }
   }
   return records;
