@@ -9,6 +9,7 @@ import { appForTests } from "./harness.mjs";
 import { startSshd, e2eUser } from "./sshd.mjs";
 import { windowInput } from "./window_input.mjs";
 import { addFixtureHost, openRemoteFile, editorText, focusEditor } from "./editor_files.mjs";
+import { openHostTab } from "./terminal_panes.mjs";
 
 let sshd;
 const files = {};
@@ -113,9 +114,7 @@ test("a tab dropped on the editor's right half splits it, and both views show on
 
 test("the editor pane moved into a split keeps its unsaved text", async () => {
   // Another tab to split with: the host's terminal from Home.
-  await env.app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
-  const names = await env.app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
-  await env.app.click(`.home-hosts__item:nth-child(${names.indexOf("fixture") + 1}) .home-hosts__open`);
+  await openHostTab(env.app, "fixture");
   const other = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id && id !== '${editorPane}' && id !== 'vantrel-home' ? id : null;`, "the second tab");
   const from = await input.screenPoint(`[data-pane-id="${editorPane}"] .workspace-tab`);
   const to = await input.screenPoint(`[data-pane-host="${other}"] .pane-chrome__body`, 0.9, 0.5);

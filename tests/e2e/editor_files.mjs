@@ -1,6 +1,7 @@
 // How a person reaches the editor in the window: the fixture host added in the host editor,
 // a remote file opened from the file browser, the keyboard put into the editor.
 import { e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab } from "./terminal_panes.mjs";
 
 // Page code for the text of the pane's first editor view, one line per view line.
 export const editorText = (paneId) =>
@@ -8,8 +9,8 @@ export const editorText = (paneId) =>
 
 // Adds the fixture sshd as the host "fixture" in the host editor.
 export async function addFixtureHost(app, input, sshd) {
-  await app.waitFor(`return !!document.querySelector('.home-hosts__open');`, "the host list");
-  await app.click(".home-hosts__header .btn");
+  await app.waitFor(`return !!document.querySelector('.os-host-icon__card--add');`, "the home screen");
+  await app.click(".os-host-icon__card--add");
   await app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
   await input.typeInto('input[placeholder="IP or Hostname"]', "127.0.0.1");
   await input.typeInto('input[placeholder="22"]', String(sshd.port));
@@ -33,9 +34,7 @@ const browsers = new WeakMap();
 // The file browser on the fixture host: its tab from Home, switched from terminal to SFTP.
 async function fileBrowser(app) {
   if (browsers.has(app)) return browsers.get(app);
-  await app.click(`[data-pane-id="vantrel-home"] .workspace-tab`);
-  const names = await app.run(`return [...document.querySelectorAll('.home-hosts__name')].map((e) => e.textContent);`);
-  await app.click(`.home-hosts__item:nth-child(${names.indexOf("fixture") + 1}) .home-hosts__open`);
+  await openHostTab(app, "fixture");
   const paneId = await app.waitFor(`const id = ${activeTabPane}; return id !== 'vantrel-home' ? id : null;`, "the host's tab");
   await app.waitFor(`return document.querySelector('[data-pane-host="${paneId}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the host's pane to connect", 20000);
   await app.click(`[data-pane-host="${paneId}"] .pane-chrome__seg:nth-child(2)`);
