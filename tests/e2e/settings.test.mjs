@@ -60,7 +60,7 @@ test("a host with a stored password connects", async () => {
   assert.equal((await env.app.invoke("creds_set", { id: HOST_ID, cred: { password: e2ePassword } })).ok, true);
   // The page reads the host list at start.
   await env.app.run("location.reload(); return true;").catch(() => {});
-  await env.app.waitFor("return document.readyState === 'complete' && !!document.querySelector('.os-host-icon__card[role="button"]');", "the page with the host");
+  await env.app.waitFor("return document.readyState === 'complete' && !!document.querySelector('.os-host-icon__card[role=button]');", "the page with the host");
   await openHostTab(env.app, "fixture");
   sshPane = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id !== 'vantrel-home' ? id : null;`, "the host's tab");
   await env.app.waitFor(`return document.querySelector('[data-pane-host="${sshPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the pane to connect", 20000);

@@ -49,7 +49,17 @@ ChildWebViews::ChildWebViews(GtkOverlay* overlay, std::filesystem::path const& d
     gtk_overlay_add_overlay(overlay, m_fixed);
     // Clicks outside the child views reach the main view below.
     gtk_overlay_set_overlay_pass_through(overlay, m_fixed, TRUE);
-    gtk_widget_show(m_fixed);
+    // Shown by match_layer_to_views only, not by the window's show-all.
+    gtk_widget_set_no_show_all(m_fixed, TRUE);
+}
+
+void ChildWebViews::match_layer_to_views()
+{
+    // GTK's drop-target search ignores pass-through: a shown layer, even an empty one, would
+    // take every drag over the window from the main view. It shows only while a view does.
+    bool const any = std::any_of(m_views.begin(), m_views.end(),
+        [](auto const& entry) { return gtk_widget_get_visible(GTK_WIDGET(entry.second->widget.get())); });
+    gtk_widget_set_visible(m_fixed, any);
 }
 
 ChildWebViews::~ChildWebViews()
@@ -155,6 +165,7 @@ Result<Unit> ChildWebViews::add(std::string const& label, std::string const& uri
     gtk_widget_set_size_request(GTK_WIDGET(view), to_points(bounds.width), to_points(bounds.height));
     gtk_widget_show(GTK_WIDGET(view));
     m_views[label] = std::move(entry);
+    match_layer_to_views();
     webkit_web_view_load_uri(view, uri.c_str());
     return Unit {};
 }
@@ -194,6 +205,7 @@ asio::awaitable<Result<Unit>> ChildWebViews::create(std::string label, std::stri
             if (WebKitWebView* view = self->find(label)) {
                 self->place(view, bounds);
                 gtk_widget_show(GTK_WIDGET(view));
+                self->match_layer_to_views();
                 return resume(Result<Unit>(Unit {}));
             }
             auto address = net::parse_browser_address(url);
@@ -238,8 +250,10 @@ asio::awaitable<void> ChildWebViews::set_visible(std::string label, bool visible
 {
     auto start = [self = shared_from_this(), label = std::move(label), visible](auto resume) {
         self->post([self, label, visible, resume](bool alive) {
-            if (WebKitWebView* view = alive ? self->find(label) : nullptr)
+            if (WebKitWebView* view = alive ? self->find(label) : nullptr) {
                 gtk_widget_set_visible(GTK_WIDGET(view), visible);
+                self->match_layer_to_views();
+            }
             resume();
         });
     };
@@ -267,6 +281,7 @@ asio::awaitable<void> ChildWebViews::close(std::string label)
                 it->second->decide_policy.disconnect();
                 gtk_widget_destroy(GTK_WIDGET(it->second->widget.get()));
                 self->m_views.erase(it);
+                self->match_layer_to_views();
             }
             resume();
         });

@@ -51,6 +51,7 @@ private:
     WebKitWebView* find(std::string const& label) const;
     Result<Unit> add(std::string const& label, std::string const& uri, ipc::ViewBounds bounds);
     void place(WebKitWebView* view, ipc::ViewBounds bounds);
+    void match_layer_to_views();
     WebKitWebContext* context();
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer view);
 

@@ -1,4 +1,4 @@
-import { useState, type DragEvent, type KeyboardEvent } from 'react';
+import { useMemo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useAppStore } from '../../store/useAppStore';
 import { closeEditorTabAsking } from './dirtyClose';
@@ -13,12 +13,11 @@ type Hint = { path: string; side: 'before' | 'after' } | null;
 
 /** The file tabs of an editor pane in its header: click to activate, drag to reorder or split. */
 export function PaneEditorTabs({ paneId }: { paneId: string }) {
-  const { active, tabs, split } = useAppStore(
-    useShallow((s) => {
-      const pane = s.panes[paneId];
-      return { active: pane?.editorPath ?? null, tabs: pane ? editorTabsOf(pane) : [], split: !!pane?.editorSecondaryPath && !!pane?.editorSplitDirection };
-    }),
-  );
+  const pane = useAppStore((s) => s.panes[paneId]);
+  const active = pane?.editorPath ?? null;
+  const split = !!pane?.editorSecondaryPath && !!pane?.editorSplitDirection;
+  // Derived outside the selector: a fresh array from inside it would never compare equal.
+  const tabs = useMemo(() => (pane ? editorTabsOf(pane) : []), [pane]);
   const dirty = useEditorDocuments(useShallow((s) => tabs.filter((path) => isDirty(s.documents[documentKey(paneId, path)]))));
   const [hint, setHint] = useState<Hint>(null);
   const [dragged, setDragged] = useState<string | null>(null);
