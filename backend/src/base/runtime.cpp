@@ -1,9 +1,19 @@
 #include "base/runtime.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <thread>
 
 namespace vantrel {
+
+namespace {
+
+// Before main, so that it comes first: the pools' threads end in static destruction, and
+// OpenSSL's own exit handler would otherwise drop the per-thread state they still hold.
+bool const crypto_ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
+}
 
 asio::thread_pool& runtime()
 {

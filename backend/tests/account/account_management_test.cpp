@@ -100,7 +100,8 @@ TEST_F(Management, DeletingTheAccount)
 
 TEST_F(Management, VerifyingTheEmailAddress)
 {
-    EXPECT_EQ(app.call("account_resend_verification"), (Json { { "ok", true } }));
+    // Registration has just sent a code: the service's refusal reaches the user as it is.
+    EXPECT_EQ(app.call("account_resend_verification"), (Json { { "error", "Wait a minute before asking for another code" } }));
     EXPECT_EQ(app.call("account_verify_email", { { "code", "not-it" } }), (Json { { "error", "Wrong code" } }));
     EXPECT_EQ(app.call("account_verify_email", { { "code", service.last_code_for(email) } }), (Json { { "ok", true } }));
     EXPECT_EQ(app.call("account_status")["emailVerified"], true);

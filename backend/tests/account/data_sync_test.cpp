@@ -76,7 +76,10 @@ TEST_F(DataSync, ASecondInstallationPullsTheSameHostsCredentialsAndKeys)
     first.activate();
     ASSERT_TRUE(store::ai_key_store("openai", "sk-1"));
 
-    EXPECT_EQ(first.call("account_pull"), (Json { { "ok", true }, { "empty", true }, { "preferences", Json::object() } }));
+    // A new account holds version 0, which is also the version a new session asks with.
+    auto const before = hosts_of(first);
+    EXPECT_EQ(first.call("account_pull"), (Json { { "ok", true }, { "unchanged", true }, { "preferences", Json::object() } }));
+    EXPECT_EQ(hosts_of(first), before);
     EXPECT_EQ(push(first), (Json { { "ok", true }, { "version", 1 } }));
     EXPECT_EQ(push(first), (Json { { "ok", true }, { "version", 1 }, { "unchanged", true } }));
 
