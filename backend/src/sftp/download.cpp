@@ -45,10 +45,10 @@ asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHa
         if (!written)
             co_return fail(written.error());
         received += length;
-        auto now = std::chrono::steady_clock::now();
-        if (now - clock >= progress_interval) {
+        if (std::chrono::steady_clock::now() - clock >= progress_interval) {
             progress.report(received, std::max(total, received));
-            clock = now;
+            // Counted from the event's end, so that a slow hand-over cannot bring the next closer.
+            clock = std::chrono::steady_clock::now();
         }
     }
 }

@@ -32,11 +32,12 @@ void keep(std::string& buffer, std::string const& bytes)
         buffer += bytes;
 }
 
+// How long a timed-out command's stop may wait for the server's answer to its "exec" request.
+constexpr std::chrono::seconds stop_limit(5);
+
 // The command's channel, kept by the caller so that a time-out can still stop the command.
 struct CommandChannel {
     std::unique_ptr<SessionChannel> channel;
-    // The server answered the "exec" request: a signal would no longer wait behind it.
-    bool answered { false };
 };
 
 asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, CommandChannel& held)
@@ -49,7 +50,6 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
     // A refused command is no error: the server's close ends the collection.
     if (auto started = co_await channel->request_exec(std::move(command)); !started)
         co_return fail(started.error());
-    held.answered = true;
     Collection collected;
     for (;;) {
         auto event = co_await channel->next_event();
@@ -82,10 +82,10 @@ asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Conn
     if (outcome.index() == 0)
         co_return std::get<0>(std::move(outcome));
     if (held.channel) {
-        // Before the server's answer the signal would wait for it without limit; closing the
-        // channel is then what stops the command.
-        if (held.answered)
-            co_await held.channel->send_signal("KILL");
+        // The signal goes after the answer to an "exec" still pending, which may start the
+        // command: closing the channel alone leaves it running on the server.
+        timer.expires_after(stop_limit);
+        co_await (held.channel->send_signal("KILL") || timer.async_wait(asio::use_awaitable));
         co_await held.channel->close();
     }
     co_return fail(exec_timeout_message(timeout));

@@ -33,9 +33,9 @@ TEST_F(ExecViaSftpTest, RunsOnTheHostOrThisMachineBehindEachKindOfSession)
 {
     auto const ok = Json { { "ok", true } };
     ASSERT_EQ(run("ssh_connect", login("terminal")), ok);
-    ASSERT_EQ(run("sftp_connect", login("own")["args"]), ok);
+    ASSERT_EQ(run("sftp_connect", login("own")), ok);
     ASSERT_EQ(run("ssh_connect", login("local-terminal", "local")), ok);
-    ASSERT_EQ(run("sftp_connect", login("local-files", "local")["args"]), ok);
+    ASSERT_EQ(run("sftp_connect", login("local-files", "local")), ok);
     ASSERT_EQ(run("ssh_connect", login("switched")), ok);
     ASSERT_EQ(run("sftp_attach", { { "sessionId", "switched" } }), ok);
 
@@ -67,8 +67,8 @@ TEST_F(ExecViaSftpTest, RunsOnTheHostOrThisMachineBehindEachKindOfSession)
 TEST_F(ExecViaSftpTest, TimesOutAndKeepsOtherFileCommandsWorkingMeanwhile)
 {
     auto const ok = Json { { "ok", true } };
-    ASSERT_EQ(run("sftp_connect", login("own")["args"]), ok);
-    ASSERT_EQ(run("sftp_connect", login("local-files", "local")["args"]), ok);
+    ASSERT_EQ(run("sftp_connect", login("own")), ok);
+    ASSERT_EQ(run("sftp_connect", login("local-files", "local")), ok);
     for (auto const* session : { "own", "local-files" }) {
         SCOPED_TRACE(session);
         EXPECT_EQ(exec(session, "sleep 5", 1500), Json({ { "error", "Command timed out after 1 seconds" } }));

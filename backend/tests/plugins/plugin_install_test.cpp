@@ -73,7 +73,7 @@ TEST_F(PluginInstallTest, BadPackagesFailWithTheirTextsAndLeaveNothing)
         { "not a zip", "this is no archive", "Invalid plugin archive: Not a zip archive" },
         { "manifest in a top folder", make_zip({ { "p/manifest.json", manifest }, { "p/index.js", "" } }), "Missing manifest.json in plugin archive" },
         { "manifest not UTF-8", make_zip({ { "manifest.json", "{\"id\": \"\xff\"}" } }), "Cannot read manifest.json" },
-        { "manifest not JSON", make_zip({ { "manifest.json", "{" } }), "Invalid manifest.json: unexpected end of input at line 1 column 1" },
+        { "manifest not JSON", make_zip({ { "manifest.json", "{" } }), "Invalid manifest.json: EOF while parsing an object at line 1 column 1" },
         { "no name", make_zip({ { "manifest.json", R"({"id":"p","version":"1","main":"index.js"})" } }), required },
         { "id ..", make_zip({ { "manifest.json", manifest_json("..", "1").dump() }, { "index.js", "" } }), "Invalid plugin id" },
         { "main missing", make_zip({ { "manifest.json", manifest } }), "Invalid plugin main entry: index.js" },

@@ -181,7 +181,7 @@ TEST_F(ContentLimits, TextReadWithoutSizeStillStopsAtTheLimit)
     EXPECT_EQ(reply, error("File is too large to open here (25 MB, limit 25 MB). Download it instead."));
 
     add_scripted_session("small", { "sizeless", "1000" });
-    EXPECT_EQ(run("sftp_read_file", { { "sessionId", "small" }, { "remotePath", "/small" } }), Json({ { "content", to_utf8_lossy(pattern_bytes(1000)) } }));
+    EXPECT_EQ(run("sftp_read_file", { { "sessionId", "small" }, { "remotePath", "/small" } }), Json({ { "content", to_utf8_lossy(pattern_bytes(1000)) }, { "lossy", true } }));
 }
 
 TEST_F(ContentLimits, RemoteReadFailuresAreCleanedUp)
@@ -205,7 +205,7 @@ TEST_F(ContentLimits, RemoteReadFailuresAreCleanedUp)
 TEST_F(ContentLimits, ShortReadsAreFilledInOrder)
 {
     add_scripted_session("short", { "short-reads", "300000" });
-    EXPECT_EQ(run("sftp_read_file", { { "sessionId", "short" }, { "remotePath", "/f" } }), Json({ { "content", to_utf8_lossy(pattern_bytes(300000)) } }));
+    EXPECT_EQ(run("sftp_read_file", { { "sessionId", "short" }, { "remotePath", "/f" } }), Json({ { "content", to_utf8_lossy(pattern_bytes(300000)) }, { "lossy", true } }));
 }
 
 // What the server could not keep shows at CLOSE; it is no success.
