@@ -1,6 +1,6 @@
 #include "account/data_blob.h"
 
-#include "account/hex.h"
+#include "base/hex.h"
 #include "base/base64.h"
 #include "store/aes_gcm.h"
 #include "store/json_text.h"

@@ -1,6 +1,6 @@
 #include "account/key_derivation.h"
 
-#include "account/hex.h"
+#include "base/hex.h"
 #include "store/aes_gcm.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,6 @@
 #include "gui/ipc_bridge.h"
 
+#include "base/hex.h"
 #include "gui/module_router.h"
 #include "gui/script_reply.h"
 #include "gui/web_page.h"
@@ -22,13 +23,7 @@ std::string make_token()
     std::array<unsigned char, 32> bytes {};
     if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         throw std::runtime_error("no random source for the IPC token");
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token.push_back(digits[byte >> 4]);
-        token.push_back(digits[byte & 15]);
-    }
-    return token;
+    return hex_encode(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
 }
 
 // The bootstrap reads the token as the free name `launchToken`: the parameter of the function

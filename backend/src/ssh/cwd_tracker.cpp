@@ -1,5 +1,6 @@
 #include "ssh/cwd_tracker.h"
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 #include <cstdint>
@@ -15,17 +16,6 @@ constexpr std::string_view file_scheme = "file://";
 
 // A report longer than any path could be is not one; it is dropped rather than kept growing.
 constexpr std::size_t payload_limit = 16384;
-
-int hex_value(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
-}
 
 // The code point that starts at `position` of valid UTF-8 text, and its length.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t position)
@@ -93,8 +83,8 @@ std::string decode_percent(std::string_view text)
     bytes.reserve(text.size());
     for (std::size_t position = 0; position < text.size(); ++position) {
         if (text[position] == '%' && position + 2 < text.size()) {
-            int high = hex_value(text[position + 1]);
-            int low = hex_value(text[position + 2]);
+            int high = hex_digit_value(text[position + 1]);
+            int low = hex_digit_value(text[position + 2]);
             if (high >= 0 && low >= 0) {
                 bytes.push_back(static_cast<char>(high * 16 + low));
                 position += 2;

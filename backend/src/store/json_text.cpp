@@ -1,5 +1,6 @@
 #include "store/json_text.h"
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 #include <charconv>
@@ -14,17 +15,6 @@ namespace vantrel::store {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<unsigned> hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    return std::nullopt;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point)
 {
@@ -420,9 +410,9 @@ private:
         std::uint32_t value = 0;
         bool valid = true;
         for (int k = 0; k < 4; ++k) {
-            auto digit = hex_value(m_text[m_index + k]);
-            valid = valid && digit;
-            value = (value << 4) | digit.value_or(0);
+            int digit = hex_digit_value(m_text[m_index + k]);
+            valid = valid && digit >= 0;
+            value = (value << 4) | static_cast<std::uint32_t>(digit & 0x0f);
         }
         m_index += 4;
         if (!valid)

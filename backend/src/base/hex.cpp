@@ -1,10 +1,8 @@
-#include "account/hex.h"
+#include "base/hex.h"
 
-namespace vantrel::account {
+namespace vantrel {
 
-namespace {
-
-int digit_value(char c)
+int hex_digit_value(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -13,8 +11,6 @@ int digit_value(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
 }
 
 std::string hex_encode(std::string_view bytes)
@@ -32,14 +28,14 @@ std::string hex_encode(std::string_view bytes)
 Result<std::string> hex_decode(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (digit_value(text[i]) < 0)
+        if (hex_digit_value(text[i]) < 0)
             return fail("Invalid character '" + std::string(1, text[i]) + "' at position " + std::to_string(i));
     if (text.size() % 2 != 0)
         return fail("Odd number of digits");
     std::string out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2)
-        out.push_back(static_cast<char>(digit_value(text[i]) * 16 + digit_value(text[i + 1])));
+        out.push_back(static_cast<char>(hex_digit_value(text[i]) * 16 + hex_digit_value(text[i + 1])));
     return out;
 }
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::account {
+namespace vantrel {
+
+// 0-15 for a hex digit of either case, -1 for anything else.
+int hex_digit_value(char c);
 
 // Lower-case digits.
 std::string hex_encode(std::string_view bytes);
