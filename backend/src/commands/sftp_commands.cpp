@@ -4,11 +4,13 @@
 #include "commands/sftp_file_system_commands.h"
 #include "commands/sftp_session_commands.h"
 #include "commands/sftp_transfer_commands.h"
+#include "commands/state_commands.h"
 
 namespace vantrel {
 
 namespace {
 
+using commands::with_args;
 using sftp::SftpState;
 
 template<typename Args>
@@ -16,14 +18,6 @@ using StateBody = asio::awaitable<Json> (*)(SftpState&, Args);
 
 template<typename Args>
 using TransferBody = asio::awaitable<Json> (*)(SftpState&, std::shared_ptr<ipc::PageLink>, Args);
-
-// A body that takes the state and its decoded `args` record.
-template<typename Args>
-asio::awaitable<Result<Json>> run_with_args(StateBody<Args> body, ipc::CommandCall call)
-{
-    auto args = call.args.get<Args>("args");
-    co_return co_await body(call.state<SftpState>(), std::move(args));
-}
 
 // A transfer, which also reports to the page.
 template<typename Args>
@@ -44,12 +38,6 @@ asio::awaitable<Result<Json>> attach(ipc::CommandCall call)
 {
     auto session_id = call.args.get<std::string>("sessionId");
     co_return co_await sftp::sftp_attach(call.state<SftpState>(), call.state<ssh::SshState>(), std::move(session_id));
-}
-
-template<typename Args>
-ipc::AsyncCommand with_args(StateBody<Args> body)
-{
-    return [body](ipc::CommandCall call) { return run_with_args(body, std::move(call)); };
 }
 
 template<typename Args>

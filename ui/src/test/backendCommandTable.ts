@@ -7,7 +7,8 @@
  * place:
  * - registration: `.add_sync("name", handler)` / `.add_async("name", handler[, ordering])`;
  * - argument keys: `args.get<T>("key")` and `args.channel("key")`, in the handler or in the
- *   functions of the same file that it names (followed through wrappers);
+ *   functions of the same file or of a `commands/` header that it names (followed through
+ *   wrappers);
  * - a key of a template type (`get<Args>("args")` inside a wrapper) takes its record from the
  *   wrapped domain function named as `&ns::function` in the registration;
  * - records: a field table `VANTREL_RECORD_FIELDS(Type, ...)`, or a type with `record_name`
@@ -188,15 +189,24 @@ function readKeys(
   return keys;
 }
 
+/** The type parameters of every template declared in the text. */
+function templateParametersOf(text: string): string[] {
+  return [...text.matchAll(/\btemplate\s*<([^<>]*)>/g)].flatMap((m) => [...m[1].matchAll(/\btypename\s+(\w+)/g)].map((p) => p[1]));
+}
+
 /** Reads every registration of the given sources. Replace by the backend's own listing when it has one. */
 export function readCommandTable(sources: Record<string, string>): CommandTable {
   const files = Object.entries(sources).map(([path, text]) => ({ path, text: withoutComments(text) }));
   const records = readRecords(files);
   const table: CommandTable = new Map();
+  // Adapters shared by the command files live in the headers of commands/.
+  const commandHeaders = files.filter(({ path }) => /(^|\/)commands\/[^/]+\.h$/.test(path));
+  const sharedBodies = new Map(commandHeaders.flatMap(({ text }) => [...functionBodies(text)]));
+  const sharedTemplateParameters = commandHeaders.flatMap(({ text }) => templateParametersOf(text));
   for (const { path, text } of files) {
     if (!path.endsWith('.cpp') || !/\.\s*add_(?:sync|async)\s*\(/.test(text)) continue;
-    const bodies = functionBodies(text);
-    const templateParameters = new Set([...text.matchAll(/\btemplate\s*<\s*typename\s+(\w+)\s*>/g)].map((m) => m[1]));
+    const bodies = new Map([...sharedBodies, ...functionBodies(text)]);
+    const templateParameters = new Set([...sharedTemplateParameters, ...templateParametersOf(text)]);
     const registration = /\.\s*add_(?:sync|async)\s*\(\s*"([^"]+)"\s*,/g;
     for (let match = registration.exec(text); match; match = registration.exec(text)) {
       const callOpen = text.indexOf('(', match.index);
