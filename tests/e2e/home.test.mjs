@@ -86,6 +86,8 @@ test("a saved host has its card on the home screen, and the card opens a connect
 });
 
 test("the tab saved as a workspace comes back from the picker and from its home card, connected", async () => {
+  // The shell names the tab once its prompt is up; the dialog takes the name the tab has then.
+  await env.app.waitFor(`return document.querySelector('.workspace-tab--active .workspace-tab__label')?.textContent.includes('@');`, "the shell's title on the tab", 15000);
   await rightClick(`.workspace-tab--active`);
   await clickMenuItem("Save this tab as workspace…");
   // The name starts as the tab's title; the user types a name of their own.
