@@ -1,6 +1,10 @@
 // Throughput of our SFTP transfers per cipher, next to OpenSSH's `sftp -b` on the same server
 // and files and next to a plain exec-channel read of the same file; and 1,000 small files
 // uploaded as a folder next to `sftp -r`.
+// A download of ours is durable (flushed to disk before it replaces the target), so it is also
+// set beside `sftp -b get` followed by an fsync, and beside its limit in the same run: the
+// slower of the connection's raw read and the durable write of the target disk. The machine
+// may be busy: compare the ratios, which are measured within seconds of each other.
 //
 // Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000]
 // Runs as root: it uses the test users of the sshd fixture.
@@ -22,7 +26,9 @@
 #include <asio/use_future.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -54,14 +60,53 @@ void print_row(std::string const& cipher, std::string const& what, std::uint64_t
     std::fflush(stdout);
 }
 
-void write_pattern_file(fs::path const& path, std::uint64_t size)
+std::string pattern_block()
 {
     std::string block(1 << 20, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>((i * 7 + 3) % 251);
+    return block;
+}
+
+void write_pattern_file(fs::path const& path, std::uint64_t size)
+{
+    std::string const block = pattern_block();
     std::ofstream out(path, std::ios::binary);
     for (std::uint64_t written = 0; written < size; written += block.size())
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+}
+
+// The durable-write limit of the disk under `path`: the bytes written and fdatasync'ed.
+bool write_durably(fs::path const& path, std::uint64_t size)
+{
+    static std::string const block = pattern_block();
+    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    bool ok = true;
+    for (std::uint64_t written = 0; ok && written < size;) {
+        auto const count = ::write(file, block.data(), std::min<std::uint64_t>(block.size(), size - written));
+        ok = count > 0;
+        written += ok ? static_cast<std::uint64_t>(count) : 0;
+    }
+    ok = ::fdatasync(file) == 0 && ok;
+    return ::close(file) == 0 && ok;
+}
+
+bool fsync_file(fs::path const& path)
+{
+    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    bool const ok = ::fsync(file) == 0;
+    return ::close(file) == 0 && ok;
+}
+
+void print_ratio(std::string const& what, double ours, double reference)
+{
+    if (ours > 0 && reference > 0)
+        std::printf("%-32s %-34s %10.2f\n", "", what.c_str(), reference / ours);
+    std::fflush(stdout);
 }
 
 // The bytes of `cat path` over one exec channel: what the connection carries without SFTP.
@@ -197,16 +242,36 @@ int main(int argc, char** argv)
             print_row(cipher, "connect", 0, -1);
             continue;
         }
-        print_row(cipher, "download, ours (sftp_download)", size, seconds_of([&] { return bench.download(big, local_copy); }));
-        print_row(cipher, "download, OpenSSH sftp -b get", size,
-            seconds_of([&] { return bench.openssh(cipher, server.port(), "get " + big.string() + " " + (bench.home.home() / "openssh.bin").string()); }));
+        auto const openssh_copy = bench.home.home() / "openssh.bin";
+        auto const get = "get " + big.string() + " " + openssh_copy.string();
+        auto const durable = seconds_of([&] { return write_durably(bench.home.home() / "durable.bin", size); });
+        fs::remove(bench.home.home() / "durable.bin");
+        print_row(cipher, "write, 1 MiB pieces + fdatasync", size, durable);
         std::uint64_t exec_bytes = 0;
         auto const exec_seconds = seconds_of([&] { return (exec_bytes = bench.exec_read(server.port(), big)) > 0; });
         print_row(cipher, exec_bytes == size ? "read, exec channel (cat)" : "read, exec channel (cat), cut short", exec_bytes, exec_seconds);
-        print_row(cipher, "upload, ours (sftp_upload)", size,
-            seconds_of([&] { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); }));
-        print_row(cipher, "upload, OpenSSH sftp -b put", size,
-            seconds_of([&] { return bench.openssh(cipher, server.port(), "put " + local_copy.string() + " " + (bench.remote_folder / "openssh.bin").string()); }));
+        // Both must be done by a download: the slower one bounds it.
+        auto const limit = exec_bytes == size && durable > 0 ? std::max(exec_seconds, durable) : -1;
+        print_row(cipher, "download limit, min(read, write)", size, limit);
+        fs::remove(local_copy);
+        auto const ours = seconds_of([&] { return bench.download(big, local_copy); });
+        print_row(cipher, "download, ours (sftp_download)", size, ours);
+        auto const replacing = seconds_of([&] { return bench.download(big, local_copy); });
+        print_row(cipher, "download, ours, over a 1 GiB file", size, replacing);
+        print_row(cipher, "download, OpenSSH sftp -b get", size, seconds_of([&] { return bench.openssh(cipher, server.port(), get); }));
+        fs::remove(openssh_copy);
+        auto const openssh_durable = seconds_of([&] { return bench.openssh(cipher, server.port(), get) && fsync_file(openssh_copy); });
+        print_row(cipher, "download, OpenSSH get + fsync", size, openssh_durable);
+        print_ratio("download, ours / limit", ours, limit);
+        print_ratio("download over a file, ours / limit", replacing, limit);
+        print_ratio("download, ours / (get + fsync)", ours, openssh_durable);
+        auto const upload = seconds_of([&] { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); });
+        print_row(cipher, "upload, ours (sftp_upload)", size, upload);
+        auto const put = seconds_of([&] {
+            return bench.openssh(cipher, server.port(), "put " + local_copy.string() + " " + (bench.remote_folder / "openssh.bin").string());
+        });
+        print_row(cipher, "upload, OpenSSH sftp -b put", size, put);
+        print_ratio("upload, ours / put", upload, put);
         bench.disconnect();
         fs::remove(bench.remote_folder / "ours.bin");
         fs::remove(bench.remote_folder / "openssh.bin");

@@ -15,9 +15,14 @@ bool const crypto_ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) =
 
 }
 
+unsigned runtime_threads()
+{
+    return std::max(4u, std::thread::hardware_concurrency());
+}
+
 asio::thread_pool& runtime()
 {
-    static asio::thread_pool pool(std::max(4u, std::thread::hardware_concurrency()));
+    static asio::thread_pool pool(runtime_threads());
     return pool;
 }
 

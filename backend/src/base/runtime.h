@@ -9,6 +9,8 @@
 namespace vantrel {
 
 asio::thread_pool& runtime();
+// The runtime's thread count.
+unsigned runtime_threads();
 asio::thread_pool& blocking_pool();
 
 }

@@ -1,6 +1,7 @@
 #include "commands/sftp_file_content_commands.h"
 
 #include "base/base64.h"
+#include "base/blocking_work.h"
 #include "base/utf8.h"
 #include "ipc/reply.h"
 #include "sftp/local_file_system.h"
@@ -31,14 +32,22 @@ asio::awaitable<Result<FileContents>> read_contents(SftpClient* client, std::str
 {
     if (client)
         co_return co_await remote_read(*client, path, content_limit);
-    co_return local_read(path, content_limit);
+    co_return co_await on_blocking_pool(&local_read, path, content_limit);
 }
 
 asio::awaitable<Result<Unit>> write_contents(SftpClient* client, std::string const& path, std::string_view bytes)
 {
     if (client)
         co_return co_await remote_write(*client, path, bytes);
-    co_return local_write(path, bytes);
+    co_return co_await on_blocking_pool(&local_write, path, bytes);
+}
+
+// A local file over the limit is refused by its size, before it is read.
+Result<FileContents> local_read_within_limit(std::string const& path)
+{
+    if (auto size = local_file_size(path); size && *size > content_limit)
+        return fail(too_large_text(*size));
+    return local_read(path, content_limit);
 }
 
 // The text of a read; `lossy` tells the page that invalid bytes were replaced, so that writing
@@ -97,9 +106,7 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
             co_return ipc::err(too_large_text(contents.value().bytes.size()));
         co_return text_reply(contents.value().bytes);
     }
-    if (auto size = local_file_size(args.remote_path); size && *size > content_limit)
-        co_return ipc::err(too_large_text(*size));
-    auto contents = local_read(args.remote_path, content_limit);
+    auto contents = co_await on_blocking_pool(&local_read_within_limit, args.remote_path);
     if (!contents)
         co_return ipc::err(contents.error());
     if (contents.value().over_limit)

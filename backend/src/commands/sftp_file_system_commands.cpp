@@ -1,5 +1,6 @@
 #include "commands/sftp_file_system_commands.h"
 
+#include "base/blocking_work.h"
 #include "ipc/reply.h"
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
@@ -35,7 +36,7 @@ asio::awaitable<Json> sftp_list(SftpState& state, ListArgs args)
         co_return ipc::err(session.error());
     auto const& client = session.value();
     if (!client) {
-        auto entries = local_list(path);
+        auto entries = co_await on_blocking_pool(&local_list, path);
         co_return entries ? listing_reply(entries.value()) : ipc::err(entries.error());
     }
     auto entries = co_await client->list_directory(path);
@@ -54,7 +55,7 @@ asio::awaitable<Json> sftp_mkdir(SftpState& state, PathArgs args)
     if (!session)
         co_return ipc::err(session.error());
     if (!session.value())
-        co_return ipc::ok_or_err(local_make_folders(args.remote_path));
+        co_return ipc::ok_or_err(co_await on_blocking_pool(&local_make_folders, args.remote_path));
     co_return ipc::ok_or_err(co_await remote_make_folders(*session.value(), args.remote_path));
 }
 
@@ -65,7 +66,7 @@ asio::awaitable<Json> sftp_create_file(SftpState& state, PathArgs args)
         co_return ipc::err(session.error());
     auto const& client = session.value();
     if (!client)
-        co_return ipc::ok_or_err(local_create_file(args.remote_path));
+        co_return ipc::ok_or_err(co_await on_blocking_pool(&local_create_file, args.remote_path));
     auto handle = co_await client->open(args.remote_path, open_flags::write | open_flags::create);
     if (!handle)
         co_return ipc::err(handle.error());
@@ -79,7 +80,7 @@ asio::awaitable<Json> sftp_move(SftpState& state, MoveArgs args)
     if (!session)
         co_return ipc::err(session.error());
     if (!session.value())
-        co_return ipc::ok_or_err(local_rename(args.source_path, args.destination_path));
+        co_return ipc::ok_or_err(co_await on_blocking_pool(&local_rename, args.source_path, args.destination_path));
     co_return ipc::ok_or_err(co_await session.value()->rename(args.source_path, args.destination_path));
 }
 
@@ -91,7 +92,7 @@ asio::awaitable<Json> sftp_delete(SftpState& state, DeleteArgs args)
     auto const& client = session.value();
     auto const kind = args.is_dir ? EntryKind::FolderTree : EntryKind::File;
     if (!client)
-        co_return ipc::ok_or_err(local_delete(args.remote_path, kind));
+        co_return ipc::ok_or_err(co_await on_blocking_pool(&local_delete, args.remote_path, kind));
     if (kind == EntryKind::File)
         co_return ipc::ok_or_err(co_await client->remove(args.remote_path));
     co_return ipc::ok_or_err(co_await remove_remote_folder(*client, args.remote_path));

@@ -1,6 +1,7 @@
 #include "commands/sftp_transfer_commands.h"
 
 #include "base/app_log.h"
+#include "base/blocking_work.h"
 #include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
@@ -16,16 +17,18 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     if (!local)
         co_return ipc::err(local.error());
     TransferProgress progress(std::move(page), args.session_id, args.transfer_id, upload_progress_name(args.local_path));
-    auto const total = std::max<std::uint64_t>(local_size(local.value()), 1);
+    auto const measured = co_await on_blocking_pool(&upload_total, local.value());
+    if (!measured)
+        co_return ipc::err(measured.error());
+    auto const total = measured.value();
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
         co_return ipc::err(session.error());
 
     if (!session.value()) {
-        std::error_code error;
-        std::filesystem::copy_file(local.value(), args.remote_path, std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
-            co_return ipc::err(error.message());
+        auto copied = co_await on_blocking_pool(&copy_local_upload, local.value(), std::filesystem::path(args.remote_path));
+        if (!copied)
+            co_return ipc::err(copied.error());
         progress.finish(total, total);
         co_return ipc::ok_reply();
     }
@@ -54,7 +57,7 @@ asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageL
         co_return ipc::err(session.error());
 
     if (!session.value()) {
-        auto copied = copy_local_file(args.remote_path, local.value());
+        auto copied = co_await on_blocking_pool(&copy_local_file, std::filesystem::path(args.remote_path), local.value());
         if (!copied)
             co_return ipc::err(copied.error());
         progress.finish(copied.value(), copied.value());

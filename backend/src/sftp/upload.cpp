@@ -197,6 +197,20 @@ std::uint64_t local_size(std::filesystem::path const& path)
     return total;
 }
 
+Result<std::uint64_t> upload_total(std::filesystem::path const& path)
+{
+    return std::max<std::uint64_t>(local_size(path), 1);
+}
+
+Result<Unit> copy_local_upload(std::filesystem::path const& source, std::filesystem::path const& target)
+{
+    std::error_code error;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return fail(error.message());
+    return Unit {};
+}
+
 asio::awaitable<Result<Unit>> upload_path(SftpClient& client, std::filesystem::path const& local, std::string const& remote,
     TransferProgress& progress, UploadCounter& counter)
 {

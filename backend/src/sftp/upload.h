@@ -17,6 +17,11 @@ namespace vantrel::sftp {
 // The byte size of a local item without following links: a file its length, a folder the sum
 // over its entries, anything else 0.
 std::uint64_t local_size(std::filesystem::path const&);
+// What an upload reports as its total: the item's size, at least 1.
+Result<std::uint64_t> upload_total(std::filesystem::path const&);
+
+// The local session's upload: a copy of one local file over the target.
+Result<Unit> copy_local_upload(std::filesystem::path const& source, std::filesystem::path const& target);
 
 struct UploadCounter {
     std::uint64_t total;

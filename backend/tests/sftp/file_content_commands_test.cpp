@@ -1,10 +1,17 @@
 #include "command_fixture.h"
 
+#include "base/base64.h"
+#include "base/runtime.h"
 #include "base/utf8.h"
 #include "commands/sftp_file_content_commands.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
 
 namespace vantrel::testing {
 namespace {
@@ -182,6 +189,50 @@ TEST_F(ContentLimits, TextReadWithoutSizeStillStopsAtTheLimit)
 
     add_scripted_session("small", { "sizeless", "1000" });
     EXPECT_EQ(run("sftp_read_file", { { "sessionId", "small" }, { "remotePath", "/small" } }), Json({ { "content", to_utf8_lossy(pattern_bytes(1000)) }, { "lossy", true } }));
+}
+
+// Local reads run on the blocking pool: more of them than the runtime has threads, each waiting
+// on a pipe that nobody writes yet, leave the runtime free for a remote listing, which answers
+// first; every read then gives what its pipe carried.
+TEST_F(ContentLimits, LocalReadsThatWaitLeaveOtherCommandsGoing)
+{
+    struct Case {
+        char const* command;
+        Json (*expected)(std::string const& text);
+    } const cases[] = {
+        { "sftp_read_file", [](std::string const& text) { return Json { { "content", text } }; } },
+        { "sftp_read_file_base64", [](std::string const& text) { return Json { { "base64", base64_encode(text) }, { "size", text.size() } }; } },
+    };
+    fs::create_directory(m_folder / "listed");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::vector<std::string> pipes;
+        std::vector<std::future<Outcome>> reads;
+        for (unsigned i = 0; i <= runtime_threads(); ++i) {
+            pipes.push_back((m_home.home() / ("pipe-" + std::to_string(i))).string());
+            ASSERT_EQ(::mkfifo(pipes.back().c_str(), 0600), 0);
+            std::promise<Outcome> promise;
+            reads.push_back(promise.get_future());
+            Json payload { { "args", { { "sessionId", local_session }, { "remotePath", pipes.back() } } } };
+            m_dispatcher->handle(ipc::Invocation { c.command, payload.dump(), m_page, std::make_unique<PromiseReply>(std::move(promise)) });
+        }
+        auto listing = call_command(*m_dispatcher, "sftp_list", Json { { "args", { { "sessionId", remote_session }, { "remotePath", m_folder.path() } } } },
+            m_page, std::chrono::seconds(20));
+        EXPECT_TRUE(listing.resolved && listing.value.contains("files")) << listing.error << listing.value.dump();
+        for (auto& read : reads)
+            EXPECT_NE(read.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+
+        // Each writer waits for its reader, which the pool comes to in turn.
+        std::vector<std::thread> writers;
+        for (auto const& pipe : pipes)
+            writers.emplace_back([pipe] { std::ofstream(pipe, std::ios::binary) << fs::path(pipe).filename().string(); });
+        for (std::size_t i = 0; i < reads.size(); ++i)
+            EXPECT_EQ(reads[i].get().value, c.expected(fs::path(pipes[i]).filename().string()));
+        for (auto& writer : writers)
+            writer.join();
+        for (auto const& pipe : pipes)
+            fs::remove(pipe);
+    }
 }
 
 TEST_F(ContentLimits, RemoteReadFailuresAreCleanedUp)

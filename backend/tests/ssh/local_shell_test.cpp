@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <mutex>
 #include <cstdlib>
 #include <regex>
@@ -119,8 +120,22 @@ TEST_F(LocalShellTest, InterruptReachesTheForegroundCommand)
     // Only a controlling terminal turns the typed interrupt into a signal.
     auto shell = start(options());
     ASSERT_TRUE(shell);
-    shell->write("sleep 60\n");
-    std::this_thread::sleep_for(300ms);
+    // The command marks its process id; the interrupt goes once that process runs `sleep`.
+    auto const pid_file = m_home.home() / "foreground.pid";
+    shell->write("sh -c 'echo $$ > \"" + pid_file.string() + "\"; exec sleep 60'\n");
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    bool sleeping = false;
+    while (!sleeping && std::chrono::steady_clock::now() < deadline) {
+        std::string pid;
+        std::ifstream(pid_file) >> pid;
+        std::string command;
+        if (!pid.empty())
+            std::ifstream("/proc/" + pid + "/comm") >> command;
+        sleeping = command == "sleep";
+        if (!sleeping)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(sleeping);
     shell->write("\x03");
     shell->write("echo \"<$((6 * 7))>\"\n");
     read_until("<42>");

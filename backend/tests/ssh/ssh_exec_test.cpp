@@ -144,9 +144,7 @@ TEST_F(RelayedExecTest, ACommandWhoseConnectionDiesIsAFailure)
     auto const started = std::filesystem::path("/tmp") / ("vt-exec-started-" + std::to_string(::getpid()));
     std::filesystem::remove(started);
     harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo out; touch " + started.string() + "; sleep 30" } } } });
-    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(std::filesystem::exists(started));
+    ASSERT_TRUE(file_appears(started));
     relay.cut();
     auto replies = harness.replies();
     std::filesystem::remove(started);

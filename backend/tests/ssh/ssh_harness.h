@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::testing {
@@ -86,7 +87,7 @@ public:
         ASSERT_EQ(outcome.value, Json({ { "ok", true } }));
     }
 
-    // A channel reference for a call; the channel holds back once `capacity` bytes wait.
+    // A channel reference for a call.
     Json new_channel(std::shared_ptr<RecordingChannel> const& channel)
     {
         auto id = ++m_next_channel;
@@ -94,7 +95,8 @@ public:
         return Json { { "__channel__", id } };
     }
 
-    // Starts a shell on the session and answers its output channel.
+    // Starts a shell on the session and answers its output channel, which holds back once
+    // `capacity` bytes wait. The shell lets go of it once its tasks have ended.
     std::shared_ptr<RecordingChannel> shell(std::string const& session_id, Json args = Json::object(),
         std::size_t capacity = std::numeric_limits<std::size_t>::max())
     {
@@ -134,6 +136,16 @@ private:
     std::vector<std::future<Outcome>> m_unawaited;
     std::uint64_t m_next_channel { 0 };
 };
+
+// Waits until the file exists or `limit` passes: a command on the server (which runs on this
+// machine) marks that it has started.
+inline bool file_appears(std::filesystem::path const& path, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return std::filesystem::exists(path);
+}
 
 // Takes the channel's text until it holds `needle` or `limit` passes; answers all it took.
 inline std::string read_until(RecordingChannel& channel, std::string const& needle,

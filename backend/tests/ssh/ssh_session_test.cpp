@@ -48,7 +48,8 @@ TEST(Session, DisconnectEndsShellAndConnectionOnce)
     EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
     EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
     EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the shell's tasks have ended nothing is left that could emit again.
+    ASSERT_TRUE(output->wait_until_let_go(std::chrono::seconds(10)));
     EXPECT_EQ(harness.page().count("ssh:shellClosed"), 1u);
 }
 
@@ -56,10 +57,13 @@ TEST(Session, DisconnectEndsARunningCommand)
 {
     SshHarness harness;
     harness.connect(Sshd::shared(), session);
-    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo started; sleep 30" } } } });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto const started = std::filesystem::path("/tmp") / ("vt-session-started-" + std::to_string(::getpid()));
+    std::filesystem::remove(started);
+    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo started; touch " + started.string() + "; sleep 30" } } } });
+    ASSERT_TRUE(file_appears(started));
     harness.call("ssh_disconnect", Json { { "sessionId", session } });
     auto replies = harness.replies();
+    std::filesystem::remove(started);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(replies[0].resolved);
     // The command never finished: its output so far is no outcome.

@@ -46,7 +46,8 @@ TEST_F(ShellTest, ExitEndsTheShellWithOneEvent)
     auto output = harness.shell(session);
     harness.input(session, "exit\r");
     ASSERT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the shell's tasks have ended nothing is left that could emit again.
+    ASSERT_TRUE(output->wait_until_let_go(std::chrono::seconds(10)));
     auto events = harness.page().events();
     ASSERT_EQ(closed(), 1u);
     EXPECT_EQ(events.back().payload, Json(session));
@@ -133,10 +134,11 @@ TEST_F(ShellTest, AStalledPageHoldsOutputBackWithoutStallingTheConnection)
     std::size_t const capacity = 64 * 1024;
     auto output = harness.shell(session, Json::object(), capacity);
     harness.input(session, "yes\r");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     // The page takes nothing: the shell is held back, and the same connection still serves.
+    ASSERT_TRUE(output->wait_until_held_back(std::chrono::seconds(10)));
     EXPECT_EQ(harness.exec(session, "echo beside")["stdout"], "beside\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The output pump still waits for the page, so what waits cannot have grown meanwhile.
+    EXPECT_TRUE(output->holds_back());
     EXPECT_LE(output->max_queued_bytes(), capacity + 32768);
     // Taking it lets the output flow again.
     EXPECT_FALSE(output->take_text().empty());
@@ -157,7 +159,7 @@ TEST_F(ShellTest, DisposeEndsTheShellAndKeepsTheConnection)
     EXPECT_EQ(harness.call("ssh_dispose_shell", Json { { "sessionId", session } }).value, Json(true));
     auto beside = harness.exec(session, "echo still here");
     EXPECT_EQ(beside["stdout"], "still here\n") << beside.dump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(output->wait_until_let_go(std::chrono::seconds(10)));
     EXPECT_EQ(closed(), 1u);
     auto second = harness.shell(session);
     harness.input(session, "echo second-shell\r");

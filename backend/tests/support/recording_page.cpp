@@ -24,7 +24,7 @@ void RecordingChannel::send(Json message)
     m_queued_bytes += size_of(message);
     m_max_queued_bytes = std::max(m_max_queued_bytes, m_queued_bytes);
     m_queue.push_back(std::move(message));
-    m_sent.notify_all();
+    m_changed.notify_all();
 }
 
 void RecordingChannel::when_ready(std::function<void()> ready)
@@ -32,6 +32,7 @@ void RecordingChannel::when_ready(std::function<void()> ready)
     std::unique_lock lock(m_mutex);
     m_waiting.push_back(std::move(ready));
     release_ready(lock);
+    m_changed.notify_all();
 }
 
 bool RecordingChannel::is_closed() const
@@ -62,7 +63,39 @@ std::string RecordingChannel::take_text()
 bool RecordingChannel::wait_for_message(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    return m_sent.wait_for(lock, limit, [this] { return !m_queue.empty(); });
+    return m_changed.wait_for(lock, limit, [this] { return !m_queue.empty(); });
+}
+
+bool RecordingChannel::wait_until_held_back(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return !m_waiting.empty(); });
+}
+
+bool RecordingChannel::holds_back() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_waiting.empty();
+}
+
+bool RecordingChannel::wait_until_let_go(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_references_taken > 0 && m_references_held == 0; });
+}
+
+void RecordingChannel::taken()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_references_taken;
+    ++m_references_held;
+}
+
+void RecordingChannel::let_go()
+{
+    std::lock_guard lock(m_mutex);
+    --m_references_held;
+    m_changed.notify_all();
 }
 
 std::size_t RecordingChannel::max_queued_bytes() const
@@ -95,10 +128,15 @@ std::shared_ptr<ipc::Channel> RecordingPage::channel(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);
     auto found = m_channels.find(id);
-    return found == m_channels.end() ? nullptr : found->second;
+    if (found == m_channels.end())
+        return nullptr;
+    // Each reference the backend takes is counted until it lets go of it.
+    auto channel = found->second;
+    channel->taken();
+    return std::shared_ptr<ipc::Channel>(channel.get(), [channel](ipc::Channel*) { channel->let_go(); });
 }
 
-void RecordingPage::add_channel(std::uint64_t id, std::shared_ptr<ipc::Channel> channel)
+void RecordingPage::add_channel(std::uint64_t id, std::shared_ptr<RecordingChannel> channel)
 {
     std::lock_guard lock(m_mutex);
     m_channels[id] = std::move(channel);

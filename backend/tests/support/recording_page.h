@@ -35,16 +35,28 @@ public:
     std::string take_text();
     // Waits until a message waits to be taken or `limit` elapses; true when one does.
     bool wait_for_message(std::chrono::milliseconds limit);
+    // Waits until a sender waits for the page to take what is queued (it cannot send more).
+    bool wait_until_held_back(std::chrono::milliseconds limit);
+    // Whether a sender waits for the page now.
+    bool holds_back() const;
+    // Waits until the backend has let go of every reference to this channel that it took from
+    // the page: the tasks that could send on it have ended.
+    bool wait_until_let_go(std::chrono::milliseconds limit);
 
     // The most bytes that ever waited at once: a string counts its length, other JSON the
     // length of its text.
     std::size_t max_queued_bytes() const;
 
 private:
+    friend class RecordingPage;
     void release_ready(std::unique_lock<std::mutex>& lock);
+    void taken();
+    void let_go();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_sent;
+    std::condition_variable m_changed;
+    std::size_t m_references_taken { 0 };
+    std::size_t m_references_held { 0 };
     std::size_t const m_capacity;
     std::vector<Json> m_queue;
     std::vector<std::function<void()>> m_waiting;
@@ -63,7 +75,7 @@ public:
     std::shared_ptr<ipc::Channel> channel(std::uint64_t id) override;
 
     // Makes `id` a channel reference that calls may carry.
-    void add_channel(std::uint64_t id, std::shared_ptr<ipc::Channel> channel);
+    void add_channel(std::uint64_t id, std::shared_ptr<RecordingChannel> channel);
 
     std::vector<Event> events() const;
     std::size_t count(std::string_view event) const;
@@ -74,7 +86,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_emitted;
     std::vector<Event> m_events;
-    std::map<std::uint64_t, std::shared_ptr<ipc::Channel>> m_channels;
+    std::map<std::uint64_t, std::shared_ptr<RecordingChannel>> m_channels;
 };
 
 }
