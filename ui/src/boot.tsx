@@ -1,3 +1,4 @@
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
@@ -32,16 +33,20 @@ export async function boot(): Promise<void> {
   ]);
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
-  createRoot(root).render(
-    <AppErrorBoundary>
-      {AuthGate ? (
-        <AuthGate>
+  const reactRoot = createRoot(root);
+  // Rendered at once, so the status listeners are in place before the update check reports.
+  flushSync(() =>
+    reactRoot.render(
+      <AppErrorBoundary>
+        {AuthGate ? (
+          <AuthGate>
+            <App />
+          </AuthGate>
+        ) : (
           <App />
-        </AuthGate>
-      ) : (
-        <App />
-      )}
-    </AppErrorBoundary>,
+        )}
+      </AppErrorBoundary>,
+    ),
   );
 
   featureModules.updater?.()
