@@ -1,4 +1,4 @@
-import { flushSync } from 'react-dom';
+import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
@@ -20,6 +20,21 @@ async function pullAccountPreferences(): Promise<void> {
   }
 }
 
+/**
+ * Calls `onCommitted` once, after the first commit of the tree before it: the components' own
+ * effects (the update status listeners among them) have run by then.
+ */
+function AfterFirstCommit({ onCommitted }: { onCommitted: () => void }) {
+  useEffect(() => onCommitted(), [onCommitted]);
+  return null;
+}
+
+function startUpdateCheck(): void {
+  featureModules.updater?.()
+    .then((updater) => updater.checkForUpdates())
+    .catch(() => undefined);
+}
+
 /** Start-up after window.api exists: tracking, account pull, render, one update check. */
 export async function boot(): Promise<void> {
   installPrefChangeTracking();
@@ -33,10 +48,8 @@ export async function boot(): Promise<void> {
   ]);
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
-  const reactRoot = createRoot(root);
-  // Rendered at once, so the status listeners are in place before the update check reports.
-  flushSync(() =>
-    reactRoot.render(
+  createRoot(root).render(
+    <>
       <AppErrorBoundary>
         {AuthGate ? (
           <AuthGate>
@@ -45,11 +58,8 @@ export async function boot(): Promise<void> {
         ) : (
           <App />
         )}
-      </AppErrorBoundary>,
-    ),
+      </AppErrorBoundary>
+      <AfterFirstCommit onCommitted={startUpdateCheck} />
+    </>,
   );
-
-  featureModules.updater?.()
-    .then((updater) => updater.checkForUpdates())
-    .catch(() => undefined);
 }
