@@ -67,6 +67,7 @@ describe('NotificationsBell', () => {
     // Closed, it keeps its place and takes no input.
     expect(panel().style.top).toBe('50px');
     expect(panel().hasAttribute('inert')).toBe(true);
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
 
     fireEvent.click(bell());
     fireEvent.click(bell());

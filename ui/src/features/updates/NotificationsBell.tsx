@@ -119,7 +119,8 @@ export function NotificationsBell() {
           ref={panel}
           className={`notifications-panel${open ? ' is-open' : ''}`}
           style={position ?? undefined}
-          role="dialog"
+          // Closed, it is no dialog at all: no role, hidden from assistive technology, no input.
+          role={open ? 'dialog' : undefined}
           aria-label="Notifications"
           aria-hidden={!open}
           inert={!open}
