@@ -73,7 +73,7 @@ MinisignKey::MinisignKey(std::filesystem::path folder)
 {
     std::filesystem::create_directories(m_folder);
     auto log = m_folder / "minisign.log";
-    if (run_program({ "minisign", "-G", "-W", "-p", (m_folder / "key.pub").string(), "-s", (m_folder / "key.sec").string() }, log) != 0)
+    if (run_program({ "minisign", "-G", "-W", "-p", (m_folder / "key.pub").string(), "-s", secret_key_file().string() }, log) != 0)
         throw std::runtime_error("minisign could not make a key: " + read_file(log));
 }
 
@@ -90,7 +90,7 @@ std::string MinisignKey::public_key_base64() const
 std::string MinisignKey::sign(std::filesystem::path const& file, std::string const& trusted_comment, SignatureForm form) const
 {
     auto const signature = m_folder / "last.minisig";
-    std::vector<std::string> argv { "minisign", "-S", "-s", (m_folder / "key.sec").string(), "-m", file.string(), "-x", signature.string(), "-t", trusted_comment };
+    std::vector<std::string> argv { "minisign", "-S", "-s", secret_key_file().string(), "-m", file.string(), "-x", signature.string(), "-t", trusted_comment };
     if (form == SignatureForm::Legacy)
         argv.push_back("-l");
     auto log = m_folder / "minisign.log";

@@ -28,6 +28,8 @@ public:
     // A new key pair without a password in `folder`.
     explicit MinisignKey(std::filesystem::path folder);
 
+    // For tools that sign with it (scripts/release).
+    std::filesystem::path secret_key_file() const { return m_folder / "key.sec"; }
     // The public key file's text.
     std::string public_key_file() const;
     // As the configuration holds it: base64 of the public key file.

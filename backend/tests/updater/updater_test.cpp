@@ -335,4 +335,23 @@ TEST_F(UpdaterTest, ARequestWhileOneIsUnderWaySharesItsOutcome)
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST_F(UpdaterTest, WhatTheReleaseScriptWritesInstalls)
+{
+    auto const script = fs::path(VANTREL_UPDATER_TEST_DIR) / ".." / ".." / ".." / "scripts" / "release";
+    auto const log = folder / "release.log";
+    int const released = vantrel::testing::run_program({ script.string(), "--url", server.url("/"), "--key", key.secret_key_file().string(),
+                                                           "--package", "/usr/bin/echo", "--version", "1.3.0", "--notes", "Notes of 1.3.0", "--out", server.served().string() },
+        log);
+    ASSERT_EQ(released, 0) << vantrel::testing::read_file(log);
+
+    commands::UpdaterCommands commands(settings({ server.url("/latest.json") }));
+    auto offer = call(commands, "check");
+    ASSERT_TRUE(offer.resolved) << offer.error;
+    EXPECT_EQ(offer.value["version"], "1.3.0");
+    EXPECT_EQ(offer.value["body"], "Notes of 1.3.0");
+    auto installed_now = call(commands, "download_and_install", install_args(offer.value["rid"]));
+    ASSERT_TRUE(installed_now.resolved) << installed_now.error;
+    EXPECT_EQ(vantrel::testing::read_file(installed), package);
+}
+
 }
