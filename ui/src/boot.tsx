@@ -1,3 +1,4 @@
+import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
@@ -19,6 +20,21 @@ async function pullAccountPreferences(): Promise<void> {
   }
 }
 
+/**
+ * Calls `onCommitted` once, after the first commit of the tree before it: the components' own
+ * effects (the update status listeners among them) have run by then.
+ */
+function AfterFirstCommit({ onCommitted }: { onCommitted: () => void }) {
+  useEffect(() => onCommitted(), [onCommitted]);
+  return null;
+}
+
+function startUpdateCheck(): void {
+  featureModules.updater?.()
+    .then((updater) => updater.checkForUpdates())
+    .catch(() => undefined);
+}
+
 /** Start-up after window.api exists: tracking, account pull, render, one update check. */
 export async function boot(): Promise<void> {
   installPrefChangeTracking();
@@ -33,18 +49,17 @@ export async function boot(): Promise<void> {
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
   createRoot(root).render(
-    <AppErrorBoundary>
-      {AuthGate ? (
-        <AuthGate>
+    <>
+      <AppErrorBoundary>
+        {AuthGate ? (
+          <AuthGate>
+            <App />
+          </AuthGate>
+        ) : (
           <App />
-        </AuthGate>
-      ) : (
-        <App />
-      )}
-    </AppErrorBoundary>,
+        )}
+      </AppErrorBoundary>
+      <AfterFirstCommit onCommitted={startUpdateCheck} />
+    </>,
   );
-
-  featureModules.updater?.()
-    .then((updater) => updater.checkForUpdates())
-    .catch(() => undefined);
 }

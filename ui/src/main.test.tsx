@@ -24,6 +24,9 @@ async function startPage(prepare?: (modules: typeof import('./app/featureModules
   prepare?.(await import('./app/featureModules'));
   await import('./main');
   await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: START_BOUND_MS, interval: 20 });
+  // The start-up's last step, the update check, has begun: none reaches into the next test.
+  await import('./services/updater');
+  await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
@@ -51,13 +54,16 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     expect(document.querySelector('.window-controls')).not.toBeNull();
   });
 
-  it('renders inside the native shell while the account commands are still missing', async () => {
+  it('renders inside the native shell while the account commands are still missing, then checks for updates once', async () => {
+    const checkedAfterRender: boolean[] = [];
     const fake = installFakeShellIpc((command) => {
       if (command === 'account_status') throw `Command ${command} not found`;
+      if (command === 'plugin:updater|check') checkedAfterRender.push(document.querySelector('#root .app') !== null);
       return null;
     });
     await startPage();
     expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_'))).toEqual(['account_status']);
+    expect(checkedAfterRender).toEqual([true]);
     await window.api.hosts.load();
     expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
   });

@@ -3,9 +3,11 @@
 #include "app/commands.h"
 #include "base/app_log.h"
 #include "base/version.h"
+#include "base/executable_path.h"
 #include "base/fatal.h"
 #include "base/runtime.h"
 #include "commands/http_commands.h"
+#include "commands/updater_commands.h"
 #include "gui/gui_app.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
@@ -127,19 +129,28 @@ bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states)
 }
 
 // The modules of "plugin:<module>|<command>" commands that live outside the GUI.
-std::vector<gui::RuntimeModule> runtime_modules()
+std::vector<gui::RuntimeModule> runtime_modules(AppConfig const& config)
 {
     std::vector<gui::RuntimeModule> modules;
     modules.push_back(gui::RuntimeModule {
         "http",
-        [](std::string command, Json args) -> asio::awaitable<Result<Json>> { co_return co_await net::handle_http_command(command, args); },
+        [](std::string command, Json args, std::shared_ptr<ipc::PageLink>) -> asio::awaitable<Result<Json>> { co_return co_await net::handle_http_command(command, args); },
         // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
         net::cancel_http_transfers,
+    });
+    auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(config.updater, config.package.version, executable_path()));
+    modules.push_back(gui::RuntimeModule {
+        "updater",
+        [updater](std::string command, Json args, std::shared_ptr<ipc::PageLink> page) -> asio::awaitable<Result<Json>> {
+            co_return co_await updater->handle(std::move(command), std::move(args), std::move(page));
+        },
+        nullptr,
     });
     return modules;
 }
 
-// Starts this program again with the arguments it was started with.
+// Starts this program again with the arguments it was started with, from the file now at the
+// path it was started from: after an update, that is the new executable.
 [[noreturn]] void restart_process()
 {
     std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
@@ -148,7 +159,7 @@ std::vector<gui::RuntimeModule> runtime_modules()
     for (std::size_t start = 0; start < all.size(); start = all.find('\0', start) + 1)
         argv.push_back(all.data() + start);
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(executable_path().c_str(), argv.data());
     fatal_exit("Failed to restart the application: " + std::string(strerror(errno)));
 }
 
@@ -156,6 +167,8 @@ std::vector<gui::RuntimeModule> runtime_modules()
 
 int run_with(ContextBuilder builder, assets::AssetTables const& tables)
 {
+    // Before anything can replace the executable.
+    executable_path();
     start_log();
     start_runtime();
     StateRegistry states;
@@ -164,8 +177,9 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     register_all_commands(dispatcher);
     AppContext context = build_on_context_thread(std::move(builder), tables);
     gui::GuiEnding ending = gui::GuiEnding::Quit;
+    auto modules = runtime_modules(context.config);
     try {
-        ending = gui::run_gui(std::move(context), dispatcher, runtime_modules());
+        ending = gui::run_gui(std::move(context), dispatcher, std::move(modules));
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }

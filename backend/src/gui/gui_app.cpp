@@ -4,6 +4,7 @@
 #include "gui/app_menu.h"
 #include "gui/asset_scheme.h"
 #include "gui/child_web_views.h"
+#include "gui/confirm_dialog.h"
 #include "gui/file_drop.h"
 #include "gui/gui_modules.h"
 #include "gui/ipc_bridge.h"
@@ -58,7 +59,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     install_file_drop(window.view(), page);
 
     GuiEnding ending = GuiEnding::Quit;
-    ModuleRouter router(context.permissions);
+    ModuleRouter router(context.permissions, page);
     add_window_module(router, window, context.config);
     add_event_module(router, *page);
     add_app_module(router, context.config);
@@ -67,6 +68,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
         ending = GuiEnding::Restart;
         window.close();
     });
+    add_confirm_dialog(router, window.window());
     for (auto& module : modules)
         router.add(std::move(module));
 

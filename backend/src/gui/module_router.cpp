@@ -32,14 +32,20 @@ std::string text_argument(Json const& args, char const* name)
     return it->get<std::string>();
 }
 
-ModuleRouter::ModuleRouter(PermissionAuthority const& permissions)
+ModuleRouter::ModuleRouter(PermissionAuthority const& permissions, std::shared_ptr<ipc::PageLink> page)
     : m_permissions(permissions)
+    , m_page(std::move(page))
 {
 }
 
 void ModuleRouter::add(std::string_view module, std::string_view command, Command handler)
 {
     m_commands.insert_or_assign("plugin:" + std::string(module) + "|" + std::string(command), std::move(handler));
+}
+
+void ModuleRouter::add_deferred(std::string_view module, std::string_view command, DeferredCommand handler)
+{
+    m_deferred_commands.insert_or_assign("plugin:" + std::string(module) + "|" + std::string(command), std::move(handler));
 }
 
 void ModuleRouter::add(RuntimeModule module)
@@ -79,6 +85,15 @@ void ModuleRouter::handle(std::string const& key, std::string const& payload, st
         }
         return;
     }
+    if (auto it = m_deferred_commands.find(key); it != m_deferred_commands.end()) {
+        std::shared_ptr<ipc::Reply> shared(std::move(reply));
+        try {
+            it->second(args, shared);
+        } catch (ipc::DecodeError const& error) {
+            shared->reject("invalid args for command `" + key + "`: " + error.what());
+        }
+        return;
+    }
     // An allowed key always has the form "plugin:<module>|<command>".
     auto const bar = key.find('|');
     auto const module = key.substr(7, bar - 7);
@@ -88,8 +103,8 @@ void ModuleRouter::handle(std::string const& key, std::string const& payload, st
         return;
     }
     std::shared_ptr<ipc::Reply> shared(std::move(reply));
-    asio::co_spawn(runtime(), [run = it->second.run, command = key.substr(bar + 1), args = std::move(args), shared]() -> asio::awaitable<void> {
-        answer(*shared, co_await run(command, args));
+    asio::co_spawn(runtime(), [run = it->second.run, command = key.substr(bar + 1), args = std::move(args), shared, page = m_page]() -> asio::awaitable<void> {
+        answer(*shared, co_await run(command, args, page));
     }, asio::detached);
 }
 

@@ -7,6 +7,7 @@
 #include "config/permissions.h"
 #include "base/result.h"
 #include "gui/runtime_module.h"
+#include "ipc/channel.h"
 #include "ipc/dispatcher.h"
 
 #include <functional>
@@ -22,9 +23,14 @@ public:
     // Runs on the main thread and answers at once.
     using Command = std::function<Result<Json>(Json const& args)>;
 
-    explicit ModuleRouter(PermissionAuthority const& permissions);
+    // Runs on the main thread and answers through `reply` later (when a dialog is answered).
+    using DeferredCommand = std::function<void(Json const& args, std::shared_ptr<ipc::Reply> reply)>;
+
+    // `page` carries the channels of the runtime modules' calls.
+    ModuleRouter(PermissionAuthority const& permissions, std::shared_ptr<ipc::PageLink> page);
 
     void add(std::string_view module, std::string_view command, Command handler);
+    void add_deferred(std::string_view module, std::string_view command, DeferredCommand handler);
     void add(RuntimeModule module);
 
     static bool is_module_command(std::string_view name) { return name.starts_with("plugin:"); }
@@ -39,7 +45,9 @@ public:
 
 private:
     PermissionAuthority const& m_permissions;
+    std::shared_ptr<ipc::PageLink> m_page;
     std::unordered_map<std::string, Command> m_commands;
+    std::unordered_map<std::string, DeferredCommand> m_deferred_commands;
     std::unordered_map<std::string, RuntimeModule> m_runtime_modules;
 };
 

@@ -20,7 +20,7 @@ protected:
         router.add("opener", "open_url", [](Json const&) -> Result<Json> { return fail("refused"); });
         router.add(gui::RuntimeModule {
             "http",
-            [](std::string command, Json args) -> asio::awaitable<Result<Json>> { co_return Json { { "command", command }, { "args", args } }; },
+            [](std::string command, Json args, std::shared_ptr<ipc::PageLink>) -> asio::awaitable<Result<Json>> { co_return Json { { "command", command }, { "args", args } }; },
             [this] { ++replaced; },
         });
     }
@@ -36,7 +36,7 @@ protected:
     }
 
     PermissionAuthority permissions { build_permission_authority() };
-    gui::ModuleRouter router { permissions };
+    gui::ModuleRouter router { permissions, nullptr };
     int replaced { 0 };
 };
 

@@ -31,7 +31,7 @@ export interface FeatureModules {
  * demand; a feature that is not part of the app has none, and the step that needs it is skipped.
  */
 export const featureModules: FeatureModules = {
-  updater: null,
+  updater: () => import('../services/updater'),
   accountSync: null,
   authGate: null,
   installAiRuntime: null,

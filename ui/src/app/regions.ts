@@ -4,6 +4,8 @@ import type { Host } from '../types/records';
 import type { SavedWorkspaceItem } from '../features/savedWorkspaces/savedWorkspacesStorage';
 import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
 import { NewTabPicker } from '../features/home/NewTabPicker';
+import { NotificationsBell } from '../features/updates/NotificationsBell';
+import { UpdateCheckCard } from '../features/updates/UpdateCheckCard';
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
@@ -31,6 +33,8 @@ export interface Regions {
   AIChatPanel: ComponentType | null;
   CollabPanel: ComponentType | null;
   NewTabPicker: ComponentType<NewTabPickerProps> | null;
+  /** At the right end of the tab bar. */
+  NotificationsBell: ComponentType | null;
 }
 
 export const regions: Regions = {
@@ -41,6 +45,7 @@ export const regions: Regions = {
   AIChatPanel: null,
   CollabPanel: null,
   NewTabPicker: NewTabPicker,
+  NotificationsBell: NotificationsBell,
 };
 
 /** What a pane's body gets from its frame. */
@@ -80,4 +85,4 @@ export const settingsSections: Partial<Record<'account' | 'terminal' | 'ai' | 'a
 };
 
 /** The General tab's "Software Updates" card, from the update flow; none leaves the section out. */
-export const settingsUpdateCard: { Card: ComponentType | null } = { Card: null };
+export const settingsUpdateCard: { Card: ComponentType | null } = { Card: UpdateCheckCard };

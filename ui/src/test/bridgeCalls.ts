@@ -110,4 +110,6 @@ export function bridgeCallMembers(): string[] {
 export const bridgeMembersWithoutCommand = [
   'ssh.onData', 'ssh.listenData', 'ssh.onClosed', 'ssh.onShellClosed', 'ssh.removeListeners',
   'sftp.onProgress', 'sftp.onClosed', 'plugins.getFilePath', 'app.onShortcut',
+  // These hand over to the update service, which sends the updater's commands.
+  'app.checkForUpdates', 'app.onUpdateStatus',
 ];

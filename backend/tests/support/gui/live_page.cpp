@@ -41,7 +41,7 @@ LivePage::LivePage(std::filesystem::path const& data_folder, ipc::Dispatcher& di
     m_window.emplace(m_context.config.main_window(), data_folder, gui::AutomationMode::Off);
     m_page = std::make_shared<gui::WebPage>(m_window->view());
     gui::register_asset_scheme(m_window->context(), m_window->view(), *m_provider);
-    m_modules.emplace(m_context.permissions);
+    m_modules.emplace(m_context.permissions, m_page);
     gui::add_window_module(*m_modules, *m_window, m_context.config);
     gui::add_event_module(*m_modules, *m_page);
     m_bridge.emplace(m_window->content_manager(), m_window->view(), m_page, dispatcher, *m_modules, built_bootstrap());

@@ -17,7 +17,9 @@ beforeEach(() => {
     util: {
       getLogPath: vi.fn(async () => '/state/com.vantrel.app/logs/vantrel.log'),
       getLogs: vi.fn(async () => ['t [INFO] start', 't [ERROR] ssh: refused', 'no level here']),
+      getAppVersion: vi.fn(async () => '1.1.2'),
     },
+    app: { checkForUpdates: vi.fn(), onUpdateStatus: vi.fn(() => () => undefined) },
     creds: {
       get: vi.fn(async (id: string) => stored[id] ?? null),
       set: vi.fn(async (id: string, cred: unknown) => {

@@ -1,5 +1,6 @@
 import { memo, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
+import { regions } from '../../app/regions';
 import { paneDisplayTitle } from '../../lib/paneDisplayTitle';
 import { HOME_PANE_ID, MAX_TABS, resourceTabCount } from '../../store/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
@@ -434,6 +435,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     tabs[(at + (event.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length].focus();
   };
 
+  const Bell = regions.NotificationsBell;
   return (
     <div className="workspace-tabs">
       <div className="workspace-tabs__drag-strip" />
@@ -510,6 +512,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       >
         ⇄
       </button>
+      {Bell && <Bell />}
       {menu && (
         <ContextMenu
           menu={menu}

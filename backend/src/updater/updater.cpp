@@ -1,0 +1,128 @@
+#include "updater/updater.h"
+
+#include "base/app_log.h"
+#include "base/base64.h"
+#include "base/blocking_work.h"
+#include "updater/minisign.h"
+#include "updater/staged_file.h"
+
+#include <sstream>
+#include <utility>
+
+namespace vantrel::updater {
+
+namespace {
+
+constexpr std::size_t kManifestLimit = 1024 * 1024;
+
+Failure logged(std::string text)
+{
+    log_warn("update: " + text);
+    return fail(std::move(text));
+}
+
+// The signed file must say which version it is, or an old signed release could be offered
+// as new.
+bool names_version(std::string const& trusted_comment, SemanticVersion const& version)
+{
+    std::istringstream fields(trusted_comment);
+    std::string const wanted = "version:" + version.to_string();
+    for (std::string field; fields >> field;)
+        if (field == wanted)
+            return true;
+    return false;
+}
+
+Result<Unit> check_signature(std::string const& public_key, UpdateManifest const& manifest, std::filesystem::path const& file)
+{
+    auto const failure = [](std::string const& why) { return fail("signature check failed: " + why); };
+    auto key_text = base64_decode(public_key);
+    if (!key_text)
+        return failure("the configured public key is not base64");
+    auto key = parse_minisign_public_key(*key_text);
+    if (!key)
+        return failure("the configured public key: " + key.error());
+    auto signature_text = base64_decode(manifest.signature);
+    if (!signature_text)
+        return failure("the manifest's signature is not base64");
+    auto signature = parse_minisign_signature(*signature_text);
+    if (!signature)
+        return failure(signature.error());
+    auto trusted_comment = verify_minisign(key.value(), signature.value(), file);
+    if (!trusted_comment)
+        return failure(trusted_comment.error());
+    if (!names_version(trusted_comment.value(), manifest.version))
+        return fail("the signed file is for another version: " + trusted_comment.value());
+    return Unit {};
+}
+
+}
+
+Updater::Updater(UpdaterSettings settings)
+    : m_settings(std::move(settings))
+{
+}
+
+asio::awaitable<Result<std::optional<UpdateOffer>>> Updater::check()
+{
+    return m_checks.join(runtime().get_executor(), [this] { return on_blocking_pool(&Updater::check_now, this); });
+}
+
+asio::awaitable<Result<Unit>> Updater::download_and_install(std::uint32_t rid, InstallEvents events)
+{
+    return m_installs.join(runtime().get_executor(), [this, rid, events = std::move(events)] { return on_blocking_pool(&Updater::install_now, this, rid, events); });
+}
+
+Result<std::optional<UpdateOffer>> Updater::check_now()
+{
+    std::string reason = "no update endpoint is configured";
+    for (auto const& endpoint : m_settings.endpoints) {
+        auto text = fetch_text(endpoint, m_settings.https, kManifestLimit);
+        auto manifest = text ? parse_update_manifest(text.value()) : Result<UpdateManifest>(fail(text.error()));
+        if (!manifest) {
+            reason = text ? endpoint + ": " + manifest.error() : manifest.error();
+            log_warn("update: " + reason);
+            continue;
+        }
+        if (manifest.value().version <= m_settings.current_version)
+            return std::optional<UpdateOffer>();
+        std::lock_guard lock(m_mutex);
+        auto const rid = m_next_rid++;
+        m_offers.insert_or_assign(rid, manifest.value());
+        log_info("update: version " + manifest.value().version.to_string() + " is offered by " + endpoint);
+        return std::optional<UpdateOffer>(UpdateOffer { rid, manifest.take() });
+    }
+    return fail("no update endpoint gave a valid manifest: " + reason);
+}
+
+std::optional<UpdateManifest> Updater::offer(std::uint32_t rid)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_offers.find(rid);
+    if (it == m_offers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Result<Unit> Updater::install_now(std::uint32_t rid, InstallEvents const& events)
+{
+    auto manifest = offer(rid);
+    if (!manifest)
+        return fail("unknown update " + std::to_string(rid));
+    auto staged = StagedFile::beside(m_settings.executable);
+    if (!staged)
+        return logged(staged.error());
+    DownloadProgress progress { events.started, events.progress };
+    if (auto downloaded = download_to(manifest->url, staged.value().fd(), m_settings.https, progress); !downloaded)
+        return logged("download failed: " + downloaded.error());
+    events.finished();
+    // Nothing touches the installed file before both checks have passed.
+    if (auto checked = check_signature(m_settings.public_key, *manifest, staged.value().path()); !checked)
+        return logged(checked.error());
+    if (auto installed = staged.value().install(); !installed)
+        return logged(installed.error());
+    log_info("update: version " + manifest->version.to_string() + " installed at " + m_settings.executable.string());
+    return Unit {};
+}
+
+}

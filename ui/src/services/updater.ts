@@ -1,0 +1,94 @@
+import { Channel, invoke, isNativeShell } from '../lib/ipc';
+import type { Unsubscribe, UpdateStatus, UpdateStatusListener } from '../types/api';
+import { DOWNLOAD_NOT_STARTED, nextDownloadProgress } from './downloadProgress';
+
+/** What the shell's updater offers: the newer version and the resource that downloads it. */
+interface UpdateHandle {
+  rid: number;
+  version: string;
+  currentVersion: string;
+}
+
+const listeners = new Set<UpdateStatusListener>();
+let running: Promise<void> | null = null;
+
+function report(status: UpdateStatus, text?: string, progress?: number): void {
+  for (const listener of [...listeners]) {
+    try {
+      listener(status, text, progress);
+    } catch (error) {
+      console.error('[updater] a status listener failed:', error);
+    }
+  }
+}
+
+function asHandle(reply: unknown): UpdateHandle | null {
+  if (reply === null || reply === undefined) return null;
+  const handle = reply as Partial<UpdateHandle>;
+  if (typeof handle.rid !== 'number' || typeof handle.version !== 'string' || typeof handle.currentVersion !== 'string') {
+    throw new Error('the updater answered without a usable update');
+  }
+  return handle as UpdateHandle;
+}
+
+export function confirmationText(update: Pick<UpdateHandle, 'version' | 'currentVersion'>): string {
+  return `Vantrel ${update.version} is available (you have ${update.currentVersion}). Update now? The app will restart.`;
+}
+
+/** Downloads, verifies and installs; reports the download's progress as "available" with a percentage. */
+async function downloadAndInstall(update: UpdateHandle): Promise<void> {
+  let progress = DOWNLOAD_NOT_STARTED;
+  const onEvent = new Channel<unknown>((message) => {
+    const step = nextDownloadProgress(progress, message);
+    progress = step.state;
+    if (step.percent !== null) report('available', update.version, step.percent);
+  });
+  try {
+    await invoke('plugin:updater|download_and_install', { rid: update.rid, onEvent });
+  } finally {
+    onEvent.close();
+  }
+}
+
+async function runCheck(): Promise<void> {
+  try {
+    const update = asHandle(await invoke('plugin:updater|check'));
+    if (!update) {
+      report('up-to-date');
+      return;
+    }
+    report('available', update.version);
+    const accepted = await invoke('plugin:dialog|ask', { message: confirmationText(update), title: 'Vantrel', kind: 'info' });
+    if (accepted !== true) {
+      report('none');
+      return;
+    }
+    await downloadAndInstall(update);
+    await invoke('plugin:process|restart');
+  } catch (error) {
+    // A failed check or update is never shown as an error; the log keeps why.
+    console.warn('[updater] no update:', error);
+    report('none');
+  }
+}
+
+/** Adds a status listener for the page's lifetime; the returned function removes it. */
+export function onUpdateStatus(listener: UpdateStatusListener): Unsubscribe {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+/**
+ * Checks for a newer version and, when the user accepts, installs it and restarts. One runs at
+ * a time: a request while one is under way waits for it and shares its outcome, so two
+ * installations never race over the same file. Outside the native shell it does nothing.
+ */
+export function checkForUpdates(): Promise<void> {
+  if (!isNativeShell()) return Promise.resolve();
+  running ??= runCheck().finally(() => {
+    running = null;
+  });
+  return running;
+}
