@@ -129,7 +129,7 @@ bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states)
 }
 
 // The modules of "plugin:<module>|<command>" commands that live outside the GUI.
-std::vector<gui::RuntimeModule> runtime_modules(AppConfig const& config)
+std::vector<gui::RuntimeModule> runtime_modules(std::shared_ptr<commands::UpdaterCommands> updater)
 {
     std::vector<gui::RuntimeModule> modules;
     modules.push_back(gui::RuntimeModule {
@@ -138,7 +138,6 @@ std::vector<gui::RuntimeModule> runtime_modules(AppConfig const& config)
         // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
         net::cancel_http_transfers,
     });
-    auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(config.updater, config.package.version, executable_path()));
     modules.push_back(gui::RuntimeModule {
         "updater",
         [updater](std::string command, Json args, std::shared_ptr<ipc::PageLink> page) -> asio::awaitable<Result<Json>> {
@@ -177,7 +176,9 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     register_all_commands(dispatcher);
     AppContext context = build_on_context_thread(std::move(builder), tables);
     gui::GuiEnding ending = gui::GuiEnding::Quit;
-    auto modules = runtime_modules(context.config);
+    // Outlives the GUI: an installation may still run on the blocking pool until shut_down.
+    auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(context.config.updater, context.config.package.version, executable_path()));
+    auto modules = runtime_modules(updater);
     try {
         ending = gui::run_gui(std::move(context), dispatcher, std::move(modules));
     } catch (std::exception const& error) {

@@ -218,6 +218,7 @@ TEST_F(UpdaterTest, ChecksFindTheFirstValidManifestAndOnlyANewerVersion)
     } const cases[] = {
         { "newer", "1.2.0", { server.url("/latest.json") }, true, true, "" },
         { "newer by patch", "1.1.3", { server.url("/latest.json") }, true, true, "" },
+        { "newer by a two-digit patch", "1.1.10", { server.url("/latest.json") }, true, true, "" },
         { "same version", "1.1.2", { server.url("/latest.json") }, true, false, "" },
         { "older version", "1.0.9", { server.url("/latest.json") }, true, false, "" },
         { "first down, second good", "1.2.0", { "https://127.0.0.1:1/latest.json", server.url("/missing.json"), server.url("/latest.json") }, true, true, "" },
