@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chownSync, readFileSync, truncateSync, writeFileSync, statSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { appForTests } from "./harness.mjs";
+import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser } from "./sshd.mjs";
 import { windowInput } from "./window_input.mjs";
 import { addFixtureHost, openRemoteFile, editorText, focusEditor } from "./editor_files.mjs";
@@ -139,4 +139,25 @@ test("the editor pane moved into a split keeps its unsaved text", async () => {
   await env.app.waitFor(`return ${editorText(editorPane)}.includes('second line shared');`, "the unsaved text after the move");
   assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
   await env.app.screenshot("editor-moved-into-split");
+});
+
+test("Close all tabs asks about the unsaved file: Cancel keeps everything, Save writes it and closes", async () => {
+  const closeAll = async () => {
+    const at = await input.screenPoint(`.workspace-tabs__scroll [role="tab"]`);
+    xdotool(env.display.display, "mousemove", String(at.x), String(at.y));
+    xdotool(env.display.display, "click", "3");
+    await env.app.waitFor(`return !!document.querySelector('.workspace-tab-context-menu');`, "the tab menu");
+    await env.app.click(".workspace-tab-context-menu__item--danger");
+    return env.app.waitFor(`return document.querySelector('.editor-save-prompt')?.textContent;`, "the question");
+  };
+  assert.match(await closeAll(), /^Save changes to editor-notes\.txt\?/);
+  await env.app.click(".editor-save-prompt__button--cancel");
+  await env.app.waitFor(`return !document.querySelector('.editor-save-prompt');`, "the question to go");
+  assert.ok(await env.app.run(`return !!document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__monaco');`), "the editor stays open");
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
+
+  assert.match(await closeAll(), /^Save changes to editor-notes\.txt\?/);
+  await env.app.click(".editor-save-prompt__button--save");
+  await env.app.waitFor(`return !document.querySelector('[data-pane-host]');`, "every tab to close");
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line shared");
 });
