@@ -87,10 +87,10 @@ test("the JSON, CSS, TypeScript and HTML workers run in the window", async () =>
       30000,
     );
   }
+  await env.app.screenshot("editor-problems");
   // The HTML worker's folding ranges: the file has no indentation to fold by.
   await openRemoteFile(env.app, input, files["page.html"]);
   await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .margin-view-overlays .codicon-folding-expanded').length >= 2;`, "the HTML folding ranges", 30000);
-  await env.app.screenshot("editor-problems");
 });
 
 test("a tab dragged along the header strip takes its new place", async () => {
