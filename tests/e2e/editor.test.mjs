@@ -1,11 +1,12 @@
 // The remote-file editor as a user drives it, against the fixture sshd: a file opened from the
-// file browser, edited and saved with Ctrl+S; a file over the size limit; a split of the editor
-// showing one model twice; the pane moved with unsaved text; the language workers at work.
+// file browser, edited and saved with Ctrl+S; a file over the size limit; tabs reordered by a
+// drag; a split of the editor showing one model twice; the pane moved with unsaved text; the
+// language workers at work.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chownSync, readFileSync, truncateSync, writeFileSync, statSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { appForTests } from "./harness.mjs";
+import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser } from "./sshd.mjs";
 import { windowInput } from "./window_input.mjs";
 import { addFixtureHost, openRemoteFile, editorText, focusEditor } from "./editor_files.mjs";
@@ -86,13 +87,28 @@ test("the JSON, CSS, TypeScript and HTML workers run in the window", async () =>
       30000,
     );
   }
+  await env.app.screenshot("editor-problems");
   // The HTML worker's folding ranges: the file has no indentation to fold by.
   await openRemoteFile(env.app, input, files["page.html"]);
   await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .margin-view-overlays .codicon-folding-expanded').length >= 2;`, "the HTML folding ranges", 30000);
-  await env.app.screenshot("editor-problems");
 });
 
-test("a tab dropped on the editor's right half splits it, and both views show one model", { todo: "a tab dragged onto the editor body does not split it in the real window yet" }, async () => {
+test("a tab dragged along the header strip takes its new place", async () => {
+  const names = `[...document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__tab-name')].map((n) => n.textContent)`;
+  const order = await env.app.run(`return ${names};`);
+  assert.deepEqual(order.slice(0, 2), ["editor-notes.txt", "editor-big.txt"]);
+  // The last tab onto the left half of the first one: it goes first.
+  const last = order.length;
+  await input.drag(
+    await input.screenPoint(`[data-pane-host="${editorPane}"] .editor-panel__tab:nth-child(${last})`),
+    await input.screenPoint(`[data-pane-host="${editorPane}"] .editor-panel__tab:nth-child(1)`, 0.2, 0.5),
+  );
+  const moved = [order[last - 1], ...order.slice(0, last - 1)];
+  await env.app.waitFor(`return JSON.stringify(${names}) === ${JSON.stringify(JSON.stringify(moved))};`, "the new tab order");
+  assert.equal(await env.app.run(`return document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-active .editor-panel__tab-name').textContent;`), order[last - 1]);
+});
+
+test("a tab dropped on the editor's right half splits it, and both views show one model", async () => {
   await openRemoteFile(env.app, input, files["notes.txt"]);
   // With one tab left, splitting it shows the same file twice.
   for (const name of ["big.txt", "latin1.txt", "broken.json", "broken.css", "typed.ts", "page.html"]) {
@@ -108,11 +124,11 @@ test("a tab dropped on the editor's right half splits it, and both views show on
   input.activateWindow();
   input.keys("ctrl+End");
   input.typeText(" shared");
-  await env.app.waitFor(`return ${views}.every((v) => v.querySelector('.view-lines').textContent.includes('second line shared'));`, "the typed text in both views");
+  await env.app.waitFor(`return ${views}.every((v) => v.querySelector('.view-lines').textContent.replace(/\\u00a0/g, ' ').includes('second line shared'));`, "the typed text in both views");
   await env.app.screenshot("editor-split");
 });
 
-test("the editor pane moved into a split keeps its unsaved text", { todo: "needs the split by a tab drag above" }, async () => {
+test("the editor pane moved into a split keeps its unsaved text", async () => {
   // Another tab to split with: the host's terminal from Home.
   await openHostTab(env.app, "fixture");
   const other = await env.app.waitFor(`const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId; return id && id !== '${editorPane}' && id !== 'vantrel-home' ? id : null;`, "the second tab");
@@ -123,4 +139,25 @@ test("the editor pane moved into a split keeps its unsaved text", { todo: "needs
   await env.app.waitFor(`return ${editorText(editorPane)}.includes('second line shared');`, "the unsaved text after the move");
   assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
   await env.app.screenshot("editor-moved-into-split");
+});
+
+test("Close all tabs asks about the unsaved file: Cancel keeps everything, Save writes it and closes", async () => {
+  const closeAll = async () => {
+    const at = await input.screenPoint(`.workspace-tabs__scroll [role="tab"]`);
+    xdotool(env.display.display, "mousemove", String(at.x), String(at.y));
+    xdotool(env.display.display, "click", "3");
+    await env.app.waitFor(`return !!document.querySelector('.workspace-tab-context-menu');`, "the tab menu");
+    await env.app.click(".workspace-tab-context-menu__item--danger");
+    return env.app.waitFor(`return document.querySelector('.editor-save-prompt')?.textContent;`, "the question");
+  };
+  assert.match(await closeAll(), /^Save changes to editor-notes\.txt\?/);
+  await env.app.click(".editor-save-prompt__button--cancel");
+  await env.app.waitFor(`return !document.querySelector('.editor-save-prompt');`, "the question to go");
+  assert.ok(await env.app.run(`return !!document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__monaco');`), "the editor stays open");
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line");
+
+  assert.match(await closeAll(), /^Save changes to editor-notes\.txt\?/);
+  await env.app.click(".editor-save-prompt__button--save");
+  await env.app.waitFor(`return !document.querySelector('[data-pane-host]');`, "every tab to close");
+  assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line shared");
 });

@@ -21,9 +21,10 @@ export async function addFixtureHost(app, input, sshd) {
   await app.waitFor(`return !document.querySelector('[role="dialog"]');`, "the host editor to close");
 }
 
-// Puts the keyboard into the pane's first editor view.
+// Puts the keyboard into the pane's first editor view. The click goes to a drawn line: the
+// lines' own box is as tall as the whole file, its middle far below the window.
 export async function focusEditor(app, input, paneId) {
-  await app.click(`[data-pane-host="${paneId}"] .editor-panel__monaco .view-lines`);
+  await app.click(`[data-pane-host="${paneId}"] .editor-panel__monaco .view-line`);
   input.activateWindow();
   await app.waitFor(`return !!document.activeElement?.closest('[data-pane-host="${paneId}"] .editor-panel');`, "the editor to take the keys", 5000);
 }

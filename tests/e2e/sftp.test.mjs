@@ -231,8 +231,10 @@ describe("file browser", () => {
     assert.equal(readFileSync(uploaded[0], "utf8"), "from the desktop\n");
     assert.ok(readFileSync(uploaded[1]).equals(readFileSync(second)));
     await waitForRow(`${remoteRoot}/docs/dropped one.txt`);
-    await app.click(`${row(`${remoteRoot}/docs/readme.txt`)} .sftp-row__name`);
     await app.screenshot("sftp-panel");
+    await app.click(`${row(`${remoteRoot}/docs/readme.txt`)} .sftp-row__name`);
+    // A file's name opens it in an editor pane of its own session (it shows "Connecting…" until then).
+    await app.waitFor("return [...document.querySelectorAll('.editor-panel__monaco .view-lines')].some((v) => v.textContent.replace(/\\u00a0/g, ' ').includes('read me'));", "the file in the editor", 30000);
   });
 
   before(() => {

@@ -62,6 +62,8 @@ export function usePluginPackageDrop(install: PluginPackageInstaller): boolean {
       }
     };
     const onDragOver = (event: DragEvent) => {
+      // The app's own drags keep the effect their target chose: 'copy' would refuse a 'move' and lose the drop.
+      if (isInternalDrag(event)) return;
       event.preventDefault();
       if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
     };

@@ -5,7 +5,7 @@ import type { PaneBodyProps } from '../../app/regions';
 import { useAppStore } from '../../store/useAppStore';
 import { watchClosedDocuments } from './dirtyClose';
 import { readDocument, saveDocument } from './documentIo';
-import { documentKey, isDirty, needsRead, useEditorDocuments } from './editorDocuments';
+import { documentKey, isDirty, isLoaded, needsRead, useEditorDocuments } from './editorDocuments';
 import { EditorFileIcon } from './EditorHeaderShared';
 import { basename } from './editorPaths';
 import { EditorProblems } from './EditorProblems';
@@ -75,8 +75,9 @@ export default function EditorPanel({ paneId, sessionId }: PaneBodyProps) {
   const editors = useRef<Partial<Record<EditorViewName, Monaco.editor.IStandaloneCodeEditor>>>({});
   const split = !!secondary && !!direction;
   const focusedPath = focusedView === 'secondary' && split ? secondary : primary;
-  const hasPrimaryDoc = useEditorDocuments((s) => !!primary && !!s.documents[documentKey(paneId, primary)]);
-  const hasSecondaryDoc = useEditorDocuments((s) => !!secondary && !!s.documents[documentKey(paneId, secondary)]);
+  // A view waits for its file's text: filling a shown model costs far more than making it with the text.
+  const primaryLoaded = useEditorDocuments((s) => !!primary && isLoaded(s.documents[documentKey(paneId, primary)]));
+  const secondaryLoaded = useEditorDocuments((s) => !!secondary && isLoaded(s.documents[documentKey(paneId, secondary)]));
 
   useEffect(() => {
     watchClosedDocuments();
@@ -138,7 +139,7 @@ export default function EditorPanel({ paneId, sessionId }: PaneBodyProps) {
   return (
     <div className="editor-panel" data-pane-id={paneId}>
       {focusedPath && <ReadBanner paneId={paneId} path={focusedPath} sessionId={sessionId} />}
-      {primary && !split && <div className="editor-panel__views">{view('primary', primary, hasPrimaryDoc)}</div>}
+      {primary && !split && <div className="editor-panel__views">{view('primary', primary, primaryLoaded)}</div>}
       {primary && split && secondary && (
         <div className={`editor-panel__views editor-panel__views--${direction}`}>
           <div className={`editor-panel__split-view${focusedView === 'primary' ? ' is-focused' : ''}`}>
@@ -146,7 +147,7 @@ export default function EditorPanel({ paneId, sessionId }: PaneBodyProps) {
               <EditorFileIcon path={primary} />
               <span className="editor-panel__split-name">{basename(primary)}</span>
             </div>
-            {view('primary', primary, hasPrimaryDoc)}
+            {view('primary', primary, primaryLoaded)}
           </div>
           <div className={`editor-panel__split-view${focusedView === 'secondary' ? ' is-focused' : ''}`}>
             <div className="editor-panel__split-bar">
@@ -156,7 +157,7 @@ export default function EditorPanel({ paneId, sessionId }: PaneBodyProps) {
                 Close split
               </button>
             </div>
-            {view('secondary', secondary, hasSecondaryDoc)}
+            {view('secondary', secondary, secondaryLoaded)}
           </div>
         </div>
       )}

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialAppState, useAppStore } from '../../store/useAppStore';
 import { newPaneState } from '../../store/paneRecords';
-import { closeEditorTabAsking, mayClosePane } from './dirtyClose';
+import { closeEditorTabAsking, mayClosePanes } from './dirtyClose';
 import { documentKey, useEditorDocuments } from './editorDocuments';
 import { askSaveChanges, type SaveChoice } from './saveChangesPrompt';
 
@@ -65,7 +65,7 @@ describe('closing unsaved files', () => {
 
   it('a failed save keeps the pane open', async () => {
     writeReply = { error: 'Permission denied' };
-    expect(await mayClosePane('p', async () => 'save')).toBe(false);
+    expect(await mayClosePanes(['p'], async () => 'save')).toBe(false);
     expect(useAppStore.getState().panes.p.errorMsg).toBe('Permission denied');
   });
 

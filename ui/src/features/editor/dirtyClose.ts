@@ -34,11 +34,16 @@ export async function closeEditorTabAsking(paneId: string, path: string, ask?: A
   if (await settleUnsavedFiles(paneId, [path], ask)) useAppStore.getState().closeEditorTab(paneId, path);
 }
 
-/** Whether a pane may close: an editor pane asks about each of its unsaved files. */
-export async function mayClosePane(paneId: string, ask?: Ask): Promise<boolean> {
-  const pane = useAppStore.getState().panes[paneId];
-  if (!pane || pane.kind !== 'editor') return true;
-  return settleUnsavedFiles(paneId, editorTabsOf(pane), ask);
+/**
+ * Whether the panes may close, asked before any of them does: each editor pane asks about each of
+ * its unsaved files, and a Cancel (or a failed save) keeps them all.
+ */
+export async function mayClosePanes(paneIds: readonly string[], ask?: Ask): Promise<boolean> {
+  for (const paneId of paneIds) {
+    const pane = useAppStore.getState().panes[paneId];
+    if (pane?.kind === 'editor' && !(await settleUnsavedFiles(paneId, editorTabsOf(pane), ask))) return false;
+  }
+  return true;
 }
 
 /** Moves a file tab into a new pane of the split, asking first about unsaved text. */

@@ -31,6 +31,11 @@ export function isDirty(doc: EditorDocument | undefined): boolean {
   return !!doc && doc.value !== doc.savedValue;
 }
 
+/** Whether the document's read has finished (a failed read counts: its empty text is shown read-only). */
+export function isLoaded(doc: EditorDocument | undefined): boolean {
+  return !!doc && !doc.loading;
+}
+
 /** Whether the document may not be edited: still loading, its read failed, or it is not UTF-8. */
 export function isReadOnly(doc: EditorDocument | undefined): boolean {
   return !doc || doc.loading || doc.readError !== null || doc.lossy;

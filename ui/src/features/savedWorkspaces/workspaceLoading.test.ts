@@ -2,6 +2,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../store/paneRecords';
 import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { documentKey, useEditorDocuments } from '../editor/editorDocuments';
 import { leafOrder } from '../workspace/splitLayout';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { createWorkspaceTab, loadSavedWorkspace, replaceConfirmBody } from './workspaceLoading';
@@ -79,6 +80,20 @@ describe('loading a saved workspace', () => {
     const before = useAppStore.getState();
     feedback.requestConfirm.mockResolvedValue(false);
     await loadSavedWorkspace(item(pair));
+    expect(useAppStore.getState().panes).toBe(before.panes);
+    expect(window.api.ssh.disconnect).not.toHaveBeenCalled();
+  });
+
+  it('keeps the layout when an unsaved editor file is kept open at "Save changes to a.txt?"', async () => {
+    openTabs(8, 1);
+    useAppStore.getState().setPane('t1', { kind: 'editor', sessionId: 's9', status: 'connected', editorPath: '/srv/a.txt', editorTabs: ['/srv/a.txt'] });
+    useEditorDocuments.setState({ documents: { [documentKey('t1', '/srv/a.txt')]: { value: 'edited', savedValue: 'saved', loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's9' } } });
+    const before = useAppStore.getState();
+    feedback.requestConfirm.mockResolvedValue(true);
+    const loading = loadSavedWorkspace(item(pair));
+    await vi.waitFor(() => expect(document.querySelector('.editor-save-prompt')?.textContent).toContain('Save changes to a.txt?'));
+    document.querySelector<HTMLButtonElement>('.editor-save-prompt__button--cancel')?.click();
+    await loading;
     expect(useAppStore.getState().panes).toBe(before.panes);
     expect(window.api.ssh.disconnect).not.toHaveBeenCalled();
   });

@@ -1,5 +1,6 @@
 import { pushToast, requestConfirm } from '../../lib/uiFeedback';
 import { useAppStore } from '../../store/useAppStore';
+import { mayClosePanes } from '../editor/dirtyClose';
 import { disconnectPaneSession } from '../workspace/paneConnection';
 import { touchSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { deserializeWorkspaceSnapshot } from './workspaceSnapshot';
@@ -55,7 +56,7 @@ export async function loadSavedWorkspace(item: SavedWorkspaceItem): Promise<void
     cancelLabel: 'Cancel',
     destructive: true,
   });
-  if (!confirmed) return;
+  if (!confirmed || !(await mayClosePanes(Object.keys(useAppStore.getState().panes)))) return;
   await closeEverySession();
   useAppStore.getState().restoreWorkspaceFromSnapshot(item.snapshot);
   touchSavedWorkspace(item.id);

@@ -12,7 +12,7 @@ import { openSiblingPane, switchPaneKind } from './paneKindSwitch';
 import { PaneTitleEditor } from './PaneTitleEditor';
 import { dropPaneAtPoint } from './paneDropFallback';
 import { containsLeaf, leafCount } from './splitLayout';
-import { mayClosePane } from '../editor/dirtyClose';
+import { mayClosePanes } from '../editor/dirtyClose';
 import { EditorSaveButton, PaneEditorTabs } from '../editor/PaneEditorTabs';
 
 const NO_HOST_PANE: PaneRuntime = { ...newPaneState(), hostId: null };
@@ -21,7 +21,7 @@ const PLACEHOLDER_LABEL: Partial<Record<PaneRuntime['kind'], string>> = { termin
 /** Closes the pane's session, then removes the pane even when closing failed. */
 export async function closePane(paneId: string): Promise<void> {
   const pane = useAppStore.getState().panes[paneId];
-  if (!pane || !(await mayClosePane(paneId))) return;
+  if (!pane || !(await mayClosePanes([paneId]))) return;
   if (pane.sessionId) await disconnectPaneSession(paneId, pane, useAppStore.getState().setPane).catch(() => undefined);
   useAppStore.getState().removePane(paneId);
 }

@@ -1,5 +1,6 @@
 import { HOME_PANE_ID } from '../../store/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
+import { mayClosePanes } from '../editor/dirtyClose';
 import { closePane } from './PaneChrome';
 import { disconnectPaneSession } from './paneConnection';
 import { emptyWorkspace } from './workspaceActions';
@@ -11,15 +12,18 @@ export async function closePaneById(paneId: string): Promise<void> {
   await closePane(paneId);
 }
 
-/** Closes the panes of a workspace tab one after another. */
+/** Closes the panes of a workspace tab one after another, once their unsaved files are settled. */
 export async function closeWorkspaceById(groupId: string): Promise<void> {
   const group = useAppStore.getState().workspaceGroups.find((g) => g.id === groupId);
   if (!group) return;
-  for (const paneId of [...leafOrder(group.layout)]) await closePaneById(paneId);
+  const paneIds = [...leafOrder(group.layout)];
+  if (!(await mayClosePanes(paneIds))) return;
+  for (const paneId of paneIds) await closePaneById(paneId);
 }
 
-/** Closes every session, then empties the workspace in one step (Home too). */
+/** Closes every session, then empties the workspace in one step (Home too); unsaved files are asked about first. */
 export async function closeAllTabs(): Promise<void> {
+  if (!(await mayClosePanes(Object.keys(useAppStore.getState().panes)))) return;
   for (const [paneId, pane] of Object.entries(useAppStore.getState().panes)) {
     if (pane.sessionId) await disconnectPaneSession(paneId, pane, useAppStore.getState().setPane);
   }

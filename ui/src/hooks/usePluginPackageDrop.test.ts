@@ -1,0 +1,25 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup, renderHook } from '@testing-library/react';
+import { usePluginPackageDrop } from './usePluginPackageDrop';
+
+// A drag-over event as the web view sends it: the drag's types, and the effect a target chose.
+function dragOver(types: string[], dropEffect: string) {
+  const event = new Event('dragover', { bubbles: true, cancelable: true });
+  Object.defineProperty(event, 'dataTransfer', { value: { types, dropEffect } });
+  document.body.dispatchEvent(event);
+  return { prevented: event.defaultPrevented, dropEffect: (event as unknown as { dataTransfer: { dropEffect: string } }).dataTransfer.dropEffect };
+}
+
+afterEach(cleanup);
+
+describe('the window-wide plugin package drop', () => {
+  it.each([
+    ['a file from the desktop is taken as a copy', ['Files'], 'none', { prevented: true, dropEffect: 'copy' }],
+    // A 'copy' over an editor tab's 'move' made the web view refuse the drop.
+    ['an editor tab keeps the move its target chose', ['application/x-vantrel-editor-tab', 'text/plain'], 'move', { prevented: false, dropEffect: 'move' }],
+    ['a pane keeps the move its target chose', ['text/plain', 'application/x-vantrel-pane-id'], 'move', { prevented: false, dropEffect: 'move' }],
+  ])('%s', (_name, types, effect, expected) => {
+    renderHook(() => usePluginPackageDrop(async () => ({ ok: true }) as never));
+    expect(dragOver(types, effect)).toEqual(expected);
+  });
+});
