@@ -63,6 +63,36 @@ describe('BrowserPanel in native mode', () => {
     expect(commandsSince(start).filter(({ command }) => command === 'browser_navigate')).toEqual([]);
   });
 
+  it('keeps the text being typed when a navigation is reported, and goes where the text says on submit', async () => {
+    await mounted();
+    const field = screen.getByLabelText<HTMLInputElement>('Browser URL');
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'http://typed.te' } });
+    // The first page of a new tab is often reported only now.
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://start.test/' }));
+    await act(flushPromises);
+    expect(field.value).toBe('http://typed.te');
+    expect(screen.getByLabelText<HTMLButtonElement>('Back').disabled).toBe(false);
+    const start = fake.calls.length;
+    fireEvent.change(field, { target: { value: 'http://typed.test/' } });
+    fireEvent.click(screen.getByText('Go'));
+    await act(flushPromises);
+    expect(commandsSince(start)).toContainEqual({ command: 'browser_navigate', label: 'browser:p1', url: 'http://typed.test/' });
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://typed.test/landed' }));
+    expect(field.value).toBe('http://typed.test/landed');
+  });
+
+  it('shows reported addresses again once the field is left with text in it', async () => {
+    await mounted();
+    const field = screen.getByLabelText<HTMLInputElement>('Browser URL');
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'half typ' } });
+    fireEvent.blur(field);
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://start.test/next' }));
+    expect(field.value).toBe('http://start.test/next');
+    expect(useAppStore.getState().panes.p1.browserUrl).toBe('http://start.test/next');
+  });
+
   it('navigates to a submitted address, over HTTPS when it has no scheme', async () => {
     await mounted();
     const start = fake.calls.length;
