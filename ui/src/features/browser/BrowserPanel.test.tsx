@@ -5,7 +5,12 @@ import { newPaneState } from '../../store/paneRecords';
 import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
 
 // The panel fixes its mode when the module loads: the shell and its capability come first.
-const fake = installFakeShellIpc((command) => (command === 'browser_can_frame' ? true : null));
+// How many listeners the navigation event had when each view was created.
+const listenersAtCreate: number[] = [];
+const fake = installFakeShellIpc((command) => {
+  if (command === 'browser_create') listenersAtCreate.push(fake.listenerCount('browser:navigated'));
+  return command === 'browser_can_frame' ? true : null;
+});
 window.__VANTREL_IPC__ = { ...window.__VANTREL_IPC__!, capabilities: { childWebViews: true } };
 const { BrowserPanel } = await import('./BrowserPanel');
 
@@ -45,9 +50,11 @@ async function mounted() {
 }
 
 describe('BrowserPanel in native mode', () => {
-  it('creates the view over the viewport with the pane address', async () => {
+  it('creates the view over the viewport with the pane address once its first report can be heard', async () => {
+    listenersAtCreate.length = 0;
     await mounted();
     expect(commandsSince(0)).toContainEqual({ command: 'browser_create', label: 'browser:p1', url: 'http://start.test/', x: 40, y: 90, width: 600, height: 400 });
+    expect(listenersAtCreate).toEqual([1]);
     expect(commandsSince(0).some(({ command }) => command === 'browser_navigate')).toBe(false);
   });
 

@@ -60,8 +60,6 @@ function useNativeView(paneId: string, viewport: React.RefObject<HTMLDivElement 
 
     settledUrl.current = urlAtMount();
     keepBrowserViewWhilePaneLives(paneId);
-    const box = viewport.current?.getBoundingClientRect();
-    browserView.create(label, settledUrl.current, box ? { left: box.left, top: box.top, width: box.width, height: box.height } : INITIAL_RECT);
 
     const park = () => {
       signature = null;
@@ -100,11 +98,22 @@ function useNativeView(paneId: string, viewport: React.RefObject<HTMLDivElement 
 
     let unlisten: (() => void) | null = null;
     let ended = false;
+    // The view is made once the listener is in place: the backend drops events nobody listens
+    // to, and a new view reports its first page at once.
+    const createView = () => {
+      if (ended) return;
+      const box = viewport.current?.getBoundingClientRect();
+      browserView.create(label, settledUrl.current, box ? { left: box.left, top: box.top, width: box.width, height: box.height } : INITIAL_RECT);
+      signature = null;
+      tick();
+    };
     onBrowserNavigated((payload) => {
       if (payload.label === label) navigated(payload.url);
-    })
-      .then((stop) => (ended ? stop() : (unlisten = stop)))
-      .catch(() => {});
+    }).then((stop) => {
+      if (ended) stop();
+      else unlisten = stop;
+      createView();
+    }, createView);
     tick();
 
     return () => {
