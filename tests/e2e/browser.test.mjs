@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { appForTests, artifactsDir, xdotool } from "./harness.mjs";
 
 // Loopback site: pages in flat colours that fill the view; the first is one big link to the
-// second. Every page reports what its scripts can see of the application's IPC.
+// second. Every page reports what its scripts can reach of the application's IPC.
 const FIRST = { color: "#e0338a", rgb: [224, 51, 138] };
 const SECOND = { color: "#2a9d3f", rgb: [42, 157, 63] };
 const THIRD = { color: "#2f5fd0", rgb: [47, 95, 208] };
@@ -26,7 +26,9 @@ function page(name, color, body) {
 <body style="margin:0;background:${color};height:100vh">${body}
 <script>
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
-  fetch('/report?page=${name}&ipc=' + typeof window.__VANTREL_IPC__ + '&handler=' + typeof handler);
+  // Nor does the application's own scheme answer it.
+  fetch('vantrel://localhost/index.html').then(() => 'read', () => 'refused').then((scheme) =>
+    fetch('/report?page=${name}&ipc=' + typeof window.__VANTREL_IPC__ + '&handler=' + typeof handler + '&scheme=' + scheme));
   window.addEventListener('focus', () => fetch('/report?page=${name}-focused'));
 </script></body></html>`;
 }
@@ -215,8 +217,8 @@ test("a typed address shows its page inside the pane, and a followed link update
   assert.ok(!near(pixel(shot, box.x + 3, box.y - 12), FIRST.rgb), "the page stays below the address bar");
   assert.ok(!near(pixel(shot, box.x - 4, centre.y), FIRST.rgb) || box.x < 4, "the page stays inside the pane");
 
-  // No IPC object and no message handler reach a page of the web.
-  assert.deepEqual({ ipc: first.ipc, handler: first.handler }, { ipc: "undefined", handler: "undefined" });
+  // No IPC object, no message handler and no application asset reach a page of the web.
+  assert.deepEqual({ ipc: first.ipc, handler: first.handler, scheme: first.scheme }, { ipc: "undefined", handler: "undefined", scheme: "refused" });
 
   clickAt(centre);
   await waitForReport("second");
