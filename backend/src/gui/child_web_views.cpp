@@ -32,6 +32,23 @@ int to_points(double value)
     return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
 }
 
+// A page's request for a new window shows its address in the same view; a blank new window has
+// nothing to show there.
+void open_in_place(WebKitWebView* view, WebKitNavigationAction* action)
+{
+    char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto address = net::parse_web_url(uri ? uri : "");
+    if (address && (address.value().scheme == "http" || address.value().scheme == "https"))
+        webkit_web_view_load_uri(view, address.value().href().c_str());
+}
+
+// Script-opened windows (window.open) come here rather than through the policy.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer)
+{
+    open_in_place(view, action);
+    return nullptr;
+}
+
 }
 
 struct ChildWebViews::View {
@@ -39,6 +56,8 @@ struct ChildWebViews::View {
     std::string label;
     GObjectRef<WebKitWebView> widget;
     SignalConnection decide_policy;
+    SignalConnection uri_changed;
+    SignalConnection create;
 };
 
 ChildWebViews::ChildWebViews(GtkOverlay* overlay, std::filesystem::path const& data_folder, std::shared_ptr<ipc::PageLink> page)
@@ -159,7 +178,9 @@ Result<Unit> ChildWebViews::add(std::string const& label, std::string const& uri
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    entry->decide_policy = SignalConnection(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
+    entry->decide_policy = SignalConnection(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    entry->uri_changed = SignalConnection(view, "notify::uri", G_CALLBACK(on_uri_changed), entry.get());
+    entry->create = SignalConnection(view, "create", G_CALLBACK(on_create), nullptr);
 
     gtk_fixed_put(GTK_FIXED(m_fixed), GTK_WIDGET(view), to_points(bounds.x), to_points(bounds.y));
     gtk_widget_set_size_request(GTK_WIDGET(view), to_points(bounds.width), to_points(bounds.height));
@@ -170,29 +191,37 @@ Result<Unit> ChildWebViews::add(std::string const& label, std::string const& uri
     return Unit {};
 }
 
-// Every navigation of a child view passes here before it starts: only web addresses go on, and
-// each one is reported to the page. A new window opens in the same view.
-gboolean ChildWebViews::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+// Every navigation of a child view, its frames' included, passes here before it starts: only
+// what a page may load goes on. A link to a new window opens in the same view.
+gboolean ChildWebViews::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    auto const* entry = static_cast<View const*>(data);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    auto address = net::parse_browser_address(uri ? uri : "");
-    if (!address) {
+    auto address = net::parse_web_url(uri ? uri : "");
+    if (!address || !net::may_load_in_page(address.value())) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    std::string const href = address.value().href();
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
-        webkit_web_view_load_uri(view, href.c_str());
+        open_in_place(view, action);
         return TRUE;
     }
-    entry->owner->m_page->emit(kNavigatedEvent, Json { { "label", entry->label }, { "url", href } });
     webkit_policy_decision_use(decision);
     return TRUE;
+}
+
+// The view's address is its top frame's: it changes as a navigation that the policy let through
+// starts, follows its redirects and the page's own history changes, and never with a frame's.
+void ChildWebViews::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data)
+{
+    auto const* entry = static_cast<View const*>(data);
+    char const* uri = webkit_web_view_get_uri(view);
+    auto address = net::parse_browser_address(uri ? uri : "");
+    if (address)
+        entry->owner->m_page->emit(kNavigatedEvent, Json { { "label", entry->label }, { "url", address.value().href() } });
 }
 
 asio::awaitable<Result<Unit>> ChildWebViews::create(std::string label, std::string url, ipc::ViewBounds bounds)
@@ -279,6 +308,8 @@ asio::awaitable<void> ChildWebViews::close(std::string label)
             auto it = alive ? self->m_views.find(label) : self->m_views.end();
             if (it != self->m_views.end()) {
                 it->second->decide_policy.disconnect();
+                it->second->uri_changed.disconnect();
+                it->second->create.disconnect();
                 gtk_widget_destroy(GTK_WIDGET(it->second->widget.get()));
                 self->m_views.erase(it);
                 self->match_layer_to_views();

@@ -53,7 +53,8 @@ private:
     void place(WebKitWebView* view, ipc::ViewBounds bounds);
     void match_layer_to_views();
     WebKitWebContext* context();
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer view);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer view);
 
     GtkWidget* m_fixed;
     std::filesystem::path m_data_folder;

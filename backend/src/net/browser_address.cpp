@@ -9,6 +9,11 @@ bool may_open_in_browser(WebUrl const& url)
     return url.href() == "about:blank";
 }
 
+bool may_load_in_page(WebUrl const& url)
+{
+    return may_open_in_browser(url) || url.href() == "about:srcdoc";
+}
+
 Result<WebUrl> parse_browser_address(std::string_view input)
 {
     auto url = parse_web_url(input);

@@ -13,6 +13,10 @@ namespace vantrel::net {
 
 bool may_open_in_browser(WebUrl const& url);
 
+// What a page there, or one of its frames, may load: the addresses above and the frames'
+// inline documents (srcdoc), which hold only the page's own markup.
+bool may_load_in_page(WebUrl const& url);
+
 // The parsed address, or "invalid url '<input>': <reason>".
 Result<WebUrl> parse_browser_address(std::string_view input);
 

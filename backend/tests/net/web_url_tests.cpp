@@ -88,6 +88,32 @@ TEST(WebUrl, RefusesWithTheStandardPhrases)
     }
 }
 
+// What the navigation policy lets a page or one of its frames load.
+TEST(BrowserAddress, PagesAndTheirFramesLoadTheWebAndInlineDocumentsOnly)
+{
+    struct Case {
+        char const* input;
+        bool loads;
+    };
+    Case const cases[] = {
+        { "https://example.test/frame", true },
+        { "http://127.0.0.1:8080/", true },
+        { "about:blank", true },
+        { "about:srcdoc", true },
+        { "data:text/html,<p>x</p>", false },
+        { "javascript:alert(1)", false },
+        { "file:///etc/passwd", false },
+        { "vantrel://localhost/index.html", false },
+        { "blob:https://example.test/0f6e", false },
+        { "about:config", false },
+    };
+    for (auto const& test : cases) {
+        auto url = parse_web_url(test.input);
+        ASSERT_TRUE(url.ok()) << test.input;
+        EXPECT_EQ(net::may_load_in_page(url.value()), test.loads) << test.input;
+    }
+}
+
 TEST(BrowserAddress, OnlyTheWebAndTheBlankPageOpen)
 {
     for (auto const* input : { "http://example.test/", "HTTPS://example.test", "about:blank" })

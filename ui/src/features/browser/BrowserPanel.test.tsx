@@ -5,7 +5,12 @@ import { newPaneState } from '../../store/paneRecords';
 import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
 
 // The panel fixes its mode when the module loads: the shell and its capability come first.
-const fake = installFakeShellIpc((command) => (command === 'browser_can_frame' ? true : null));
+// How many listeners the navigation event had when each view was created.
+const listenersAtCreate: number[] = [];
+const fake = installFakeShellIpc((command) => {
+  if (command === 'browser_create') listenersAtCreate.push(fake.listenerCount('browser:navigated'));
+  return command === 'browser_can_frame' ? true : null;
+});
 window.__VANTREL_IPC__ = { ...window.__VANTREL_IPC__!, capabilities: { childWebViews: true } };
 const { BrowserPanel } = await import('./BrowserPanel');
 
@@ -45,9 +50,11 @@ async function mounted() {
 }
 
 describe('BrowserPanel in native mode', () => {
-  it('creates the view over the viewport with the pane address', async () => {
+  it('creates the view over the viewport with the pane address once its first report can be heard', async () => {
+    listenersAtCreate.length = 0;
     await mounted();
     expect(commandsSince(0)).toContainEqual({ command: 'browser_create', label: 'browser:p1', url: 'http://start.test/', x: 40, y: 90, width: 600, height: 400 });
+    expect(listenersAtCreate).toEqual([1]);
     expect(commandsSince(0).some(({ command }) => command === 'browser_navigate')).toBe(false);
   });
 
@@ -61,6 +68,36 @@ describe('BrowserPanel in native mode', () => {
     expect(useAppStore.getState().panes.p1.browserUrl).toBe('http://start.test/next');
     expect(screen.getByLabelText<HTMLButtonElement>('Back').disabled).toBe(false);
     expect(commandsSince(start).filter(({ command }) => command === 'browser_navigate')).toEqual([]);
+  });
+
+  it('keeps the text being typed when a navigation is reported, and goes where the text says on submit', async () => {
+    await mounted();
+    const field = screen.getByLabelText<HTMLInputElement>('Browser URL');
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'http://typed.te' } });
+    // The first page of a new tab is often reported only now.
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://start.test/' }));
+    await act(flushPromises);
+    expect(field.value).toBe('http://typed.te');
+    expect(screen.getByLabelText<HTMLButtonElement>('Back').disabled).toBe(false);
+    const start = fake.calls.length;
+    fireEvent.change(field, { target: { value: 'http://typed.test/' } });
+    fireEvent.click(screen.getByText('Go'));
+    await act(flushPromises);
+    expect(commandsSince(start)).toContainEqual({ command: 'browser_navigate', label: 'browser:p1', url: 'http://typed.test/' });
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://typed.test/landed' }));
+    expect(field.value).toBe('http://typed.test/landed');
+  });
+
+  it('shows reported addresses again once the field is left with text in it', async () => {
+    await mounted();
+    const field = screen.getByLabelText<HTMLInputElement>('Browser URL');
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'half typ' } });
+    fireEvent.blur(field);
+    act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://start.test/next' }));
+    expect(field.value).toBe('http://start.test/next');
+    expect(useAppStore.getState().panes.p1.browserUrl).toBe('http://start.test/next');
   });
 
   it('navigates to a submitted address, over HTTPS when it has no scheme', async () => {

@@ -60,8 +60,6 @@ function useNativeView(paneId: string, viewport: React.RefObject<HTMLDivElement 
 
     settledUrl.current = urlAtMount();
     keepBrowserViewWhilePaneLives(paneId);
-    const box = viewport.current?.getBoundingClientRect();
-    browserView.create(label, settledUrl.current, box ? { left: box.left, top: box.top, width: box.width, height: box.height } : INITIAL_RECT);
 
     const park = () => {
       signature = null;
@@ -100,11 +98,22 @@ function useNativeView(paneId: string, viewport: React.RefObject<HTMLDivElement 
 
     let unlisten: (() => void) | null = null;
     let ended = false;
+    // The view is made once the listener is in place: the backend drops events nobody listens
+    // to, and a new view reports its first page at once.
+    const createView = () => {
+      if (ended) return;
+      const box = viewport.current?.getBoundingClientRect();
+      browserView.create(label, settledUrl.current, box ? { left: box.left, top: box.top, width: box.width, height: box.height } : INITIAL_RECT);
+      signature = null;
+      tick();
+    };
     onBrowserNavigated((payload) => {
       if (payload.label === label) navigated(payload.url);
-    })
-      .then((stop) => (ended ? stop() : (unlisten = stop)))
-      .catch(() => {});
+    }).then((stop) => {
+      if (ended) stop();
+      else unlisten = stop;
+      createView();
+    }, createView);
     tick();
 
     return () => {
@@ -209,10 +218,11 @@ function NativeButtons({ view }: { view: NativeView }) {
 interface AddressBarProps {
   urlInput: string;
   onInput: (text: string) => void;
+  onLeave: () => void;
   onSubmit: () => void;
 }
 
-function AddressBar({ urlInput, onInput, onSubmit, buttons, isLoading }: AddressBarProps & { buttons: React.ReactNode; isLoading: boolean }) {
+function AddressBar({ urlInput, onInput, onLeave, onSubmit, buttons, isLoading }: AddressBarProps & { buttons: React.ReactNode; isLoading: boolean }) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     onSubmit();
@@ -230,6 +240,7 @@ function AddressBar({ urlInput, onInput, onSubmit, buttons, isLoading }: Address
           value={urlInput}
           onChange={(event) => onInput(event.target.value)}
           onFocus={(event) => event.target.select()}
+          onBlur={onLeave}
         />
         <button type="submit" className="browser-panel__go">
           Go
@@ -322,6 +333,9 @@ export function BrowserPanel({ paneId }: { paneId: string }) {
   const setPane = useAppStore((s) => s.setPane);
   const [currentUrl, setCurrentUrl] = useState(() => addressFromInput(storedUrl ?? ''));
   const [urlInput, setUrlInput] = useState(currentUrl);
+  // Text the user is typing stays until it is submitted or the field is left: an address that
+  // arrives meanwhile (a new tab's first page is reported late) must not replace it.
+  const [editing, setEditing] = useState(false);
   // A change of the pane's address in the store (restored workspace, another component).
   const [seenStoredUrl, setSeenStoredUrl] = useState(storedUrl);
   if (storedUrl !== seenStoredUrl) {
@@ -329,25 +343,36 @@ export function BrowserPanel({ paneId }: { paneId: string }) {
     if (storedUrl !== null) {
       const next = addressFromInput(storedUrl);
       setCurrentUrl(next);
-      setUrlInput(next);
+      if (!editing) setUrlInput(next);
     }
   }
 
   const settle = useCallback(
-    (url: string) => {
-      setUrlInput(url);
+    (url: string, fromUser: boolean) => {
+      if (fromUser || !editing) setUrlInput(url);
       setCurrentUrl(url);
       setPane(paneId, { browserUrl: url });
     },
-    [paneId, setPane],
+    [editing, paneId, setPane],
   );
 
   const props: ModeProps = {
     paneId,
     currentUrl,
     otherPaneDragged,
-    settle,
-    address: { urlInput, onInput: setUrlInput, onSubmit: () => settle(addressFromInput(urlInput)) },
+    settle: (url) => settle(url, false),
+    address: {
+      urlInput,
+      onInput: (text) => {
+        setEditing(true);
+        setUrlInput(text);
+      },
+      onLeave: () => setEditing(false),
+      onSubmit: () => {
+        setEditing(false);
+        settle(addressFromInput(urlInput), true);
+      },
+    },
   };
   return mode === 'native' ? <NativeBrowser {...props} /> : <FramedBrowser {...props} />;
 }
