@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'react';
-import { documentKey, useEditorDocuments } from './editorDocuments';
 import { editorModelUri } from './editorPaths';
 import type { MonacoApi } from './monacoSetup';
 import { problemList, type ProblemItem, type ProblemSeverity } from './problems';
@@ -15,7 +14,6 @@ interface EditorProblemsProps {
 
 /** The focused model's markers below the views. */
 export function EditorProblems({ monaco, paneId, path, onPick }: EditorProblemsProps) {
-  const text = useEditorDocuments((s) => s.documents[documentKey(paneId, path)]?.value);
   const [list, setList] = useState(() => problemList([]));
 
   useEffect(() => {
@@ -26,7 +24,7 @@ export function EditorProblems({ monaco, paneId, path, onPick }: EditorProblemsP
       if (uris.some((u) => u.toString() === uri.toString())) refresh();
     });
     return () => changed.dispose();
-  }, [monaco, paneId, path, text]);
+  }, [monaco, paneId, path]);
 
   const severities = (['error', 'warning', 'info'] as const).filter((severity) => list.counts[severity] > 0);
   return (

@@ -6,7 +6,7 @@ import { documentKey, useEditorDocuments } from './editorDocuments';
 import { askSaveChanges, type SaveChoice } from './saveChangesPrompt';
 
 function loaded(value: string, savedValue: string) {
-  return { value, savedValue, loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's' };
+  return { value, savedValue, dirty: value !== savedValue, revision: 0, loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's' };
 }
 
 const writes: Array<[string, string]> = [];

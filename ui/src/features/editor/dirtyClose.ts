@@ -2,6 +2,7 @@ import { useAppStore } from '../../store/useAppStore';
 import type { SplitDropZone } from '../workspace/splitLayout';
 import { saveDocument } from './documentIo';
 import { documentKey, isDirty, useEditorDocuments } from './editorDocuments';
+import { moveDocument } from './editorModels';
 import { basename } from './editorPaths';
 import { editorTabsOf } from './editorTabActions';
 import { askSaveChanges, type SaveChoice } from './saveChangesPrompt';
@@ -50,7 +51,7 @@ export async function mayClosePanes(paneIds: readonly string[], ask?: Ask): Prom
 export async function moveEditorTabAsking(sourceId: string, path: string, targetId: string, zone: SplitDropZone, ask?: Ask): Promise<string | null> {
   if (!(await settleUnsavedFiles(sourceId, [path], ask))) return null;
   const newPaneId = useAppStore.getState().splitEditorTabToTargetPane(sourceId, path, targetId, zone);
-  if (newPaneId) useEditorDocuments.getState().moveDocument(sourceId, newPaneId, path);
+  if (newPaneId) moveDocument(sourceId, newPaneId, path);
   return newPaneId;
 }
 

@@ -1,6 +1,7 @@
 import { useAppStore } from '../../store/useAppStore';
 import type { SftpApi } from '../../types/api';
 import { documentKey, saveRefusal, useEditorDocuments } from './editorDocuments';
+import { markSaved, snapshotText } from './editorModels';
 
 type FileApi = Pick<SftpApi, 'readFile' | 'writeFile'>;
 
@@ -25,17 +26,16 @@ export type SaveOutcome = 'saved' | 'failed' | 'refused';
 /** Writes the document's current text; text typed during the save stays and keeps it dirty. */
 export async function saveDocument(paneId: string, path: string, sessionId: string, api: FileApi = fileApi()): Promise<SaveOutcome> {
   const docs = useEditorDocuments.getState();
-  const doc = docs.documents[documentKey(paneId, path)];
-  if (saveRefusal(doc) !== null || !doc) return 'refused';
-  const text = doc.value;
+  const snapshot = saveRefusal(docs.documents[documentKey(paneId, path)]) === null ? snapshotText(paneId, path) : null;
+  if (!snapshot) return 'refused';
   docs.setSaving(paneId, path, true);
-  const reply = await api.writeFile(sessionId, path, text).catch((error: unknown) => ({ error: String(error) }));
+  const reply = await api.writeFile(sessionId, path, snapshot.text).catch((error: unknown) => ({ error: String(error) }));
   if ('error' in reply && typeof reply.error === 'string') {
     useEditorDocuments.getState().setSaving(paneId, path, false);
     showError(paneId, reply.error);
     return 'failed';
   }
-  useEditorDocuments.getState().setSaving(paneId, path, false, text);
+  markSaved(paneId, path, snapshot);
   showError(paneId, undefined);
   return 'saved';
 }

@@ -1,8 +1,10 @@
+import * as monaco from 'monaco-editor/editor/editor.api';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { initialAppState, useAppStore } from '../../store/useAppStore';
 import { newPaneState } from '../../store/paneRecords';
 import { readDocument, saveDocument } from './documentIo';
 import { documentKey, isDirty, isReadOnly, saveRefusal, useEditorDocuments, type EditorDocument } from './editorDocuments';
+import { acquireModel, moveDocument } from './editorModels';
 
 /** A file service whose replies the test releases one by one. */
 function manualFiles() {
@@ -20,6 +22,16 @@ function manualFiles() {
 
 const doc = (paneId = 'p', path = '/a.txt'): EditorDocument | undefined => useEditorDocuments.getState().documents[documentKey(paneId, path)];
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+const model = (paneId = 'p', path = '/a.txt') => acquireModel(monaco, paneId, path);
+
+/** Types `text` at the end of the file as one undo step, as a view does. */
+function type(text: string, paneId = 'p', path = '/a.txt') {
+  const m = model(paneId, path);
+  const end = m.getFullModelRange().getEndPosition();
+  m.pushStackElement();
+  m.pushEditOperations([], [{ range: monaco.Range.fromPositions(end), text }], () => null);
+  m.pushStackElement();
+}
 
 beforeEach(() => {
   useEditorDocuments.setState({ documents: {} });
@@ -68,9 +80,9 @@ describe('reading documents', () => {
     expect(useAppStore.getState().panes.p.errorMsg).toBe(reply.error);
     expect(isReadOnly(doc())).toBe(true);
     // Typing into the empty stand-in changes nothing, and a save writes nothing.
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'typed over the real file');
-    expect(doc()?.value).toBe('');
-    useEditorDocuments.setState((s) => ({ documents: { ...s.documents, [documentKey('p', '/a.txt')]: { ...doc()!, value: 'forced' } } }));
+    type('typed over the real file');
+    expect(isDirty(doc())).toBe(false);
+    useEditorDocuments.setState((s) => ({ documents: { ...s.documents, [documentKey('p', '/a.txt')]: { ...doc()!, value: 'forced', dirty: true } } }));
     expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
     expect(files.writes).toHaveLength(0);
   });
@@ -122,7 +134,7 @@ describe('saving documents', () => {
     files.reads[0].resolve({ content: 'x' });
     await flush();
     expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'xy');
+    type('y');
     const saving = saveDocument('p', '/a.txt', 's1', files.api);
     expect(await saveDocument('p', '/a.txt', 's1', files.api)).toBe('refused');
     files.writes[0].resolve({ ok: true });
@@ -133,18 +145,47 @@ describe('saving documents', () => {
 
   it('keeps text typed during a slow save and leaves the document dirty', async () => {
     const files = await loaded('one');
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'one two');
+    type(' two');
     const saving = saveDocument('p', '/a.txt', 's1', files.api);
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'one two three');
+    type(' three');
     files.writes[0].resolve({ ok: true });
     await saving;
-    expect(doc()).toMatchObject({ value: 'one two three', savedValue: 'one two', saving: false });
+    expect(files.writes.map((w) => w.content)).toEqual(['one two']);
+    expect(model().getValue()).toBe('one two three');
+    expect(doc()).toMatchObject({ savedValue: 'one two', saving: false });
+    expect(isDirty(doc())).toBe(true);
+    // Undoing what was typed during the save comes back to the saved text.
+    model().undo();
+    expect(isDirty(doc())).toBe(false);
+  });
+
+  it('an edit undone back to the saved text is clean, and redone is dirty again', async () => {
+    await loaded('one');
+    type(' two');
+    type(' three');
+    expect(isDirty(doc())).toBe(true);
+    model().undo();
+    expect(isDirty(doc())).toBe(true);
+    model().undo();
+    expect(isDirty(doc())).toBe(false);
+    expect(saveRefusal(doc())).toBe('clean');
+    model().redo();
+    expect(isDirty(doc())).toBe(true);
+  });
+
+  it('a revert puts the saved text back into the shared model', async () => {
+    await loaded('one');
+    type(' two');
+    useEditorDocuments.getState().revert('p', '/a.txt');
+    expect(model().getValue()).toBe('one');
+    expect(isDirty(doc())).toBe(false);
+    type('!');
     expect(isDirty(doc())).toBe(true);
   });
 
   it('a failed save shows the text and stays dirty', async () => {
     const files = await loaded('one');
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'two');
+    type(' two');
     const saving = saveDocument('p', '/a.txt', 's1', files.api);
     files.writes[0].resolve({ error: 'Permission denied' });
     expect(await saving).toBe('failed');
@@ -159,17 +200,18 @@ describe('documents outlive their panel', () => {
     const read = readDocument('p', '/a.txt', 's1', files.api);
     files.reads[0].resolve({ content: 'text' });
     await read;
-    useEditorDocuments.getState().setValue('p', '/a.txt', 'unsaved');
-    useEditorDocuments.getState().moveDocument('p', 'q', '/a.txt');
+    type(' unsaved');
+    moveDocument('p', 'q', '/a.txt');
     expect(doc('p')).toBeUndefined();
-    expect(doc('q')).toMatchObject({ value: 'unsaved', savedValue: 'text' });
+    expect(doc('q')).toMatchObject({ savedValue: 'text', dirty: true });
+    expect(model('q').getValue()).toBe('text unsaved');
     useEditorDocuments.getState().dropWhere((paneId) => paneId !== 'q');
     expect(doc('q')).toBeUndefined();
   });
 
   it('a document still being read is not moved but read again by its new pane', () => {
     void readDocument('p', '/a.txt', 's1', manualFiles().api);
-    useEditorDocuments.getState().moveDocument('p', 'q', '/a.txt');
+    moveDocument('p', 'q', '/a.txt');
     expect(doc('q')).toBeUndefined();
   });
 });

@@ -5,10 +5,17 @@ import { create } from 'zustand';
  * path, not in a panel, so a split, a move of the pane or a remount keeps unsaved text.
  */
 export interface EditorDocument {
-  /** The current text. */
+  /**
+   * The text as last read, saved or reverted. Typing goes to the document's model alone (see
+   * editorModels), so while the document is dirty its model holds the newer text.
+   */
   value: string;
   /** The text last read or saved. */
   savedValue: string;
+  /** Whether the text differs from the saved one, as the model tracks it. */
+  dirty: boolean;
+  /** Changes whenever the store sets `value` (read, revert): the model then takes `value` again. */
+  revision: number;
   loading: boolean;
   saving: boolean;
   /** Why the last read failed; a failed document is read-only and never saved. */
@@ -28,7 +35,7 @@ export function documentKey(paneId: string, path: string): string {
 }
 
 export function isDirty(doc: EditorDocument | undefined): boolean {
-  return !!doc && doc.value !== doc.savedValue;
+  return !!doc && doc.dirty;
 }
 
 /** Whether the document's read has finished (a failed read counts: its empty text is shown read-only). */
@@ -66,16 +73,21 @@ interface DocumentsState {
   applyRead(paneId: string, path: string, token: number, reply: ReadReply): boolean;
   /** Forgets a failed read so that the file is read again. */
   resetRead(paneId: string, path: string): void;
-  setValue(paneId: string, path: string, value: string): void;
-  setSaving(paneId: string, path: string, saving: boolean, savedValue?: string): void;
+  /** Records whether the model's text differs from the saved one; refused while read-only. */
+  setDirty(paneId: string, path: string, dirty: boolean): void;
+  setSaving(paneId: string, path: string, saving: boolean): void;
+  /** Ends a save that wrote `text`; `dirty` tells whether it was typed over meanwhile. */
+  setSaved(paneId: string, path: string, text: string, dirty: boolean): void;
   /** Puts the saved text back as the current one. */
   revert(paneId: string, path: string): void;
-  moveDocument(fromPaneId: string, toPaneId: string, path: string): void;
+  /** Hands a document to another pane with `value`, its text as it is now. */
+  moveDocument(fromPaneId: string, toPaneId: string, path: string, value: string): void;
   /** Drops every document that `keep` refuses. */
   dropWhere(keep: (paneId: string, path: string) => boolean): void;
 }
 
 let nextToken = 1;
+let nextRevision = 1;
 
 function splitKey(key: string): [string, string] {
   const at = key.indexOf('\n');
@@ -98,6 +110,8 @@ export const useEditorDocuments = create<DocumentsState>()((set, get) => {
       const doc: EditorDocument = {
         value: '',
         savedValue: '',
+        dirty: false,
+        revision: nextRevision++,
         loading: true,
         saving: false,
         readError: null,
@@ -113,10 +127,18 @@ export const useEditorDocuments = create<DocumentsState>()((set, get) => {
       const doc = get().documents[documentKey(paneId, path)];
       if (!doc || !doc.loading || doc.readToken !== token) return false;
       if (typeof reply.error === 'string') {
-        update(paneId, path, () => ({ loading: false, readError: reply.error as string, value: '', savedValue: '' }));
+        update(paneId, path, () => ({ loading: false, readError: reply.error as string, value: '', savedValue: '', dirty: false, revision: nextRevision++ }));
       } else {
         const text = typeof reply.content === 'string' ? reply.content : String(reply.content ?? '');
-        update(paneId, path, () => ({ loading: false, readError: null, lossy: reply.lossy === true, value: text, savedValue: text }));
+        update(paneId, path, () => ({
+          loading: false,
+          readError: null,
+          lossy: reply.lossy === true,
+          value: text,
+          savedValue: text,
+          dirty: false,
+          revision: nextRevision++,
+        }));
       }
       return true;
     },
@@ -129,21 +151,22 @@ export const useEditorDocuments = create<DocumentsState>()((set, get) => {
         return { documents: rest };
       }),
 
-    setValue: (paneId, path, value) => update(paneId, path, (doc) => (isReadOnly(doc) || doc.value === value ? null : { value })),
+    setDirty: (paneId, path, dirty) => update(paneId, path, (doc) => (isReadOnly(doc) || doc.dirty === dirty ? null : { dirty })),
 
-    setSaving: (paneId, path, saving, savedValue) =>
-      update(paneId, path, () => (savedValue === undefined ? { saving } : { saving, savedValue })),
+    setSaving: (paneId, path, saving) => update(paneId, path, (doc) => (doc.saving === saving ? null : { saving })),
 
-    revert: (paneId, path) => update(paneId, path, (doc) => ({ value: doc.savedValue })),
+    setSaved: (paneId, path, text, dirty) => update(paneId, path, () => ({ saving: false, value: text, savedValue: text, dirty })),
 
-    moveDocument: (fromPaneId, toPaneId, path) =>
+    revert: (paneId, path) => update(paneId, path, (doc) => ({ value: doc.savedValue, dirty: false, revision: nextRevision++ })),
+
+    moveDocument: (fromPaneId, toPaneId, path, value) =>
       set((s) => {
         const from = documentKey(fromPaneId, path);
         const doc = s.documents[from];
         if (!doc || fromPaneId === toPaneId) return s;
         const { [from]: _moved, ...rest } = s.documents;
         // A read in flight answers the old key: the new pane reads the file again.
-        return { documents: doc.loading ? rest : { ...rest, [documentKey(toPaneId, path)]: doc } };
+        return { documents: doc.loading ? rest : { ...rest, [documentKey(toPaneId, path)]: { ...doc, value } } };
       }),
 
     dropWhere: (keep) =>

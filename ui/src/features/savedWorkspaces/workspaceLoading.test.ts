@@ -87,7 +87,7 @@ describe('loading a saved workspace', () => {
   it('keeps the layout when an unsaved editor file is kept open at "Save changes to a.txt?"', async () => {
     openTabs(8, 1);
     useAppStore.getState().setPane('t1', { kind: 'editor', sessionId: 's9', status: 'connected', editorPath: '/srv/a.txt', editorTabs: ['/srv/a.txt'] });
-    useEditorDocuments.setState({ documents: { [documentKey('t1', '/srv/a.txt')]: { value: 'edited', savedValue: 'saved', loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's9' } } });
+    useEditorDocuments.setState({ documents: { [documentKey('t1', '/srv/a.txt')]: { value: 'edited', savedValue: 'saved', dirty: true, revision: 0, loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's9' } } });
     const before = useAppStore.getState();
     feedback.requestConfirm.mockResolvedValue(true);
     const loading = loadSavedWorkspace(item(pair));

@@ -22,7 +22,7 @@ const editor = (sessionId: string, path: string): PaneRuntime => ({
   editorPath: path,
   editorTabs: [path],
 });
-const edited = (value: string) => ({ value, savedValue: 'saved', loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's' });
+const edited = (value: string) => ({ value, savedValue: 'saved', dirty: value !== 'saved', revision: 0, loading: false, saving: false, readError: null, lossy: false, readToken: 0, sessionId: 's' });
 
 beforeEach(() => {
   writes.length = 0;
