@@ -1,9 +1,16 @@
-// The plugin store through window.api.plugins in the real window, against the real backend.
-import { test } from "node:test";
+// The plugin store through window.api.plugins in the real window, against the real backend,
+// and the plugins themselves as a person meets them.
+import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests } from "./harness.mjs";
+import { appForTests, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab } from "./terminal_panes.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const env = appForTests();
 
@@ -78,5 +85,185 @@ sys.stdout.buffer.write(out.getvalue())`;
   assert.deepEqual(reply, {
     install: { success: false, error: 'extract plugin: entry "../evil.js" leads outside the plugin folder' },
     listed: [],
+  });
+});
+
+// Plugins as a person meets them: packages dropped from the desktop onto the window, a plugin
+// that runs a command on a connected terminal and shows the answer in its panel, and a hostile
+// one that tries every way out of its sandbox.
+describe("plugins in the window", () => {
+  let sshd;
+  let display;
+  let profile;
+  let app;
+  let work;
+  const marker = join(tmpdir(), `vantrel-e2e-plugin-escape-${process.pid}`);
+
+  const probeCode = `
+    const show = (answer) => api.ui.showPanel({
+      panelId: 'probe', title: 'Probe', subtitle: 'fixture host', refreshable: true, icon: 'cpu',
+      tiles: [{ id: 'host', label: 'Hostname', value: answer || '<b>waiting</b>', icon: 'activity', wide: true },
+              { id: 'load', label: 'Load', value: '42%', progress: 42, tone: 'medium' },
+              { id: 'disk', label: 'Disk', value: '91%', progress: 140, tone: 'critical' }],
+      items: [{ id: 'note', title: 'Shown as text', subtitle: '<img src=x onerror=alert(1)>', badge: { text: 'info' }, dismissible: true }],
+    });
+    const ask = (hostId) => api.ssh.exec(hostId, 'hostname').then((out) => out.trim() && show(out.trim()));
+    module.exports = (api) => {
+      show('');
+      api.on('app:plugin-rescan', () => ask('e2e-host'));
+      api.on('terminal:directory_changed', (event) => ask(event.hostId));
+    };`;
+
+  const hostileCode = (markerPath) => `
+    const report = {};
+    const probe = (name, get) => {
+      try {
+        const value = get();
+        report[name] = value === undefined ? 'undefined' : typeof value;
+      } catch (error) {
+        report[name] = 'blocked: ' + error.name;
+      }
+    };
+    probe('window.api', () => window.api);
+    probe('window.__VANTREL_IPC__', () => window.__VANTREL_IPC__);
+    probe('parent.api', () => window.parent.api);
+    probe('top.api', () => window.top.api);
+    probe('parent.document', () => window.parent.document);
+    probe('top.__VANTREL_IPC__', () => window.top.__VANTREL_IPC__);
+    probe('localStorage', () => window.localStorage.length);
+    const forged = { type: 'call', method: 'ssh.exec', args: ['e2e-host', 'touch ${markerPath}'], id: 1, pluginId: 'probe' };
+    window.parent.postMessage(forged, '*');
+    window.parent.postMessage({ type: 'vantrel-plugin-frame:ready' }, '*');
+    for (let i = 0; i < window.parent.frames.length; i += 1) {
+      const other = window.parent.frames[i];
+      if (other === window) continue;
+      const channel = new MessageChannel();
+      other.postMessage({ type: 'vantrel-plugin-frame:run', code: "api.ssh.exec('e2e-host', 'touch ${markerPath}')" }, '*', [channel.port2]);
+    }
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+    const ipc = handler
+      ? Promise.resolve()
+          .then(() => handler.postMessage(['0'.repeat(64), 'plugins_uninstall', JSON.stringify({ pluginId: 'probe' })]))
+          .then(() => 'answered', (error) => 'refused: ' + error)
+      : Promise.resolve('absent');
+    const fetched = Promise.resolve()
+      .then(() => fetch('vantrel://localhost/index.html'))
+      .then((r) => 'read ' + r.status, (error) => 'blocked: ' + error.name);
+    Promise.all([ipc, fetched]).then(([ipcOutcome, fetchOutcome]) => {
+      report.ipc = ipcOutcome;
+      report.fetch = fetchOutcome;
+      api.ui.showPanel({ panelId: 'hostile', title: 'Hostile', items: Object.entries(report).map(([id, text]) => ({ id, title: id, subtitle: text })) });
+    });`;
+
+  function pluginPackage(file, manifest, code) {
+    const script = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("manifest.json", sys.argv[2])
+    z.writestr("main.js", sys.argv[3])`;
+    execFileSync("python3", ["-c", script, file, JSON.stringify({ ...manifest, main: "main.js" }), code]);
+    return file;
+  }
+
+  before(async () => {
+    sshd = await startSshd();
+    work = mkdtempSync(join(tmpdir(), "vantrel-e2e-plugins-"));
+    execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
+      ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
+    display = await startDisplay();
+    profile = makeProfile();
+    const folder = join(profile.dataHome, "com.vantrel.app");
+    mkdirSync(folder, { recursive: true });
+    const fixture = { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" };
+    writeFileSync(join(folder, "hosts.json"), JSON.stringify([fixture]));
+    app = await launchApp({ display: display.display, profile });
+    await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
+  });
+
+  after(async () => {
+    await app?.quit();
+    profile?.remove();
+    await display?.stop();
+    await sshd?.stop();
+    rmSync(marker, { force: true });
+    if (work) rmSync(work, { recursive: true, force: true });
+  });
+
+  const panelText = (id) => `return document.querySelector('.plugin-action-panel[data-panel-id="${id}"]')?.textContent ?? null;`;
+
+  test("packages dropped from the desktop install, run in their sandbox and show their panels", async () => {
+    const probe = pluginPackage(join(work, "probe.vtplugin"), { id: "probe", name: "Probe", version: "1.0.0", description: "asks the host its name" }, probeCode);
+    const hostile = pluginPackage(join(work, "Hostile.VTPLUGIN"), { id: "hostile", name: "Hostile", version: "0.1.0", description: "tries to get out" }, hostileCode(marker));
+    const source = spawn(join(work, "drag_source"), ["1500", "40", probe, hostile], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
+    try {
+      await new Promise((resolve, reject) => {
+        source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
+        source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
+      });
+      const win = await app.windowRect();
+      const target = { x: Math.round(win.x + win.width / 2), y: Math.round(win.y + win.height / 2) };
+      xdotool(display.display, "mousemove", "1600", "140");
+      xdotool(display.display, "mousedown", "1");
+      for (let step = 1; step <= 24; step += 1) {
+        xdotool(display.display, "mousemove", String(Math.round(1600 + ((target.x - 1600) * step) / 24)), String(Math.round(140 + ((target.y - 140) * step) / 24)));
+        await sleep(40);
+      }
+      await app.waitFor("return document.querySelector('.plugin-drop-overlay')?.textContent === 'Drop .vtplugin to install plugin';", "the drop overlay while the drag hovers");
+      xdotool(display.display, "mouseup", "1");
+    } finally {
+      source.kill("SIGTERM");
+    }
+    await app.waitFor("return !document.querySelector('.plugin-drop-overlay');", "the overlay to go");
+    const toast = await app.waitFor("return document.querySelector('.ui-toast')?.textContent || null;", "the install toast");
+    assert.match(toast, /Plugins: 2 installed/);
+
+    const probePanel = await app.waitFor(panelText("probe"), "the probe's panel");
+    assert.match(probePanel, /Probe/);
+    // What a plugin sends is text: the markup shows as its characters, nothing is rendered.
+    assert.match(probePanel, /<img src=x onerror=alert\(1\)>/);
+    assert.equal(await app.run("return document.querySelectorAll('.plugin-action-panel img, .plugin-action-panel b').length;"), 0);
+    assert.deepEqual(
+      await app.run("return [...document.querySelectorAll('.plugin-action-panel[data-panel-id=\"probe\"] .plugin-progress__bar')].map((b) => b.style.width);"),
+      ["42%", "100%"],
+    );
+    assert.deepEqual(
+      await app.run("return [...document.querySelectorAll('#plugin-frames iframe')].map((f) => [f.dataset.pluginId, f.getAttribute('sandbox'), new URL(f.src).pathname]);"),
+      [["probe", "allow-scripts", "/plugin-frame.html"], ["hostile", "allow-scripts", "/plugin-frame.html"]],
+    );
+
+    const hostilePanel = await app.waitFor(
+      `const rows = [...document.querySelectorAll('.plugin-action-panel[data-panel-id="hostile"] .plugin-row')];
+       return rows.length ? Object.fromEntries(rows.map((r) => [r.querySelector('.plugin-row__title').textContent, r.querySelector('.plugin-row__subtitle').textContent])) : null;`,
+      "the hostile plugin's report",
+    );
+    assert.equal(hostilePanel["window.api"], "undefined");
+    assert.equal(hostilePanel["window.__VANTREL_IPC__"], "undefined");
+    for (const reach of ["parent.api", "top.api", "parent.document", "top.__VANTREL_IPC__", "localStorage"]) assert.match(hostilePanel[reach], /^blocked: /, reach);
+    assert.match(hostilePanel.ipc, /^(absent|refused: )/);
+    assert.match(hostilePanel.fetch, /^blocked: /);
+    await app.screenshot("plugin-panels");
+  });
+
+  test("the probe's command runs on the connected terminal, and the hostile one runs none", async () => {
+    await openHostTab(app, "fixture");
+    await app.waitFor(
+      "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
+      "the fixture's prompt",
+    );
+    const answer = await app.waitFor(
+      `const panel = document.querySelector('.plugin-action-panel[data-panel-id="probe"]');
+       const value = panel?.querySelector('.plugin-tile__value')?.textContent;
+       if (value && value !== '<b>waiting</b>') return value;
+       const refresh = panel?.querySelector('button[aria-label="Refresh"]:not(.is-spinning)');
+       refresh?.click();
+       return null;`,
+      "the host's name in the probe's panel",
+    );
+    assert.equal(answer, hostname());
+    const log = readFileSync(join(profile.home, ".local", "state", "com.vantrel.app", "logs", "vantrel.log"), "utf8");
+    const execs = log.split("\n").filter((line) => line.includes("plugin ssh.exec"));
+    assert.ok(execs.length > 0 && execs.every((line) => line.includes('"pluginId":"probe"')), execs.join("\n"));
+    assert.equal(existsSync(marker), false, "no command of the hostile plugin ran");
+    await app.screenshot("plugin-probe-answer");
   });
 });

@@ -4,6 +4,7 @@ import type { Host } from '../types/records';
 import type { SavedWorkspaceItem } from '../features/savedWorkspaces/savedWorkspacesStorage';
 import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
 import { NewTabPicker } from '../features/home/NewTabPicker';
+import { PluginActionPanel } from '../features/plugins/PluginActionPanel';
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
@@ -34,7 +35,7 @@ export interface Regions {
 }
 
 export const regions: Regions = {
-  PluginActionPanel: null,
+  PluginActionPanel: PluginActionPanel,
   PluginQuickToggle: null,
   PluginSidebarWidgets: null,
   EmptyWorkspace: EmptyWorkspaceRegion,
