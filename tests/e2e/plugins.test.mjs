@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { appForTests, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
+import { windowInput } from "./window_input.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -110,6 +111,8 @@ describe("plugins in the window", () => {
     const ask = (hostId) => api.ssh.exec(hostId, 'hostname').then((out) => out.trim() && show(out.trim()));
     module.exports = (api) => {
       show('');
+      api.ui.registerSidebarWidget({ pluginId: 'probe', title: 'Probe notes', icon: 'checklist', accentColor: '#3ddc84', inputPlaceholder: 'Add a note',
+        items: [{ id: 'one', text: 'Ask the host', done: true, meta: 'hostname' }, { id: 'two', text: '<u>stays text</u>', done: false }] });
       api.on('app:plugin-rescan', () => ask('e2e-host'));
       api.on('terminal:directory_changed', (event) => ask(event.hostId));
     };`;
@@ -170,7 +173,8 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     work = mkdtempSync(join(tmpdir(), "vantrel-e2e-plugins-"));
     execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
       ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
-    display = await startDisplay();
+    // The window manager gives the window the keyboard for the shortcuts.
+    display = await startDisplay({ windowManager: true });
     profile = makeProfile();
     const folder = join(profile.dataHome, "com.vantrel.app");
     mkdirSync(folder, { recursive: true });
@@ -264,6 +268,31 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     const execs = log.split("\n").filter((line) => line.includes("plugin ssh.exec"));
     assert.ok(execs.length > 0 && execs.every((line) => line.includes('"pluginId":"probe"')), execs.join("\n"));
     assert.equal(existsSync(marker), false, "no command of the hostile plugin ran");
-    await app.screenshot("plugin-probe-answer");
+  });
+
+  test("the sidebar shows the probe's widget, and the switchboard turns the probe off with its panel and widget", async () => {
+    const input = windowInput({ display, app });
+    input.activateWindow();
+    input.keys("ctrl+shift+slash");
+    await app.waitFor("return !!document.querySelector('.app-sidebar-shell.is-open .plugin-widget[data-plugin-id=\"probe\"]');", "the probe's widget in the open sidebar");
+    assert.deepEqual(
+      await app.run("return [...document.querySelectorAll('.plugin-widget[data-plugin-id=\"probe\"] .plugin-widget__label')].map((n) => n.textContent);"),
+      ["Ask the host", "<u>stays text</u>"],
+    );
+    assert.equal(await app.run("return document.querySelector('.plugin-widget[data-plugin-id=\"probe\"] .plugin-widget__count').textContent;"), "1/2");
+    await app.screenshot("plugin-widgets");
+
+    input.keys("ctrl+alt+p");
+    await app.waitFor("return document.querySelector('[role=dialog][aria-label=\"Plugin switchboard\"]')?.textContent.includes('2/2 active');", "the switchboard");
+    await app.screenshot("plugin-switchboard");
+    await app.click('[role=switch][aria-label="Disable Probe"]');
+    await app.waitFor("return !!document.querySelector('[role=switch][aria-label=\"Enable Probe\"]');", "the probe switched off");
+    await app.waitFor(
+      "return !document.querySelector('.plugin-action-panel[data-panel-id=\"probe\"]') && !document.querySelector('.plugin-widget[data-plugin-id=\"probe\"]') && !document.querySelector('#plugin-frames iframe[data-plugin-id=\"probe\"]');",
+      "the probe's panel, widget and frame to go",
+    );
+    assert.ok(await app.run("return !!document.querySelector('.plugin-action-panel[data-panel-id=\"hostile\"]');"), "the other plugin's panel stays");
+    input.keys("Escape");
+    await app.waitFor("return !document.querySelector('.plugin-switch__backdrop');", "the switchboard to close");
   });
 });

@@ -5,6 +5,8 @@ import type { SavedWorkspaceItem } from '../features/savedWorkspaces/savedWorksp
 import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
 import { NewTabPicker } from '../features/home/NewTabPicker';
 import { PluginActionPanel } from '../features/plugins/PluginActionPanel';
+import { PluginQuickToggle } from '../features/plugins/PluginQuickToggle';
+import { PluginSidebarWidgets } from '../features/plugins/PluginSidebarWidgets';
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
@@ -36,8 +38,8 @@ export interface Regions {
 
 export const regions: Regions = {
   PluginActionPanel: PluginActionPanel,
-  PluginQuickToggle: null,
-  PluginSidebarWidgets: null,
+  PluginQuickToggle: PluginQuickToggle,
+  PluginSidebarWidgets: PluginSidebarWidgets,
   EmptyWorkspace: EmptyWorkspaceRegion,
   AIChatPanel: null,
   CollabPanel: null,
