@@ -193,30 +193,39 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
-  const panelText = (id) => `return document.querySelector('.plugin-action-panel[data-panel-id="${id}"]')?.textContent ?? null;`;
-
-  test("packages dropped from the desktop install, run in their sandbox and show their panels", async () => {
-    const probe = pluginPackage(join(work, "probe.vtplugin"), { id: "probe", name: "Probe", version: "1.0.0", description: "asks the host its name" }, probeCode);
-    const hostile = pluginPackage(join(work, "Hostile.VTPLUGIN"), { id: "hostile", name: "Hostile", version: "0.1.0", description: "tries to get out" }, hostileCode(marker));
-    const source = spawn(join(work, "drag_source"), ["1500", "40", probe, hostile], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
+  // Drags files from another X client onto the element, as from a file manager; `whileOver`
+  // runs while the drag hovers there.
+  async function dragFromDesktop(files, selector, whileOver) {
+    const source = spawn(join(work, "drag_source"), ["1680", "300", ...files], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
     try {
       await new Promise((resolve, reject) => {
         source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
         source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
       });
-      const win = await app.windowRect();
-      const target = { x: Math.round(win.x + win.width / 2), y: Math.round(win.y + win.height / 2) };
-      xdotool(display.display, "mousemove", "1600", "140");
+      const target = await windowInput({ display, app }).screenPoint(selector);
+      // The source lies right of the window, clear of it.
+      xdotool(display.display, "mousemove", "1780", "400");
       xdotool(display.display, "mousedown", "1");
+      // The pointer travels as a hand does, so that both sides see the drag's motion.
       for (let step = 1; step <= 24; step += 1) {
-        xdotool(display.display, "mousemove", String(Math.round(1600 + ((target.x - 1600) * step) / 24)), String(Math.round(140 + ((target.y - 140) * step) / 24)));
+        xdotool(display.display, "mousemove", String(Math.round(1780 + ((target.x - 1780) * step) / 24)), String(Math.round(400 + ((target.y - 400) * step) / 24)));
         await sleep(40);
       }
-      await app.waitFor("return document.querySelector('.plugin-drop-overlay')?.textContent === 'Drop .vtplugin to install plugin';", "the drop overlay while the drag hovers");
+      await whileOver();
       xdotool(display.display, "mouseup", "1");
     } finally {
       source.kill("SIGTERM");
     }
+  }
+
+  const panelText = (id) => `return document.querySelector('.plugin-action-panel[data-panel-id="${id}"]')?.textContent ?? null;`;
+
+  test("packages dropped from the desktop install, run in their sandbox and show their panels", async () => {
+    const probe = pluginPackage(join(work, "probe.vtplugin"), { id: "probe", name: "Probe", version: "1.0.0", description: "asks the host its name" }, probeCode);
+    const hostile = pluginPackage(join(work, "Hostile.VTPLUGIN"), { id: "hostile", name: "Hostile", version: "0.1.0", description: "tries to get out" }, hostileCode(marker));
+    await dragFromDesktop([probe, hostile], "body", async () => {
+      await app.waitFor("return document.querySelector('.plugin-drop-overlay')?.textContent === 'Drop .vtplugin to install plugin';", "the drop overlay while the drag hovers");
+    });
     await app.waitFor("return !document.querySelector('.plugin-drop-overlay');", "the overlay to go");
     const toast = await app.waitFor("return document.querySelector('.ui-toast')?.textContent || null;", "the install toast");
     assert.match(toast, /Plugins: 2 installed/);
@@ -294,5 +303,55 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     assert.ok(await app.run("return !!document.querySelector('.plugin-action-panel[data-panel-id=\"hostile\"]');"), "the other plugin's panel stays");
     input.keys("Escape");
     await app.waitFor("return !document.querySelector('.plugin-switch__backdrop');", "the switchboard to close");
+  });
+
+  test("the Plugins tab installs from the file chooser and from a drop, once", async () => {
+    const input = windowInput({ display, app });
+    const stamp = (version) => pluginPackage(join(work, `stamp-${version}.vtplugin`), { id: "stamp", name: "Stamp", version, description: "a plain plugin" }, "module.exports = () => {};");
+    input.activateWindow();
+    input.keys("ctrl+shift+p");
+    await app.waitFor("return document.querySelector('.settings-v2 [role=tab][aria-selected=true]')?.textContent === 'Plugins' && !!document.querySelector('.plugins-settings__card');", "the Plugins tab");
+    assert.deepEqual(
+      await app.run("return [...document.querySelectorAll('.plugins-settings__card')].map((c) => [c.querySelector('.settings-v2__card-title').textContent, c.querySelector('[aria-pressed]').textContent]);"),
+      [["Probe v1.0.0", "Disabled"], ["Hostile v0.1.0", "Enabled"]],
+    );
+    await app.screenshot("plugin-settings");
+    // The floating panels lie over the tab's button; the hide key puts them away.
+    input.keys("ctrl+shift+l");
+    await app.waitFor("return !document.querySelector('.plugin-action-panel');", "the panels to hide");
+
+    await app.click(".plugins-settings .settings-v2__section-header .settings-v2__teal-button");
+    xdotool(display.display, "search", "--sync", "--onlyvisible", "--name", "Install plugin");
+    xdotool(display.display, "key", "ctrl+l");
+    xdotool(display.display, "type", "--delay", "20", stamp("1.0.0"));
+    // The location field may still be completing what was typed: Enter again until the chooser closes.
+    const chooserShown = () => {
+      try {
+        return xdotool(display.display, "search", "--onlyvisible", "--name", "Install plugin") !== "";
+      } catch {
+        return false;
+      }
+    };
+    for (let tries = 0; tries < 20 && chooserShown(); tries += 1) {
+      xdotool(display.display, "key", "Return");
+      await sleep(250);
+    }
+    await app.waitFor("return [...document.querySelectorAll('.plugins-settings__card .settings-v2__card-title')].some((t) => t.textContent === 'Stamp v1.0.0');", "the plugin picked in the file chooser");
+
+    await app.run(
+      `const plugins = window.api.plugins;
+       const install = plugins.install, fromBuffer = plugins.installFromBuffer;
+       window.__installs = [];
+       plugins.install = (path) => (window.__installs.push(path), install(path));
+       plugins.installFromBuffer = (data, name) => (window.__installs.push(name), fromBuffer(data, name));
+       return true;`,
+    );
+    const newer = stamp("1.1.0");
+    await dragFromDesktop([newer], ".plugins-settings", async () => {
+      await app.waitFor("return !!document.querySelector('.plugins-settings__drop');", "the tab's drop outline");
+    });
+    await app.waitFor("return [...document.querySelectorAll('.plugins-settings__card .settings-v2__card-title')].some((t) => t.textContent === 'Stamp v1.1.0');", "the dropped version in the list");
+    assert.deepEqual(await app.run("return window.__installs;"), [newer]);
+    assert.equal(await app.run("return document.querySelector('.plugins-settings__drop');"), null);
   });
 });

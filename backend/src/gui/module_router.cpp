@@ -42,6 +42,11 @@ void ModuleRouter::add(std::string_view module, std::string_view command, Comman
     m_commands.insert_or_assign("plugin:" + std::string(module) + "|" + std::string(command), std::move(handler));
 }
 
+void ModuleRouter::add_deferred(std::string_view module, std::string_view command, DeferredCommand handler)
+{
+    m_deferred_commands.insert_or_assign("plugin:" + std::string(module) + "|" + std::string(command), std::move(handler));
+}
+
 void ModuleRouter::add(RuntimeModule module)
 {
     auto name = module.name;
@@ -77,6 +82,10 @@ void ModuleRouter::handle(std::string const& key, std::string const& payload, st
         } catch (ipc::DecodeError const& error) {
             reply->reject("invalid args for command `" + key + "`: " + error.what());
         }
+        return;
+    }
+    if (auto it = m_deferred_commands.find(key); it != m_deferred_commands.end()) {
+        it->second(args, std::move(reply));
         return;
     }
     // An allowed key always has the form "plugin:<module>|<command>".

@@ -21,11 +21,14 @@ class ModuleRouter {
 public:
     // Runs on the main thread and answers at once.
     using Command = std::function<Result<Json>(Json const& args)>;
+    // Runs on the main thread and answers through the reply later (a dialog waits for the user).
+    using DeferredCommand = std::function<void(Json const& args, std::unique_ptr<ipc::Reply> reply)>;
 
     explicit ModuleRouter(PermissionAuthority const& permissions);
 
     void add(std::string_view module, std::string_view command, Command handler);
     void add(RuntimeModule module);
+    void add_deferred(std::string_view module, std::string_view command, DeferredCommand handler);
 
     static bool is_module_command(std::string_view name) { return name.starts_with("plugin:"); }
 
@@ -40,6 +43,7 @@ public:
 private:
     PermissionAuthority const& m_permissions;
     std::unordered_map<std::string, Command> m_commands;
+    std::unordered_map<std::string, DeferredCommand> m_deferred_commands;
     std::unordered_map<std::string, RuntimeModule> m_runtime_modules;
 };
 

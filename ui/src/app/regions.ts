@@ -80,6 +80,7 @@ export type SettingsSectionLoader = () => Promise<{ default: ComponentType }>;
  */
 export const settingsSections: Partial<Record<'account' | 'terminal' | 'ai' | 'agent' | 'plugins', SettingsSectionLoader>> = {
   terminal: () => import('../features/terminal/TerminalSection').then((m) => ({ default: m.TerminalSection })),
+  plugins: () => import('../features/plugins/PluginsSection'),
 };
 
 /** The General tab's "Software Updates" card, from the update flow; none leaves the section out. */
