@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 110u);
+    EXPECT_EQ(authority.allowed().size(), 111u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
@@ -34,6 +34,8 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:process|restart", "main", CallOrigin::LocalAssets, true },
         { "plugin:process|exit", "main", CallOrigin::LocalAssets, false },
         { "plugin:updater|check", "main", CallOrigin::LocalAssets, true },
+        { "plugin:dialog|open", "main", CallOrigin::LocalAssets, true },
+        { "plugin:dialog|save", "main", CallOrigin::LocalAssets, false },
         { "plugin:app|app_hide", "main", CallOrigin::LocalAssets, false },
         { "plugin:http|fetch", "main", CallOrigin::LocalAssets, true },
         { "plugin:http|fetch", "other", CallOrigin::LocalAssets, false },
