@@ -156,8 +156,8 @@ describe('plugin package drops', () => {
   });
 
   it('installs each dropped package and reports them in one toast', async () => {
-    const rescans = vi.fn();
-    const off = pluginEvents.on('app:plugin-rescan', rescans);
+    // Spied on the bus: each install refreshes the plugins, which clears the bus's app handlers.
+    const emit = vi.spyOn(pluginEvents, 'emit');
     render(<App />);
     drag('dragEnter', ['Files']);
     const files = ['new.vtplugin', 'newer.vtplugin', 'bad.vtplugin', 'notes.txt'].map((name) => new File(['zip'], name));
@@ -174,8 +174,7 @@ describe('plugin package drops', () => {
     const toast = screen.getByRole('alert');
     expect(toast.className).toBe('ui-toast ui-toast--error');
     expect(toast.textContent).toContain('Plugins: 1 installed, 1 updated, 1 failed');
-    expect(rescans).toHaveBeenCalledTimes(1);
-    off();
+    expect(emit.mock.calls.filter(([name]) => name === 'app:plugin-rescan')).toHaveLength(1);
   });
 
   it('ignores a drop without packages', async () => {

@@ -19,7 +19,7 @@ import { WorkspaceArea } from './features/workspace/WorkspaceArea';
 import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
 import { LOCALHOST_HOST_ID } from './store/localHost';
 import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
-import { usePluginPackageDrop, type PluginPackageInstaller } from './hooks/usePluginPackageDrop';
+import { usePluginsSetup } from './features/plugins/usePluginsSetup';
 import { useResizePulses } from './hooks/useResizePulses';
 import { useSidePanel } from './hooks/useSidePanel';
 import { readStoredPanelWidth } from './lib/aiPanelWidth';
@@ -30,9 +30,6 @@ interface HostEditorState {
   open: boolean;
   host: Host | null;
 }
-
-const installPluginPackage: PluginPackageInstaller = (data, fileName) =>
-  window.api.plugins.installFromBuffer(data, fileName);
 
 /** The window's content below the sign-in gate: regions, side panels and window-level listeners. */
 export function App() {
@@ -52,7 +49,7 @@ export function App() {
   const [aiPanelWidth, setAiPanelWidth] = useState(readStoredPanelWidth);
   const aiPanel = useSidePanel(() => setAiPanelWidth(readStoredPanelWidth()));
   const collabPanel = useSidePanel();
-  const pluginDragShown = usePluginPackageDrop(installPluginPackage);
+  const pluginDragShown = usePluginsSetup();
 
   useWorkspaceSetup();
   const effectiveFocus = focusExists ? focusedPaneId : (tabOrder[0] ?? null);

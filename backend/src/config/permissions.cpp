@@ -97,7 +97,7 @@ PermissionAuthority build_permission_authority()
         { "http", { "fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send" } },
         { "opener", { "open_url", "reveal_item_in_dir" } },
         { "process", { "restart" } },
-        { "dialog", { "ask" } },
+        { "dialog", { "ask", "open" } },
         { "updater", { "check", "download", "download_and_install", "install" } },
     };
     UrlScope const http_scope { { "https://**", "http://**" }, {} };

@@ -8,6 +8,13 @@ namespace vantrel::gui {
 
 namespace {
 
+// The page that plugin frames load, with a policy of its own: its one script (named in full, as
+// a sandboxed frame has no origin for 'self' to match) and the plugin code that script
+// compiles, no requests of any kind, and a sandbox that holds even if the page is opened
+// outside its frame, so it never shares the application's origin.
+constexpr char kPluginFramePage[] = "/plugin-frame.html";
+constexpr char kPluginFramePolicy[] = "default-src 'none'; script-src vantrel://localhost/plugin-frame.js 'unsafe-eval'; base-uri 'none'; form-action 'none'; sandbox allow-scripts";
+
 struct SchemeState {
     WebKitWebView* main_view;
     assets::AssetProvider const* provider;
@@ -56,6 +63,8 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     soup_message_headers_append(headers, "Content-Type", std::string(served->content_type).c_str());
+    if (served->key == kPluginFramePage)
+        soup_message_headers_append(headers, "Content-Security-Policy", kPluginFramePolicy);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_response_set_content_type(response, std::string(served->content_type).c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);

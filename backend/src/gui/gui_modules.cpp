@@ -1,5 +1,6 @@
 #include "gui/gui_modules.h"
 
+#include "gui/file_chooser.h"
 #include "gui/main_window.h"
 #include "gui/module_router.h"
 #include "gui/opener.h"
@@ -107,6 +108,18 @@ void add_process_module(ModuleRouter& router, std::function<void()> request_rest
     router.add("process", "restart", [request_restart = std::move(request_restart)](Json const&) -> Result<Json> {
         request_restart();
         return Json();
+    });
+}
+
+void add_dialog_open(ModuleRouter& router, MainWindow& window)
+{
+    router.add_deferred("dialog", "open", [&window](Json const& args, std::shared_ptr<ipc::Reply> reply) {
+        auto options = open_dialog_options(args);
+        if (!options) {
+            reply->reject("invalid args for command `plugin:dialog|open`: " + options.error());
+            return;
+        }
+        choose_files(window.window(), options.value(), [reply](Json chosen) { reply->resolve(std::move(chosen)); });
     });
 }
 

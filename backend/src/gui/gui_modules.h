@@ -1,6 +1,7 @@
 #pragma once
 
-// The GUI's own modules in the router's table: window, event, app, opener and process.
+// The GUI's own modules in the router's table: window, event, app, opener, process and the
+// dialog's file chooser.
 
 #include "config/configuration.h"
 
@@ -17,5 +18,7 @@ void add_event_module(ModuleRouter& router, WebPage& page);
 void add_app_module(ModuleRouter& router, AppConfig const& config);
 void add_opener_module(ModuleRouter& router);
 void add_process_module(ModuleRouter& router, std::function<void()> request_restart);
+// The file chooser of "dialog", owned by the main window.
+void add_dialog_open(ModuleRouter& router, MainWindow& window);
 
 }

@@ -22,7 +22,6 @@ class ModuleRouter {
 public:
     // Runs on the main thread and answers at once.
     using Command = std::function<Result<Json>(Json const& args)>;
-
     // Runs on the main thread and answers through `reply` later (when a dialog is answered).
     using DeferredCommand = std::function<void(Json const& args, std::shared_ptr<ipc::Reply> reply)>;
 

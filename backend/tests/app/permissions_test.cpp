@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 111u);
+    EXPECT_EQ(authority.allowed().size(), 112u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
@@ -36,6 +36,8 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:updater|check", "main", CallOrigin::LocalAssets, true },
         { "plugin:dialog|ask", "main", CallOrigin::LocalAssets, true },
         { "plugin:dialog|message", "main", CallOrigin::LocalAssets, false },
+        { "plugin:dialog|open", "main", CallOrigin::LocalAssets, true },
+        { "plugin:dialog|save", "main", CallOrigin::LocalAssets, false },
         { "plugin:app|app_hide", "main", CallOrigin::LocalAssets, false },
         { "plugin:http|fetch", "main", CallOrigin::LocalAssets, true },
         { "plugin:http|fetch", "other", CallOrigin::LocalAssets, false },

@@ -6,6 +6,9 @@ import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
 import { NewTabPicker } from '../features/home/NewTabPicker';
 import { NotificationsBell } from '../features/updates/NotificationsBell';
 import { UpdateCheckCard } from '../features/updates/UpdateCheckCard';
+import { PluginActionPanel } from '../features/plugins/PluginActionPanel';
+import { PluginQuickToggle } from '../features/plugins/PluginQuickToggle';
+import { PluginSidebarWidgets } from '../features/plugins/PluginSidebarWidgets';
 
 export interface EmptyWorkspaceProps {
   onRequestNewTab: () => void;
@@ -38,9 +41,9 @@ export interface Regions {
 }
 
 export const regions: Regions = {
-  PluginActionPanel: null,
-  PluginQuickToggle: null,
-  PluginSidebarWidgets: null,
+  PluginActionPanel: PluginActionPanel,
+  PluginQuickToggle: PluginQuickToggle,
+  PluginSidebarWidgets: PluginSidebarWidgets,
   EmptyWorkspace: EmptyWorkspaceRegion,
   AIChatPanel: null,
   CollabPanel: null,
@@ -82,6 +85,7 @@ export type SettingsSectionLoader = () => Promise<{ default: ComponentType }>;
  */
 export const settingsSections: Partial<Record<'account' | 'terminal' | 'ai' | 'agent' | 'plugins', SettingsSectionLoader>> = {
   terminal: () => import('../features/terminal/TerminalSection').then((m) => ({ default: m.TerminalSection })),
+  plugins: () => import('../features/plugins/PluginsSection'),
 };
 
 /** The General tab's "Software Updates" card, from the update flow; none leaves the section out. */

@@ -83,3 +83,12 @@ export async function openUrl(url: string): Promise<void> {
   if (openable === null) throw refusedUrlMessage(url);
   await invoke('plugin:opener|open_url', { url: openable });
 }
+
+export interface FileDialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+/** The shell's file chooser, owned by the window: the chosen path, or null when cancelled. */
+export const openFileDialog = (options: { title?: string; filters?: FileDialogFilter[] }) =>
+  invoke<string | null>('plugin:dialog|open', { ...options, multiple: false, directory: false });

@@ -4,7 +4,7 @@ import { GeneralSection } from './GeneralSection';
 import { KeychainSection } from './KeychainSection';
 import { LogsSection } from './LogsSection';
 import { SettingsTabIcon } from './settingsIcons';
-import { consumePendingSettingsTab, onSettingsTabRequest } from './settingsTabRequest';
+import { consumePendingSettingsTab, onSettingsTabRequest, peekPendingSettingsTab } from './settingsTabRequest';
 import { CONTENT_PANELS, SETTINGS_TABS, type SettingsTabId } from './settingsTabs';
 import { UnavailableSection } from './UnavailableSection';
 
@@ -31,7 +31,9 @@ function TabBody({ tab }: { tab: SettingsTabId }) {
 
 /** The settings: the list of tabs on the left, the chosen tab's body on the right. */
 export function SettingsPanel() {
-  const [active, setActive] = useState<SettingsTabId>(() => consumePendingSettingsTab() ?? 'account');
+  // Taken once the panel is in place: a first render that suspends on a tab's code runs again.
+  const [active, setActive] = useState<SettingsTabId>(() => peekPendingSettingsTab() ?? 'account');
+  useEffect(() => void consumePendingSettingsTab(), []);
 
   // A request that switched this panel has done its work; it must not reopen a later panel there.
   useEffect(

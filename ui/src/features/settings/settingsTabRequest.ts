@@ -13,6 +13,11 @@ export function requestSettingsTab(tab: SettingsTab): void {
   window.dispatchEvent(new CustomEvent<SettingsTab>(SETTINGS_TAB_EVENT, { detail: tab }));
 }
 
+/** The pending tab, left in place. */
+export function peekPendingSettingsTab(): SettingsTab | null {
+  return pendingTab;
+}
+
 /** The pending tab, taken: a second call answers null until the next request. */
 export function consumePendingSettingsTab(): SettingsTab | null {
   const tab = pendingTab;

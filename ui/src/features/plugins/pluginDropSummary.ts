@@ -1,5 +1,5 @@
-import type { PluginInstallResult } from '../types/api';
-import type { ToastTone } from './uiFeedback';
+import type { PluginInstallResult } from '../../types/api';
+import type { ToastTone } from '../../lib/uiFeedback';
 
 export type PluginDropOutcome = 'installed' | 'updated' | 'upToDate' | 'failed';
 

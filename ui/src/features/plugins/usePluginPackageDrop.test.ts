@@ -10,6 +10,8 @@ function dragOver(types: string[], dropEffect: string) {
   return { prevented: event.defaultPrevented, dropEffect: (event as unknown as { dataTransfer: { dropEffect: string } }).dataTransfer.dropEffect };
 }
 
+const installer = { install: async () => ({ ok: true }) as never, installFromData: async () => ({ ok: true }) as never };
+
 afterEach(cleanup);
 
 describe('the window-wide plugin package drop', () => {
@@ -19,7 +21,7 @@ describe('the window-wide plugin package drop', () => {
     ['an editor tab keeps the move its target chose', ['application/x-vantrel-editor-tab', 'text/plain'], 'move', { prevented: false, dropEffect: 'move' }],
     ['a pane keeps the move its target chose', ['text/plain', 'application/x-vantrel-pane-id'], 'move', { prevented: false, dropEffect: 'move' }],
   ])('%s', (_name, types, effect, expected) => {
-    renderHook(() => usePluginPackageDrop(async () => ({ ok: true }) as never));
+    renderHook(() => usePluginPackageDrop(installer));
     expect(dragOver(types, effect)).toEqual(expected);
   });
 });

@@ -1,0 +1,94 @@
+import { useEffect, useState } from 'react';
+import { pushToast } from '../../lib/uiFeedback';
+import { pluginEvents } from '../../services/pluginEvents';
+import { dropChangedPlugins, isPluginPackageName, pluginDropToast, type PluginDropResult } from './pluginDropSummary';
+import {
+  droppedPackages,
+  installPackage,
+  isClaimedDrop,
+  isFileDrag,
+  isOwnDrag,
+  watchDesktopDropPaths,
+  type DroppedPackage,
+  type PackageInstaller,
+} from './droppedPackages';
+
+async function installAll(packages: DroppedPackage[], installer: PackageInstaller): Promise<PluginDropResult[]> {
+  const drops: PluginDropResult[] = [];
+  for (const pkg of packages) {
+    try {
+      drops.push({ fileName: pkg.fileName, result: await installPackage(pkg, installer) });
+    } catch (thrown) {
+      console.error('[plugin install]', pkg.fileName, thrown);
+      drops.push({ fileName: pkg.fileName, thrown });
+    }
+  }
+  return drops;
+}
+
+const typesOf = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []);
+
+/**
+ * Installs `.vtplugin` packages dropped anywhere on the window, from the page or the desktop;
+ * returns whether the drop overlay shows. Drags of the app's own tabs and panes are left alone,
+ * and so is a drop that the Plugins tab already took.
+ */
+export function usePluginPackageDrop(installer: PackageInstaller): boolean {
+  const [overlayShown, setOverlayShown] = useState(false);
+
+  useEffect(() => {
+    watchDesktopDropPaths();
+    let depth = 0;
+    let fileDrag = false;
+
+    const onDragEnter = (event: DragEvent) => {
+      event.preventDefault();
+      if (isOwnDrag(typesOf(event))) return;
+      if (depth === 0) fileDrag = isFileDrag(typesOf(event));
+      if (!fileDrag) return;
+      depth += 1;
+      if (depth === 1) setOverlayShown(true);
+    };
+    const onDragLeave = (event: DragEvent) => {
+      if (isOwnDrag(typesOf(event)) || !fileDrag) return;
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) {
+        fileDrag = false;
+        setOverlayShown(false);
+      }
+    };
+    const onDragOver = (event: DragEvent) => {
+      // The app's own drags keep the effect their target chose: 'copy' would refuse a 'move' and lose the drop.
+      if (isOwnDrag(typesOf(event))) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+    };
+    const onDrop = (event: DragEvent) => {
+      event.preventDefault();
+      depth = 0;
+      fileDrag = false;
+      setOverlayShown(false);
+      if (isClaimedDrop(event)) return;
+      const packages = droppedPackages(event.dataTransfer).filter((pkg) => isPluginPackageName(pkg.fileName));
+      if (packages.length === 0) return;
+      void installAll(packages, installer).then((drops) => {
+        if (dropChangedPlugins(drops)) pluginEvents.emit('app:plugin-rescan');
+        const toast = pluginDropToast(drops);
+        if (toast) pushToast(toast.message, { tone: toast.tone });
+      });
+    };
+
+    document.addEventListener('dragenter', onDragEnter);
+    document.addEventListener('dragleave', onDragLeave);
+    document.addEventListener('dragover', onDragOver);
+    document.addEventListener('drop', onDrop);
+    return () => {
+      document.removeEventListener('dragenter', onDragEnter);
+      document.removeEventListener('dragleave', onDragLeave);
+      document.removeEventListener('dragover', onDragOver);
+      document.removeEventListener('drop', onDrop);
+    };
+  }, [installer]);
+
+  return overlayShown;
+}
