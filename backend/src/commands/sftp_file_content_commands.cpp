@@ -31,7 +31,7 @@ std::string remote_text_read_failure(std::string const& text, std::string const&
 asio::awaitable<Result<FileContents>> read_contents(SftpClient* client, std::string const& path)
 {
     if (client)
-        co_return co_await remote_read(*client, path, content_limit);
+        co_return co_await remote_read(*client, path, content_limit, 0);
     co_return co_await on_blocking_pool(&local_read, path, content_limit);
 }
 
@@ -51,13 +51,12 @@ Result<FileContents> local_read_within_limit(std::string const& path)
 }
 
 // The text of a read; `lossy` tells the page that invalid bytes were replaced, so that writing
-// the text back would change the file.
-Json text_reply(std::string const& bytes)
+// the text back would change the file. Valid text, the usual case, is moved, not copied.
+Json text_reply(std::string bytes)
 {
-    Json reply { { "content", to_utf8_lossy(bytes) } };
-    if (!is_valid_utf8(bytes))
-        reply["lossy"] = true;
-    return reply;
+    if (is_valid_utf8(bytes))
+        return Json { { "content", std::move(bytes) } };
+    return Json { { "content", to_utf8_lossy(bytes) }, { "lossy", true } };
 }
 
 asio::awaitable<Json> write_reply(SftpState& state, std::string const& session_id, std::string const& path, std::string_view bytes)
@@ -96,22 +95,23 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
     auto const& client = session.value();
     if (client) {
         auto attributes = co_await client->stat(args.remote_path);
-        if (attributes && attributes.value().size && *attributes.value().size > content_limit)
-            co_return ipc::err(too_large_text(*attributes.value().size));
-        auto contents = co_await remote_read(*client, args.remote_path, content_limit);
+        auto const size = attributes ? attributes.value().size.value_or(0) : 0;
+        if (size > content_limit)
+            co_return ipc::err(too_large_text(size));
+        auto contents = co_await remote_read(*client, args.remote_path, content_limit, size);
         if (!contents)
             co_return ipc::err(remote_text_read_failure(contents.error(), args.remote_path));
         // A size that the STAT did not tell still may not pass the limit.
         if (contents.value().over_limit)
             co_return ipc::err(too_large_text(contents.value().bytes.size()));
-        co_return text_reply(contents.value().bytes);
+        co_return text_reply(std::move(contents.value().bytes));
     }
     auto contents = co_await on_blocking_pool(&local_read_within_limit, args.remote_path);
     if (!contents)
         co_return ipc::err(contents.error());
     if (contents.value().over_limit)
         co_return ipc::err(too_large_text(contents.value().bytes.size()));
-    co_return text_reply(contents.value().bytes);
+    co_return text_reply(std::move(contents.value().bytes));
 }
 
 asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)

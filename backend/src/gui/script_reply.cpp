@@ -1,12 +1,15 @@
 #include "gui/script_reply.h"
 
+#include "gui/js_value.h"
+
 namespace vantrel::gui {
 
 struct ScriptReply::Answer {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
     bool resolved;
-    std::string text; // JSON of the value, or the error message
+    Json value;
+    std::string error;
 };
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -18,36 +21,36 @@ ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
 ScriptReply::~ScriptReply()
 {
     if (!m_answered)
-        answer(false, "internal error: the command ended without a reply");
+        answer(false, nullptr, "internal error: the command ended without a reply");
 }
 
 void ScriptReply::resolve(Json value)
 {
-    answer(true, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    answer(true, std::move(value), {});
 }
 
 void ScriptReply::reject(std::string message)
 {
-    answer(false, std::move(message));
+    answer(false, nullptr, std::move(message));
 }
 
-void ScriptReply::answer(bool resolved, std::string text)
+void ScriptReply::answer(bool resolved, Json value, std::string error)
 {
     if (m_answered)
         return;
     m_answered = true;
-    auto* pending = new Answer { m_reply, m_context, resolved, std::move(text) };
+    auto* pending = new Answer { m_reply, m_context, resolved, std::move(value), std::move(error) };
     m_reply = nullptr;
     m_context = nullptr;
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto* answer = static_cast<Answer*>(data);
             if (answer->resolved) {
-                JSCValue* value = jsc_value_new_from_json(answer->context, answer->text.c_str());
+                JSCValue* value = js_value_of(answer->context, answer->value);
                 webkit_script_message_reply_return_value(answer->reply, value);
                 g_object_unref(value);
             } else {
-                webkit_script_message_reply_return_error_message(answer->reply, answer->text.c_str());
+                webkit_script_message_reply_return_error_message(answer->reply, answer->error.c_str());
             }
             return G_SOURCE_REMOVE;
         },

@@ -19,7 +19,7 @@ public:
 
 private:
     struct Answer;
-    void answer(bool resolved, std::string text);
+    void answer(bool resolved, Json value, std::string error);
 
     WebKitScriptMessageReply* m_reply;
     JSCContext* m_context;

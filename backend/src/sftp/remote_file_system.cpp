@@ -2,6 +2,8 @@
 
 #include "sftp/remote_file_io.h"
 
+#include <algorithm>
+
 namespace vantrel::sftp {
 
 std::string remote_child_path(std::string_view folder, std::string_view name)
@@ -58,12 +60,13 @@ asio::awaitable<Result<Unit>> remove_remote_folder(SftpClient& client, std::stri
     co_return co_await client.rmdir(path);
 }
 
-asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::string const& path, std::size_t limit)
+asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::string const& path, std::size_t limit, std::uint64_t expected_size)
 {
     auto handle = co_await client.open(path, open_flags::read);
     if (!handle)
         co_return fail(handle.error());
     FileContents contents;
+    contents.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, limit + 1)));
     std::optional<Failure> failure;
     {
         RemoteFileReader reader(client, handle.value());

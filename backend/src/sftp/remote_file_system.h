@@ -24,7 +24,9 @@ asio::awaitable<Result<Unit>> remote_make_folders(SftpClient&, std::string const
 asio::awaitable<Result<Unit>> remove_remote_folder(SftpClient&, std::string const& path);
 
 // Reads from the start with several READs in flight; stops once more than `limit` bytes came.
-asio::awaitable<Result<FileContents>> remote_read(SftpClient&, std::string const& path, std::size_t limit);
+// `expected_size` (the STAT's size, 0 when unknown) sizes the buffer once: growing a buffer
+// of megabytes step by step costs more than the transfer.
+asio::awaitable<Result<FileContents>> remote_read(SftpClient&, std::string const& path, std::size_t limit, std::uint64_t expected_size);
 
 // Replaces the file's contents (OPEN with WRITE, CREAT and TRUNC) and reports the outcome of
 // the CLOSE too: data the server could not keep is no success.

@@ -1,4 +1,5 @@
 // Channel and event pushes into a real web view, through the real IPC bridge and asset scheme.
+#include "base/utf8.h"
 #include "support/gui/live_page.h"
 #include "support/temp_home.h"
 
@@ -119,4 +120,39 @@ TEST_F(WebPageTest, ReloadClosesTheOldPagesChannels)
     EXPECT_TRUE(ready);
 }
 
+}
+
+TEST_F(WebPageTest, InvokeRepliesKeepTheirShapeAndEveryCharacter)
+{
+    // Long strings (a file's text) take another way into the page than the rest: both must
+    // give the page what the JSON text of the reply would.
+    auto long_text = [](std::string_view piece) {
+        std::string text;
+        while (text.size() < 200 * 1024)
+            text += piece;
+        return text;
+    };
+    std::string const ascii = long_text(std::string("line \"quoted\" \\ tab\t nul\0 end\n", 30));
+    std::string const wide = long_text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ");
+    std::string const broken = long_text("ok \xFF\xFE \xC3");
+    struct Case {
+        char const* name;
+        Json reply;
+        Json expected;
+    } const cases[] = {
+        { "short values", Json { { "a", 1 }, { "b", Json::array({ true, nullptr, "x\xFF" }) }, { "c", 2.5 } },
+            Json { { "a", 1 }, { "b", Json::array({ true, nullptr, "x\xEF\xBF\xBD" }) }, { "c", 2.5 } } },
+        { "long text", Json { { "content", ascii } }, Json { { "content", ascii } } },
+        { "long text beyond ASCII", Json { { "content", wide } }, Json { { "content", wide } } },
+        { "long text with invalid bytes", Json { { "content", broken }, { "lossy", true } },
+            Json { { "content", to_utf8_lossy(broken) }, { "lossy", true } } },
+        { "long text among other values", Json { { "k\xFF", Json::array({ 7, ascii, Json { { "n", nullptr } } }) }, { "size", 12 } },
+            Json { { "k\xEF\xBF\xBD", Json::array({ 7, ascii, Json { { "n", nullptr } } }) }, { "size", 12 } } },
+        { "a bare long string", Json(wide), Json(wide) },
+    };
+    for (auto const& c : cases) {
+        dispatcher.add_sync("reply_case", [&c](ipc::CommandCall&) -> Result<Json> { return c.reply; });
+        auto got = live->run("return await window.__VANTREL_IPC__.invoke('reply_case', {})");
+        EXPECT_TRUE(got == c.expected) << c.name << ": " << got.dump().substr(0, 200);
+    }
 }

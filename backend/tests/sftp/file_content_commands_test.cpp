@@ -76,6 +76,19 @@ TEST_P(ContentCommands, ReadsTextWithInvalidBytesReplacedAndSaysSo)
     EXPECT_EQ(run("sftp_read_file", path_args(m_folder / "missing")), error(GetParam().missing_text));
 }
 
+TEST_P(ContentCommands, LargeTextArrivesWholeAndInOrder)
+{
+    // Many READs are in flight for this: numbered lines show any piece lost, doubled or moved.
+    std::string text;
+    for (int line = 0; text.size() < 5 * 1048576; ++line)
+        text += "line " + std::to_string(line) + " caf\xC3\xA9\n";
+    write_file(m_folder / "large", text);
+    auto reply = run("sftp_read_file", path_args(m_folder / "large"));
+    ASSERT_TRUE(reply.contains("content")) << reply.dump().substr(0, 200);
+    EXPECT_TRUE(reply["content"].get_ref<std::string const&>() == text);
+    EXPECT_FALSE(reply.contains("lossy"));
+}
+
 TEST_P(ContentCommands, TextReadsStopAtTheLimitWithoutReading)
 {
     struct Case {

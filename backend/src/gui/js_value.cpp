@@ -1,0 +1,69 @@
+#include "gui/js_value.h"
+
+#include "base/utf8.h"
+
+#include <cmath>
+
+namespace vantrel::gui {
+
+namespace {
+
+// Below this, a string's share of the JSON path costs nothing worth the direct one.
+constexpr std::size_t long_string = 64 * 1024;
+
+bool holds_long_string(Json const& value)
+{
+    if (value.is_string())
+        return value.get_ref<std::string const&>().size() >= long_string;
+    if (value.is_structured()) {
+        for (auto const& item : value)
+            if (holds_long_string(item))
+                return true;
+    }
+    return false;
+}
+
+// As the JSON path does: invalid UTF-8 becomes U+FFFD.
+std::string valid_text(std::string const& text)
+{
+    return is_valid_utf8(text) ? text : to_utf8_lossy(text);
+}
+
+// The length goes along: a NUL inside the text does not end it.
+JSCValue* js_string_of_valid(JSCContext* context, std::string const& valid)
+{
+    GBytes* bytes = g_bytes_new_static(valid.data(), valid.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    return value;
+}
+
+JSCValue* js_string(JSCContext* context, std::string const& text)
+{
+    if (is_valid_utf8(text))
+        return js_string_of_valid(context, text);
+    return js_string_of_valid(context, to_utf8_lossy(text));
+}
+
+}
+
+JSCValue* js_value_of(JSCContext* context, Json const& value)
+{
+    if (!holds_long_string(value))
+        return jsc_value_new_from_json(context, value.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    if (value.is_string())
+        return js_string(context, value.get_ref<std::string const&>());
+    JSCValue* result = value.is_array() ? jsc_value_new_array(context, G_TYPE_NONE) : jsc_value_new_object(context, nullptr, nullptr);
+    guint index = 0;
+    for (auto const& [key, item] : value.items()) {
+        JSCValue* member = js_value_of(context, item);
+        if (value.is_array())
+            jsc_value_object_set_property_at_index(result, index++, member);
+        else
+            jsc_value_object_set_property(result, valid_text(key).c_str(), member);
+        g_object_unref(member);
+    }
+    return result;
+}
+
+}
