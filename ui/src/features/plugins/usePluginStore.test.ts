@@ -34,6 +34,14 @@ describe('the plugin store', () => {
     expect(steps).toEqual([]);
   });
 
+  it('takes a reply that is not a list as no plugins', async () => {
+    usePluginStore.setState({ plugins: listed });
+    vi.mocked(window.api.plugins.list).mockResolvedValueOnce(null as never);
+    await usePluginStore.getState().refresh();
+    expect(usePluginStore.getState().plugins).toEqual([]);
+    expect(steps).toEqual(['load 0 loading=false stored=0']);
+  });
+
   it.each([
     ['install', true, () => usePluginStore.getState().install('/p.vtplugin'), 'install'],
     ['install', false, () => usePluginStore.getState().install('/p.vtplugin'), 'install'],

@@ -22,7 +22,9 @@ export const usePluginStore = create<PluginState>((set, get) => ({
     set({ loading: true });
     let plugins: InstalledPlugin[];
     try {
-      plugins = (await window.api.plugins.list()) as InstalledPlugin[];
+      // Anything but a list (an older backend, a failed read) means no plugins, not a broken window.
+      const listed: unknown = await window.api.plugins.list();
+      plugins = Array.isArray(listed) ? (listed as InstalledPlugin[]) : [];
     } finally {
       set({ loading: false });
     }
