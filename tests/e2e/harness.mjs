@@ -128,7 +128,13 @@ class Session {
   navigate(url) { return this.command("POST", "/url", { url }); }
   windowRect() { return this.command("GET", "/window/rect"); }
   setWindowRect(rect) { return this.command("POST", "/window/rect", rect); }
+  // Taken once the page's finite animations and transitions have ended (at most 2 s), so that
+  // a panel that fades or slides in is drawn where it ends.
   async screenshot(name) {
+    await this.run(`const deadline = performance.now() + 2000;
+      const moving = () => document.getAnimations().some((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations !== Infinity);
+      while (moving() && performance.now() < deadline) await new Promise((r) => requestAnimationFrame(r));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`);
     const data = await this.command("GET", "/screenshot");
     mkdirSync(artifactsDir, { recursive: true });
     const file = join(artifactsDir, `${name}.png`);
