@@ -42,6 +42,7 @@ async function installation() {
   const profile = makeProfile();
   profiles.push(profile);
   const app = await launchApp({ display: display.display, profile });
+  await app.waitForBuiltInHost();
   const reply = await app.run("return window.api.account.setApiBaseUrl(args[0]);", baseUrl);
   assert.deepEqual(reply, { ok: true, apiBaseUrl: baseUrl });
   return app;

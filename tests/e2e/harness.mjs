@@ -116,6 +116,13 @@ class Session {
     });
   }
 
+  // A fresh profile's window writes the built-in local host into the host list once its first
+  // load is done. A test that writes the list itself waits for that write, or it may replace
+  // the test's list.
+  async waitForBuiltInHost() {
+    await waitFor(async () => (await this.invoke("hosts_load")).value?.some((h) => h.id === "vantrel-localhost"), "the window's first host-list write", 15000);
+  }
+
   // A real pointer click through WebDriver (press, release, click) on the element.
   async click(selector) {
     const element = await this.command("POST", "/element", { using: "css selector", value: selector });

@@ -67,11 +67,7 @@ async function closeAllTabs() {
 
 test("a saved host has its card on the home screen, and the card opens a connected terminal", async () => {
   const host = { id: "fixture-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password", tags: ["e2e"] };
-  // The window writes the built-in host into a fresh profile's list at start; the list saved
-  // below must come after that write, or the write replaces it.
-  const deadline = Date.now() + 15000;
-  while (!(await env.app.invoke("hosts_load")).value?.some((h) => h.id === "vantrel-localhost") && Date.now() < deadline)
-    await new Promise((r) => setTimeout(r, 50));
+  await env.app.waitForBuiltInHost();
   assert.equal((await env.app.invoke("creds_set", { id: host.id, cred: { password: e2ePassword } })).ok, true);
   assert.equal((await env.app.invoke("hosts_save", { hosts: [host] })).ok, true);
   // Saved before the window starts: the next start reads it.

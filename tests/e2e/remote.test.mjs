@@ -73,6 +73,7 @@ test("SFTP lists, uploads with progress events and downloads", async () => {
 
 test("host list and credentials round-trip through the window", async () => {
   const hosts = [{ id: "h1", name: "box", hostname: "10.0.0.1", port: 22, username: "me", authType: "password" }];
+  await env.app.waitForBuiltInHost();
   assert.deepEqual(await env.app.invoke("hosts_save", { hosts }), { ok: true, value: null });
   assert.deepEqual((await env.app.invoke("hosts_load", {})).value, hosts);
   assert.equal((await env.app.invoke("hosts_save", {})).ok, false);

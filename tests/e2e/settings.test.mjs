@@ -55,6 +55,7 @@ let sshPane;
 
 test("a host with a stored password connects", async () => {
   const host = { id: HOST_ID, name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" };
+  await env.app.waitForBuiltInHost();
   const saved = (await env.app.invoke("hosts_load", {})).value;
   assert.equal((await env.app.invoke("hosts_save", { hosts: [...saved, host] })).ok, true);
   assert.equal((await env.app.invoke("creds_set", { id: HOST_ID, cred: { password: e2ePassword } })).ok, true);
