@@ -1,5 +1,6 @@
 // The home screen as a user meets it: a saved host's card opens a connected terminal; a layout
-// saved as a workspace comes back from the new-tab picker and from its card on the home screen.
+// saved as a workspace comes back from the new-tab picker and from its card on the home screen;
+// the dock's Marketplace opens the marketplace page in a browser tab.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -120,4 +121,21 @@ test("the tab saved as a workspace comes back from the picker and from its home 
   await env.app.waitFor(`return [...document.querySelectorAll('.ui-toast')].some((e) => e.textContent.includes('Loaded "Ops".'));`, "the loaded toast");
   await waitConnected(await activePaneId());
   await waitForConnections(1);
+});
+
+test("the dock's Marketplace opens a browser tab titled Marketplace on the marketplace page", async () => {
+  await closeAllTabs();
+  await env.app.click(`.os-dock [aria-label="Open Marketplace"]`);
+  // The page itself cannot load here (no network); the tab and its address are what the click makes.
+  await env.app.waitFor(
+    `return document.querySelector('.workspace-tab--active .workspace-tab__label')?.textContent === 'Marketplace';`,
+    "an active tab titled Marketplace",
+  );
+  const address = await env.app.waitFor(`return document.querySelector('.browser-panel__address')?.value || null;`, "the browser pane's address bar");
+  assert.match(address, /^https:\/\//);
+  assert.deepEqual(
+    await env.app.run(`return [...document.querySelectorAll('.workspace-tabs__scroll .workspace-tab__label')].map((t) => t.textContent);`),
+    ["Marketplace"],
+  );
+  await env.app.screenshot("marketplace-tab");
 });

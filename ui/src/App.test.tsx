@@ -4,8 +4,10 @@ import { App } from './App';
 import { regions } from './app/regions';
 import { installBrowserApiMock } from './browserApiMock';
 import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
+import * as dialogs from './lib/appDialogs';
 import { pluginEvents } from './services/pluginEvents';
-import { HOME_PANE_ID, newPaneState } from './store/paneRecords';
+import { PLUGIN_MARKETPLACE_URL } from './features/browser/browserSettings';
+import { HOME_PANE_ID, MAX_TABS, newPaneState } from './store/paneRecords';
 import { initialAppState, useAppStore } from './store/useAppStore';
 import { leaf } from './features/workspace/splitLayout';
 import type { PluginInstallResult } from './types/api';
@@ -102,6 +104,26 @@ describe('App', () => {
     expect(screen.getByRole('dialog', { name: 'Add Host' })).toBeDefined();
     act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:toggle-ai')));
     expect(shell('.app-ai-shell').className).toBe('app-ai-shell is-open');
+  });
+
+  it('opens the marketplace page in a focused browser tab, and nothing at the tab limit', () => {
+    const alert = vi.spyOn(dialogs, 'appAlert').mockResolvedValue();
+    render(<App />);
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:open-marketplace')));
+    const s = useAppStore.getState();
+    expect(s.tabOrder).toHaveLength(2);
+    expect(s.focusedPaneId).toBe(s.tabOrder[1]);
+    expect(s.panes[s.tabOrder[1]]).toMatchObject({
+      kind: 'browser', hostId: null, browserUrl: PLUGIN_MARKETPLACE_URL, sessionId: null, status: 'idle', sessionTitle: 'Marketplace',
+    });
+    expect(PLUGIN_MARKETPLACE_URL).toMatch(/^https:\/\//);
+
+    const ids = Array.from({ length: MAX_TABS - 1 }, (_, i) => `t${i}`);
+    act(() => useAppStore.setState({ tabOrder: [...s.tabOrder, ...ids], panes: { ...s.panes, ...Object.fromEntries(ids.map((id) => [id, newPaneState()])) } }));
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:home:open-marketplace')));
+    expect(useAppStore.getState().tabOrder).toHaveLength(MAX_TABS + 1);
+    expect(alert).not.toHaveBeenCalled();
+    alert.mockRestore();
   });
 
   it('shows a split in front of the other tabs while the focus is in it', () => {

@@ -6,7 +6,7 @@ import { WindowControls } from './components/WindowControls';
 import { useEditorOpening } from './features/editor/useEditorOpening';
 import { deleteHost, saveHost } from './features/workspace/hostActions';
 import { HostModal } from './features/workspace/HostModal';
-import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab } from './features/home/tabOpeners';
+import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMarketplaceTab } from './features/home/tabOpeners';
 import type { SavedWorkspaceItem } from './features/savedWorkspaces/savedWorkspacesStorage';
 import { useSavedWorkspaces } from './features/savedWorkspaces/useSavedWorkspaces';
 import { createWorkspaceTab, loadSavedWorkspace } from './features/savedWorkspaces/workspaceLoading';
@@ -76,10 +76,11 @@ export function App() {
     toggleAi: aiPanel.toggle,
     openNewTabPicker,
     openBrowser: createBrowserTab,
+    openMarketplace: openMarketplaceTab,
     loadWorkspace: (item) => void loadSavedWorkspace(item as SavedWorkspaceItem),
   });
 
-  useResizePulses([aiPanel.mounted, sidebarVisible, effectiveFocus]);
+  useResizePulses(aiPanel.mounted, sidebarVisible, effectiveFocus);
 
   useAppShortcuts({
     // With the picker open the close key closes the picker, and no tab.

@@ -3,6 +3,9 @@ export const BROWSER_DEFAULT_URL_STORAGE_KEY = 'vantrel.v2.browserDefaultUrl';
 
 export const BROWSER_DEFAULT_FALLBACK = 'https://duckduckgo.com/';
 
+/** The plugin marketplace web page, opened by the home dock's Marketplace item. */
+export const PLUGIN_MARKETPLACE_URL = 'https://plugins.vantrel.app/';
+
 const KEEPS_SCHEME = /^(https?:\/\/|about:|data:)/i;
 const STORABLE_PROTOCOLS = new Set(['http:', 'https:', 'about:']);
 // "ftp://host" would otherwise pass as the https address "https://ftp://host".

@@ -1,7 +1,7 @@
 import { appAlert } from '../../lib/appDialogs';
 import { MAX_TABS, resourceTabCount } from '../../store/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
-import { readBrowserDefaultUrl } from '../browser/browserSettings';
+import { PLUGIN_MARKETPLACE_URL, readBrowserDefaultUrl } from '../browser/browserSettings';
 import { applyHostToPane } from '../workspace/hostActions';
 import { MAX_SESSIONS_MESSAGE } from '../workspace/workspaceActions';
 
@@ -27,25 +27,26 @@ export function createHostTab(hostId: string): boolean {
   return false;
 }
 
-/** A browser tab at the default address, focused. */
-export function createBrowserTab(): boolean {
+/** A new focused browser tab at the address; null at the tab limit. */
+function openBrowserTab(browserUrl: string, sessionTitle: string): string | null {
   const paneId = useAppStore.getState().addTab();
-  if (!paneId) {
-    void appAlert(MAX_SESSIONS_MESSAGE);
-    return false;
-  }
+  if (!paneId) return null;
   const { setPane, setFocusedPane } = useAppStore.getState();
-  setPane(paneId, {
-    kind: 'browser',
-    hostId: null,
-    browserUrl: readBrowserDefaultUrl(),
-    sessionId: null,
-    status: 'idle',
-    errorMsg: undefined,
-    sessionTitle: 'Browser',
-  });
+  setPane(paneId, { kind: 'browser', hostId: null, browserUrl, sessionId: null, status: 'idle', errorMsg: undefined, sessionTitle });
   setFocusedPane(paneId);
-  return true;
+  return paneId;
+}
+
+/** A browser tab at the default address, focused; at the tab limit it says so. */
+export function createBrowserTab(): boolean {
+  if (openBrowserTab(readBrowserDefaultUrl(), 'Browser')) return true;
+  void appAlert(MAX_SESSIONS_MESSAGE);
+  return false;
+}
+
+/** A browser tab on the plugin marketplace page, focused; nothing at the tab limit. */
+export function openMarketplaceTab(): void {
+  openBrowserTab(PLUGIN_MARKETPLACE_URL, 'Marketplace');
 }
 
 /** Focuses the Settings tab, or opens one. */

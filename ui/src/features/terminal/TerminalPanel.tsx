@@ -33,8 +33,7 @@ function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, co
       viewRef.current = null;
       view.dispose();
     };
-    // One terminal per session: the outer component remounts this one when the session changes.
-  }, []);
+  }, [paneId, sessionId, connection]);
 
   useEffect(() => {
     viewRef.current?.connectionChanged(isConnected, useAppStore.getState().focusedPaneId === paneId);
