@@ -48,6 +48,22 @@ describe('loadHosts', () => {
     expect(window.api.hosts.save).not.toHaveBeenCalled();
   });
 
+  it('an edit made while the list is still being read waits for it and keeps the stored hosts', async () => {
+    const db: Host = { ...web, id: 'h2', name: 'db', hostname: 'db.lan' };
+    let answer: (hosts: Host[]) => void = () => undefined;
+    vi.spyOn(window.api.hosts, 'load').mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const loading = loadHosts();
+    const saving = saveHost(db, { password: 'pw' }, null);
+    await Promise.resolve();
+    expect(window.api.hosts.save).not.toHaveBeenCalled();
+    answer([web]);
+    await Promise.all([loading, saving]);
+    const expected = [{ ...createDefaultLocalhostHost(), username: 'alice' }, web, db];
+    expect(useAppStore.getState().hosts).toEqual(expected);
+    expect(window.api.hosts.save).toHaveBeenLastCalledWith(expected);
+    expect(vi.mocked(window.api.hosts.save).mock.calls.every(([list]) => list.some((h) => h.id === 'h1'))).toBe(true);
+  });
+
   it('a list that cannot be read is never saved over, and the editor says why', async () => {
     vi.spyOn(window.api.hosts, 'load').mockRejectedValue('parse hosts.json: EOF while parsing a value at line 1 column 0');
     await loadHosts();

@@ -21,8 +21,19 @@ export function hostsUnsavableMessage(reason: string): string {
   return `The host list could not be read (${reason}), so it is not saved over. Fix or move hosts.json and restart.`;
 }
 
+// The start-up read of the list, with the write of the built-in host it may bring. An edit waits
+// for it: made before, it would build on the still empty list and write that over the file, and
+// the read would then put the old list back on screen.
+let hostsLoaded: Promise<void> = Promise.resolve();
+
 /** Reads the host list, merges the built-in host, fills its user name, and writes back what changed. */
-export async function loadHosts(): Promise<void> {
+export function loadHosts(): Promise<void> {
+  const loading = hostsLoaded.then(readHosts);
+  hostsLoaded = loading.catch(() => undefined);
+  return loading;
+}
+
+async function readHosts(): Promise<void> {
   const { setHosts } = useAppStore.getState();
   let stored: Host[];
   try {
@@ -52,6 +63,7 @@ async function fillLocalUsername(changed: boolean): Promise<void> {
 
 /** Stores the credentials and the host; a message instead when the list must not be written. */
 export async function saveHost(host: Host, credentials: Credentials, editingHost: Host | null): Promise<string | null> {
+  await hostsLoaded;
   if (hostsLoadError !== null) return hostsUnsavableMessage(hostsLoadError);
   await window.api.creds.set(host.id, credentials);
   const { hosts, setHosts } = useAppStore.getState();
@@ -76,6 +88,7 @@ export async function disconnectPanesForHost(hostId: string): Promise<void> {
 
 /** After a confirmation: closes the host's sessions, removes it and its stored credentials. */
 export async function deleteHost(hostId: string): Promise<void> {
+  await hostsLoaded;
   if (hostsLoadError !== null) {
     await appAlert(hostsUnsavableMessage(hostsLoadError));
     return;
