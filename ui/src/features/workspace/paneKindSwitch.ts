@@ -57,9 +57,13 @@ export async function openSiblingPane(paneId: string, kind: 'terminal' | 'sftp',
     workspacePath: path,
     pendingInitialCd: kind === 'terminal' ? path : null,
   });
-  if (where === 'split' && !store().movePaneByDrag(newId, paneId, 'right')) {
-    store().removePane(newId);
-    return;
+  if (where === 'split') {
+    // The new tab took the focus; this pane's split comes back on screen to take it in.
+    store().setFocusedPane(paneId);
+    if (!store().movePaneByDrag(newId, paneId, 'right')) {
+      store().removePane(newId);
+      return;
+    }
   }
   const created = store().panes[newId];
   if (created) await connectPaneToHost(newId, created, host, store().setPane);

@@ -136,8 +136,16 @@ describe('tabs', () => {
     const nine = state(['1', '2', '3', '4', '5', '6', '7', '8', '9', 's'], {}, { s: 'settings' });
     const ten = apply(nine, actions.addTab(nine, 'x'));
     expect(ten.tabOrder.at(-1)).toBe('x');
-    expect(ten).toMatchObject({ focusedPaneId: 'x', workspaceLayout: null });
+    expect(ten).toMatchObject({ focusedPaneId: 'x', workspaceLayout: leaf('x') });
     expect(actions.addTab(ten, 'y')).toBeNull();
+  });
+
+  it('a new tab opened from a split is shown alone: the split is no longer active and cannot be turned', () => {
+    const split = h(leaf('a'), leaf('b'));
+    const before = state(['a', 'b'], { workspaceLayout: split, workspaceGroups: [group('g', split)], activeWorkspaceId: 'g', focusedPaneId: 'a' });
+    const s = apply(before, actions.addTab(before, 'n'));
+    expect(s).toMatchObject({ focusedPaneId: 'n', workspaceLayout: leaf('n'), activeWorkspaceId: null, workspaceGroups: [group('g', split)] });
+    expect(actions.toggleSplitOrientation(s)).toBeNull();
   });
 
   it('the first tab of an empty workspace is also the shown tree', () => {

@@ -53,7 +53,14 @@ export function addTab(s: State, paneId: string = randomId()): Change | null {
   if (s.tabOrder.length === 0) {
     return { panes: { [paneId]: newPaneState() }, tabOrder: [paneId], focusedPaneId: paneId, workspaceLayout: leaf(paneId) };
   }
-  return { panes: { ...s.panes, [paneId]: newPaneState() }, tabOrder: [...s.tabOrder, paneId], focusedPaneId: paneId };
+  // Focused as a click on its tab would: shown alone, so no split stays active behind it.
+  return {
+    panes: { ...s.panes, [paneId]: newPaneState() },
+    tabOrder: [...s.tabOrder, paneId],
+    focusedPaneId: paneId,
+    workspaceLayout: leaf(paneId),
+    activeWorkspaceId: null,
+  };
 }
 
 export function reorderTab(s: State, draggedId: string, targetId: string, side: 'before' | 'after'): Change | null {
