@@ -65,14 +65,6 @@ describe("file browser", () => {
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
-  const sshdProcessesOf = (user) => {
-    try {
-      return execFileSync("pgrep", ["-u", user, "-x", "sshd"]).toString().trim().split("\n").filter(Boolean).length;
-    } catch {
-      return 0;
-    }
-  };
-
   const row = (path) => `.sftp-row[data-path=${JSON.stringify(path)}]`;
   const rowNames = () => app.run("return [...document.querySelectorAll('.sftp-panel .sftp-row__name')].map((n) => n.textContent);");
   const waitForRow = (path, what = path) => app.waitFor(`return !!document.querySelector(${JSON.stringify(row(path))});`, `the row of ${what}`);
@@ -104,6 +96,13 @@ describe("file browser", () => {
     xdotool(display.display, "click", "3");
   }
 
+  // Clicks land where an element is drawn: a dialog that is still scaling in moves its buttons
+  // between WebDriver's hit test and its click.
+  const settled = () => app.waitFor(
+    "return !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);",
+    "the page's animations to end",
+  );
+
   async function menuItem(label) {
     const index = await app.waitFor(
       `const items = [...document.querySelectorAll('.sftp-menu [role=menuitem]')];
@@ -115,6 +114,7 @@ describe("file browser", () => {
   }
 
   async function submitDialog(title) {
+    await settled();
     await app.click(`.sftp-dialog[aria-label=${JSON.stringify(title)}] button[type=submit]`);
     await app.waitFor(`return !document.querySelector('.sftp-dialog');`, `the ${title} dialog to close`);
   }
@@ -125,10 +125,10 @@ describe("file browser", () => {
       "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
       "the remote prompt",
     );
-    const logins = sshdProcessesOf(e2eUser);
+    const logins = sshd.connections();
     await app.click(".pane-chrome__segment button:nth-child(2)");
     await app.waitFor("return !!document.querySelector('.sftp-panel .sftp-panel__path');", "the file browser");
-    assert.equal(sshdProcessesOf(e2eUser), logins, "no second login");
+    assert.equal(sshd.connections(), logins, "no second login");
 
     await type(".sftp-panel__path", `${remoteRoot}${ENTER}`);
     await waitForRow(`${remoteRoot}/docs`);
@@ -152,6 +152,8 @@ describe("file browser", () => {
 
   test("files are created, renamed, moved and deleted through the dialogs", async () => {
     await app.click(".sftp-tool[aria-label='New folder']");
+    await app.waitFor("return !!document.querySelector('.sftp-dialog');", "the Create dialog");
+    await settled();
     await app.click(".sftp-dialog__tab:nth-child(2)");
     await type(".sftp-dialog input[aria-label='File name']", "created.txt");
     await submitDialog("Create");

@@ -54,6 +54,15 @@ export async function startSshd() {
   return {
     port,
     home: `/home/${e2eUser}`,
+    // The connections this server serves: sshd forks one child per client. Counted from our own
+    // sshd's children, since other suites may log in as the same user to their own servers.
+    connections() {
+      try {
+        return execFileSync("pgrep", ["-P", String(server.pid)]).toString().trim().split("\n").filter(Boolean).length;
+      } catch {
+        return 0;
+      }
+    },
     async stop() {
       server.kill("SIGTERM");
       rmSync(dir, { recursive: true, force: true });

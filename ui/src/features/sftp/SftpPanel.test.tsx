@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../store/useAppStore';
 import { registerEditorOpener } from './editorOpener';
@@ -54,6 +54,36 @@ describe('SftpPanel', () => {
 
     fireEvent.keyDown(screen.getByText('app.ts'), { key: 'r', ctrlKey: true });
     await waitFor(() => expect(t.list).toHaveBeenCalledTimes(2));
+  });
+
+  it('a refresh after a change keeps the rows until the new listing replaces them; another folder shows Loading… first', async () => {
+    let listing: Record<string, { name: string; type: 'd' | '-'; size: number }[]> = { '/': [{ name: 'docs', type: 'd', size: 0 }, { name: 'old.txt', type: '-', size: 1 }] };
+    // Once `hold` is set, each listing waits until the test lets it through.
+    let hold = false;
+    const held: Array<() => void> = [];
+    const t = transport({});
+    t.list = vi.fn((path: string) => {
+      const reply = { files: listing[path] ?? [] };
+      return hold ? new Promise((resolve) => held.push(() => resolve(reply))) : Promise.resolve(reply);
+    }) as SftpTransport['list'];
+    render(<SftpPanel paneId="p1" sessionId="s1" transport={t} />);
+    fireEvent.contextMenu(await screen.findByText('old.txt'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Rename' }));
+    fireEvent.change(screen.getByLabelText('New name'), { target: { value: 'new.txt' } });
+    listing = { '/': [{ name: 'docs', type: 'd', size: 0 }, { name: 'new.txt', type: '-', size: 1 }] };
+    hold = true;
+    fireEvent.click(screen.getByRole('button', { name: 'Rename' }));
+    await waitFor(() => expect(held).toHaveLength(1));
+    expect(screen.getByText('old.txt')).toBeTruthy();
+    expect(screen.queryByText('Loading…')).toBeNull();
+    act(() => held.shift()!());
+    expect(await screen.findByText('new.txt')).toBeTruthy();
+    expect(screen.queryByText('old.txt')).toBeNull();
+
+    fireEvent.click(screen.getByText('docs'));
+    expect(await screen.findByText('Loading…')).toBeTruthy();
+    act(() => held.shift()!());
+    expect(await screen.findByText('Empty folder')).toBeTruthy();
   });
 
   it('a failed operation stays in its dialog with the server\'s text', async () => {

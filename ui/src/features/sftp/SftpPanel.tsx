@@ -27,7 +27,7 @@ export function SftpPanel(props: SftpPanelProps) {
   const hasTransfers = Object.keys(c.transfers).length > 0;
 
   const listBody = (() => {
-    if (c.loading) return <div className="sftp-panel__state">Loading…</div>;
+    if (c.loading && !c.refreshing) return <div className="sftp-panel__state">Loading…</div>;
     if (c.error) return <div className="sftp-panel__state sftp-panel__state--error" role="alert">{c.error}</div>;
     if (c.uploading && !hasTransfers) return <div className="sftp-panel__state">Uploading…</div>;
     if (c.items.length === 0) return <div className="sftp-panel__state">Empty folder</div>;

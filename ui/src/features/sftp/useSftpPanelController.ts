@@ -84,7 +84,9 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
   const [selectedPath, setSelectedPath] = useState<string | null>(null);
   const [selectedEntry, setSelectedEntry] = useState<SelectedEntry | null>(null);
   const [contextMenu, setContextMenu] = useState<SftpContextMenuState | null>(null);
-  const [loading, setLoading] = useState(false);
+  // The folder of the newest listing under way, and the folder whose listing the rows show.
+  const [loadingPath, setLoadingPath] = useState<string | null>(null);
+  const [listedPath, setListedPath] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [draggedPath, setDraggedPath] = useState<string | null>(null);
   const [dropActive, setDropActive] = useState(false);
@@ -119,17 +121,19 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
     async (requested: string) => {
       const path = normalizedFolder(requested);
       const mine = ++generation.current;
-      setLoading(true);
+      setLoadingPath(path);
       setError(null);
       setPathDraft(path);
       const listing = await listSorted(transport, path);
       if (mine !== generation.current) return;
       if ('error' in listing) {
         setItems([]);
+        setListedPath(null);
         setPathDraft(current.current);
         setError(listing.error);
       } else {
         setItems(listing.files);
+        setListedPath(path);
         pluginEvents.emit('sftp:directory_listed', { files: listing.files, hostId, sessionId: transport.id, path });
         if (path !== current.current) collapseAll();
         current.current = path;
@@ -139,7 +143,7 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
         const pane = store.panes[paneId];
         if (pane && normalizedFolder(pane.workspacePath) !== path) store.setPane(paneId, { workspacePath: path });
       }
-      setLoading(false);
+      setLoadingPath(null);
     },
     [transport, hostId, paneId, collapseAll],
   );
@@ -375,7 +379,9 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
     selectedEntry,
     contextMenu,
     setContextMenu,
-    loading,
+    loading: loadingPath !== null,
+    // A refresh of the shown folder keeps its rows until the new listing replaces them.
+    refreshing: loadingPath !== null && loadingPath === listedPath,
     error,
     draggedPath,
     endRowDrag: () => setDraggedPath(null),
