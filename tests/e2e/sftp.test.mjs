@@ -126,6 +126,7 @@ describe("file browser", () => {
       "the remote prompt",
     );
     const logins = sshd.connections();
+    assert.equal(logins, 1, "the terminal's login");
     await app.click(".pane-chrome__segment button:nth-child(2)");
     await app.waitFor("return !!document.querySelector('.sftp-panel .sftp-panel__path');", "the file browser");
     assert.equal(sshd.connections(), logins, "no second login");
