@@ -41,20 +41,12 @@ bool WindowCloseGuard::keep_open()
         return false;
     auto const request = ++m_request;
     stop_timer();
-    struct Timeout {
-        std::weak_ptr<WindowCloseGuard*> guard;
-        std::uint64_t request;
-    };
-    m_timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(m_take_up_limit.count()),
-        +[](gpointer data) -> gboolean {
-            auto const* timeout = static_cast<Timeout*>(data);
-            if (auto guard = timeout->guard.lock()) {
-                (*guard)->m_timer = 0;
-                (*guard)->taken(timeout->request, false);
-            }
-            return G_SOURCE_REMOVE;
-        },
-        new Timeout { m_self, request }, [](gpointer data) { delete static_cast<Timeout*>(data); });
+    m_timer = g_timeout_add(static_cast<guint>(m_take_up_limit.count()), +[](gpointer self) -> gboolean {
+        auto* guard = static_cast<WindowCloseGuard*>(self);
+        guard->m_timer = 0;
+        guard->close_now();
+        return G_SOURCE_REMOVE;
+    }, this);
     m_page->emit_taken(kEvent, Json(), [guard = std::weak_ptr(m_self), request](bool taken) {
         if (auto self = guard.lock())
             (*self)->taken(request, taken);
@@ -66,14 +58,18 @@ void WindowCloseGuard::taken(std::uint64_t request, bool taken)
 {
     if (request != m_request)
         return;
-    ++m_request;
-    stop_timer();
-    if (!taken)
+    if (taken) {
+        ++m_request;
+        stop_timer();
+    } else {
         close_now();
+    }
 }
 
+// Answers still on their way for an earlier request no longer count.
 void WindowCloseGuard::close_now()
 {
+    ++m_request;
     stop_timer();
     m_window.close();
 }

@@ -72,6 +72,8 @@ struct Unanswering {
     bool end_web_process;
 };
 
+void PrintTo(Unanswering const& c, std::ostream* out) { *out << c.what; }
+
 class UnansweringPageTest : public WindowCloseGuardTest, public ::testing::WithParamInterface<Unanswering> { };
 
 TEST_P(UnansweringPageTest, DoesNotKeepTheWindow)
