@@ -11,6 +11,7 @@
 #include "gui/main_window.h"
 #include "gui/module_router.h"
 #include "gui/web_page.h"
+#include "gui/window_close_guard.h"
 #include "store/data_dir.h"
 
 #include <gtk/gtk.h>
@@ -57,6 +58,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     register_asset_scheme(window.context(), window.view(), context.assets);
     set_window_icon(window.window(), context.assets);
     install_file_drop(window.view(), page);
+    WindowCloseGuard close_guard(window, page);
 
     GuiEnding ending = GuiEnding::Quit;
     ModuleRouter router(context.permissions, page);

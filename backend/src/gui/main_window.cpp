@@ -2,6 +2,8 @@
 
 #include "base/version.h"
 
+#include <utility>
+
 namespace vantrel::gui {
 
 namespace {
@@ -96,6 +98,7 @@ MainWindow::MainWindow(WindowConfig const& config, std::filesystem::path const& 
     g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_view.get(), "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
 }
 
 void MainWindow::load(std::string const& uri)
@@ -143,7 +146,19 @@ void MainWindow::toggle_maximize()
 void MainWindow::maximize() { gtk_window_maximize(m_window); }
 void MainWindow::unmaximize() { gtk_window_unmaximize(m_window); }
 
-void MainWindow::close() { gtk_window_close(m_window); }
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<MainWindow*>(data);
+    return !self->m_closing && self->m_keep_open && self->m_keep_open();
+}
+
+void MainWindow::close()
+{
+    m_closing = true;
+    gtk_window_close(m_window);
+}
+
+void MainWindow::set_close_request_handler(std::function<bool()> keep_open) { m_keep_open = std::move(keep_open); }
 
 bool MainWindow::start_dragging()
 {

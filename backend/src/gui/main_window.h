@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vantrel::gui {
@@ -38,7 +39,11 @@ public:
     void toggle_maximize();
     void maximize();
     void unmaximize();
+    // Closes the window without asking anyone.
     void close();
+    // Asked when the window is to close any other way (the window manager's close): answering
+    // true keeps it open, and the one asked closes it later with close().
+    void set_close_request_handler(std::function<bool()> keep_open);
     // Begins a move drag only while the button that started it is still held.
     bool start_dragging();
 
@@ -55,6 +60,7 @@ private:
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
 
     GObjectRef<WebKitWebContext> m_context;
     GObjectRef<WebKitUserContentManager> m_content_manager;
@@ -64,6 +70,8 @@ private:
     GtkWindow* m_window { nullptr };
     GtkWidget* m_overlay { nullptr };
     GdkWindowState m_state {};
+    std::function<bool()> m_keep_open;
+    bool m_closing { false };
 
     struct Press {
         bool held { false };

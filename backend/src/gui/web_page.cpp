@@ -54,6 +54,7 @@ struct WebPage::Batch {
     std::size_t bytes { 0 };
     GVariant* arguments { nullptr };
     char const* body { nullptr };
+    std::vector<std::function<void(bool)>> taken;
 };
 
 WebPage::WebPage(WebKitWebView* view)
@@ -72,11 +73,23 @@ WebPage::~WebPage()
 
 void WebPage::emit(std::string_view event, Json payload)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_detached || !m_listened.contains(std::string(event)))
-        return;
-    m_events.emplace_back(std::string(event), payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-    schedule_flush_locked();
+    emit_taken(event, std::move(payload), nullptr);
+}
+
+void WebPage::emit_taken(std::string_view event, Json payload, std::function<void(bool taken)> taken)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached)
+            return;
+        if (m_listened.contains(std::string(event))) {
+            m_events.push_back({ std::string(event), payload.dump(-1, ' ', false, Json::error_handler_t::replace), std::move(taken) });
+            schedule_flush_locked();
+            return;
+        }
+    }
+    if (taken)
+        taken(false);
 }
 
 std::shared_ptr<ipc::Channel> WebPage::channel(std::uint64_t id)
@@ -97,14 +110,26 @@ void WebPage::unlisten(std::string const& event)
     m_listened.erase(event);
 }
 
+bool WebPage::listens(std::string const& event) const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_detached && m_listened.contains(event);
+}
+
 void WebPage::reset()
 {
     std::vector<std::function<void()>> waiters;
+    std::vector<std::function<void(bool)>> untaken;
+    bool detached = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_generation;
         m_in_flight = 0;
         m_listened.clear();
+        detached = m_detached;
+        for (auto& event : m_events)
+            if (event.taken)
+                untaken.push_back(std::move(event.taken));
         m_events.clear();
         for (auto& [id, queue] : m_channels)
             for (auto& waiter : queue.waiters)
@@ -114,6 +139,9 @@ void WebPage::reset()
     // Senders of the old page go on and find their channel closed.
     for (auto& waiter : waiters)
         waiter();
+    if (!detached)
+        for (auto& taken : untaken)
+            taken(false);
 }
 
 void WebPage::detach()
@@ -199,17 +227,19 @@ void WebPage::flush()
             g_variant_builder_init(&names, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_init(&payloads, G_VARIANT_TYPE("a{sv}"));
             std::size_t index = 0;
-            for (auto const& [name, payload] : m_events) {
+            auto batch = std::make_unique<Batch>();
+            for (auto& event : m_events) {
                 auto const key = std::to_string(index++);
-                g_variant_builder_add(&names, "{sv}", key.c_str(), g_variant_new_string(name.c_str()));
-                g_variant_builder_add(&payloads, "{sv}", key.c_str(), g_variant_new_string(payload.c_str()));
+                g_variant_builder_add(&names, "{sv}", key.c_str(), g_variant_new_string(event.name.c_str()));
+                g_variant_builder_add(&payloads, "{sv}", key.c_str(), g_variant_new_string(event.payload.c_str()));
+                if (event.taken)
+                    batch->taken.push_back(std::move(event.taken));
             }
             m_events.clear();
             GVariantBuilder arguments;
             g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_add(&arguments, "{sv}", "names", g_variant_builder_end(&names));
             g_variant_builder_add(&arguments, "{sv}", "payloads", g_variant_builder_end(&payloads));
-            auto batch = std::make_unique<Batch>();
             batch->page = weak_from_this();
             batch->generation = m_generation;
             batch->arguments = g_variant_builder_end(&arguments);
@@ -267,20 +297,33 @@ void WebPage::push(std::unique_ptr<Batch> batch)
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
             GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            bool const ran = value != nullptr;
+            if (value)
                 g_object_unref(value);
             if (error)
                 g_error_free(error);
             if (auto page = batch->page.lock())
-                page->delivered(*batch);
+                page->delivered(*batch, ran);
         },
         raw);
 }
 
-void WebPage::delivered(Batch& batch)
+void WebPage::delivered(Batch& batch, bool ran)
 {
-    if (batch.channel == 0)
+    if (batch.channel == 0) {
+        bool current = false;
+        bool detached = false;
+        {
+            std::lock_guard lock(m_mutex);
+            current = batch.generation == m_generation;
+            detached = m_detached;
+        }
+        if (!detached)
+            for (auto& taken : batch.taken)
+                taken(ran && current);
         return;
+    }
     std::vector<std::function<void()>> ready;
     {
         std::lock_guard lock(m_mutex);

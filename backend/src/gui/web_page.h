@@ -25,11 +25,16 @@ public:
     ~WebPage() override;
 
     void emit(std::string_view event, Json payload) override;
+    // Main thread: emits `event` and calls `taken(true)` once the page's handlers of it have run,
+    // or `taken(false)` when they cannot: nobody listens, the page is replaced or its script
+    // fails. Not called at all once the page is detached.
+    void emit_taken(std::string_view event, Json payload, std::function<void(bool taken)> taken);
     std::shared_ptr<ipc::Channel> channel(std::uint64_t id) override;
 
     // Main thread: the page subscribes to or drops an application event.
     void listen(std::string const& event);
     void unlisten(std::string const& event);
+    bool listens(std::string const& event) const;
 
     // Main thread: the view is being destroyed; nothing is pushed any more.
     void detach();
@@ -49,6 +54,11 @@ private:
         int in_flight { 0 };
         std::vector<std::function<void()>> waiters;
     };
+    struct Event {
+        std::string name;
+        std::string payload;
+        std::function<void(bool)> taken;
+    };
     struct Batch;
 
     // Main thread: the main frame started loading a new document; every channel and
@@ -63,7 +73,7 @@ private:
     static gboolean flush_callback(gpointer self);
     void flush();
     void push(std::unique_ptr<Batch> batch);
-    void delivered(Batch& batch);
+    void delivered(Batch& batch, bool ran);
 
     WebKitWebView* m_view;
     SignalConnection m_load_started;
@@ -73,7 +83,7 @@ private:
     bool m_flush_scheduled { false };
     int m_in_flight { 0 };
     std::set<std::string> m_listened;
-    std::vector<std::pair<std::string, std::string>> m_events;
+    std::vector<Event> m_events;
     std::unordered_map<std::uint64_t, ChannelQueue> m_channels;
 };
 

@@ -1,4 +1,6 @@
-import type { MouseEvent, ReactNode } from 'react';
+import { useEffect, type MouseEvent, type ReactNode } from 'react';
+import { closeWindowAsking } from '../features/window/closeWindowAsking';
+import { answerWindowCloseRequests } from '../features/window/windowCloseRequests';
 import type { WindowApi } from '../types/api';
 
 type WindowOperation = keyof WindowApi;
@@ -22,12 +24,17 @@ function swallow(event: MouseEvent) {
   event.stopPropagation();
 }
 
-/** The frameless window's own buttons; they act on press so that no drag region sees it. */
+/**
+ * The frameless window's own buttons; they act on press so that no drag region sees it. Close,
+ * here or from the window manager, asks about unsaved files first.
+ */
 export function WindowControls() {
+  useEffect(answerWindowCloseRequests, []);
   const press = (operation: WindowOperation) => (event: MouseEvent) => {
     swallow(event);
     if (event.button !== 0) return;
-    window.api.window[operation]().catch(() => undefined);
+    const done = operation === 'close' ? closeWindowAsking() : window.api.window[operation]();
+    done.catch(() => undefined);
   };
   return (
     <div

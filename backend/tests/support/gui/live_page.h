@@ -40,6 +40,7 @@ public:
     gui::WebPage& page() { return *m_page; }
     std::shared_ptr<gui::WebPage> const& page_link() { return m_page; }
     WebKitWebView* view() { return m_window->view(); }
+    gui::MainWindow& window() { return *m_window; }
     // Reloads the page and waits until it has loaded.
     bool reload();
 
