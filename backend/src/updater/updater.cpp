@@ -77,7 +77,7 @@ Result<std::optional<UpdateOffer>> Updater::check_now()
 {
     std::string reason = "no update endpoint is configured";
     for (auto const& endpoint : m_settings.endpoints) {
-        auto text = fetch_text(endpoint, m_settings.https, kManifestLimit);
+        auto text = fetch_text(endpoint, https_options(), kManifestLimit);
         auto manifest = text ? parse_update_manifest(text.value()) : Result<UpdateManifest>(fail(text.error()));
         if (!manifest) {
             reason = text ? endpoint + ": " + manifest.error() : manifest.error();
@@ -93,6 +93,13 @@ Result<std::optional<UpdateOffer>> Updater::check_now()
         return std::optional<UpdateOffer>(UpdateOffer { rid, manifest.take() });
     }
     return fail("no update endpoint gave a valid manifest: " + reason);
+}
+
+HttpsOptions Updater::https_options() const
+{
+    auto options = m_settings.https;
+    options.abandon = &m_quitting;
+    return options;
 }
 
 std::optional<UpdateManifest> Updater::offer(std::uint32_t rid)
@@ -113,7 +120,7 @@ Result<Unit> Updater::install_now(std::uint32_t rid, InstallEvents const& events
     if (!staged)
         return logged(staged.error());
     DownloadProgress progress { events.started, events.progress };
-    if (auto downloaded = download_to(manifest->url, staged.value().fd(), m_settings.https, progress); !downloaded)
+    if (auto downloaded = download_to(manifest->url, staged.value().fd(), https_options(), progress); !downloaded)
         return logged("download failed: " + downloaded.error());
     events.finished();
     // Nothing touches the installed file before both checks have passed.
