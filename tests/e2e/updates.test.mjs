@@ -1,11 +1,12 @@
 // The update flow in the real window against a loopback HTTPS update server: no newer version,
-// a newer one declined in the native dialog, one whose package fails its signature check, and
-// one accepted, installed over the running executable and started in its place.
+// a newer one declined in the native dialog, one whose package fails its signature check, one
+// accepted, installed over the running executable and started in its place, and a quit while
+// a download is under way.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import https from "node:https";
 import { execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -64,6 +65,13 @@ function manifest(version, packagePath) {
 async function startServer() {
   server = https.createServer({ key: readFileSync(file("server.key")), cert: readFileSync(file("server.pem")) }, (request, response) => {
     served.push(request.url);
+    if (request.url === "/package-stalled") {
+      // The full length and half the bytes, then nothing more: a download that stays under way.
+      const data = readFileSync(file("package"));
+      response.writeHead(200, { "content-type": "application/octet-stream", "content-length": data.length });
+      response.write(data.subarray(0, data.length >> 1));
+      return;
+    }
     const body =
       request.url === "/latest.json" ? JSON.stringify(offer)
       : request.url === "/package" ? readFileSync(file("package"))
@@ -87,17 +95,26 @@ before(async () => {
   makePackage();
   await startServer();
   offer = manifest("1.1.2", "package");
-  // The install replaces the running file, so the app runs from a copy in a folder of its own.
-  mkdirSync(file("app"));
-  installed = file("app/vantrel");
-  copyFileSync(updaterTestApp, installed);
-  chmodSync(installed, 0o755);
+  installed = copyOfApp("app");
   env.display = await startDisplay({ windowManager: true });
   env.profile = makeProfile();
-  env.app = await launchApp({
+  env.app = await launchUpdaterApp(installed);
+});
+
+// The install replaces the running file, so the app runs from a copy in a folder of its own.
+function copyOfApp(folder) {
+  mkdirSync(file(folder));
+  const copy = file(`${folder}/vantrel`);
+  copyFileSync(updaterTestApp, copy);
+  chmodSync(copy, 0o755);
+  return copy;
+}
+
+function launchUpdaterApp(binary) {
+  return launchApp({
     display: d(),
     profile: env.profile,
-    binary: installed,
+    binary,
     env: {
       VANTREL_UPDATER_ENDPOINTS: `${base}/missing.json,${base}/latest.json`,
       VANTREL_UPDATER_PUBKEY: readFileSync(file("test.pub")).toString("base64"),
@@ -105,7 +122,7 @@ before(async () => {
       VANTREL_E2E_RESTARTED: file("restarted"),
     },
   });
-});
+}
 
 after(async () => {
   await env.app?.quit();
@@ -239,4 +256,28 @@ test("an accepted update replaces the executable and starts the new file", async
   await until(() => existsSync(file("restarted")), "the new executable to start", 30000);
   assert.equal(sha256(installed), sha256(file("package")));
   assert.equal(readFileSync(file("restarted"), "utf8").split("\n")[0], installed);
+});
+
+test("quitting while an update downloads leaves nothing beside the executable", async () => {
+  // The update before ended that app: a fresh copy, whose start-up check finds no newer version.
+  await env.app.quit();
+  const copy = copyOfApp("quitting");
+  offer = manifest("1.1.2", "package");
+  const asked = served.length;
+  env.app = await launchUpdaterApp(copy);
+  await until(() => served.slice(asked).includes("/latest.json"), "the start-up check to reach the server");
+  offer = manifest(NEWER, "package-stalled");
+  const started = await env.app.run(`
+    const ipc = window.__VANTREL_IPC__;
+    const offer = await ipc.invoke('plugin:updater|check', {});
+    let begun = false;
+    const onEvent = ipc.channel((message) => { if (message.event === 'Started') begun = true; });
+    ipc.invoke('plugin:updater|download_and_install', { rid: offer.rid, onEvent }).catch(() => {});
+    const deadline = Date.now() + 20000;
+    while (!begun && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    return begun;`);
+  assert.equal(started, true, "the download was under way");
+  assert.equal(readdirSync(file("quitting")).length, 2, "the download's file beside the executable");
+  await env.app.closeWindow();
+  assert.deepEqual(readdirSync(file("quitting")), ["vantrel"]);
 });

@@ -105,13 +105,15 @@ bool ready_within(Future& future)
     return future.wait_for(kShutdownLimit) == std::future_status::ready;
 }
 
-// After the page's last message: end what the tasks wait on (sessions, HTTP exchanges), let
-// the tasks finish and join the pools; only then may the state go. Answers false when
-// something did not end in time: nothing may then be destroyed under it.
-bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states)
+// After the page's last message: end what the tasks wait on (sessions, HTTP exchanges, the
+// updater's fetches), let the tasks finish and join the pools; only then may the state go.
+// Answers false when something did not end in time: nothing may then be destroyed under it.
+bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states, commands::UpdaterCommands& updater)
 {
     states.get<ssh::SshState>().disconnect_all();
     net::cancel_http_transfers();
+    // A download left running would hold the blocking pool and leave its file beside the executable.
+    updater.quit();
     auto sftp_ended = std::make_shared<std::promise<void>>();
     auto sftp_ended_future = sftp_ended->get_future();
     asio::co_spawn(runtime(), states.get<sftp::SftpState>().end_all(), [sftp_ended](std::exception_ptr) { sftp_ended->set_value(); });
@@ -184,7 +186,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }
-    if (!shut_down(dispatcher, states)) {
+    if (!shut_down(dispatcher, states, *updater)) {
         // Tasks still hold the state: leave without destroying anything.
         std::fprintf(stderr, "the application's tasks did not finish at exit\n");
         std::fflush(stderr);

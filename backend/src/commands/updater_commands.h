@@ -32,6 +32,8 @@ public:
 
     // By value: the task may run after the caller's arguments are gone.
     asio::awaitable<Result<Json>> handle(std::string command, Json arguments, std::shared_ptr<ipc::PageLink> page);
+    // At shutdown, before the pools are joined: a download under way ends and removes its file.
+    void quit() { m_updater.quit(); }
 
 private:
     asio::awaitable<Result<Json>> check();

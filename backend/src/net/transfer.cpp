@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <optional>
 
 namespace vantrel::net {
@@ -48,85 +47,44 @@ void parse_status_line(std::string_view line, ResponseHead& head)
 
 Result<std::shared_ptr<Transfer>> Transfer::create(HttpRequest request)
 {
-    std::shared_ptr<Transfer> transfer(new Transfer(std::move(request)));
-    if (auto configured = transfer->configure(); !configured)
-        return fail(configured.error());
-    return transfer;
-}
-
-Transfer::Transfer(HttpRequest request)
-    : m_request(std::move(request))
-{
-}
-
-Transfer::~Transfer()
-{
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
-    curl_slist_free_all(m_header_list);
-}
-
-Result<Unit> Transfer::configure()
-{
-    m_easy = curl_easy_init();
-    if (!m_easy)
-        return fail("could not create an HTTP transfer");
-
-    std::vector<std::string> lines;
-    for (auto const& header : m_request.headers) {
+    RequestOptions options;
+    for (auto const& header : request.headers) {
         // libcurl drops a header written "Name:"; "Name;" sends it with an empty value.
-        lines.push_back(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+        options.header_lines.push_back(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
     }
     // libcurl would otherwise add headers the page did not ask for: "Expect: 100-continue"
     // (a wait of up to a second before large bodies) and a form content type.
-    if (!has_header(m_request.headers, "Expect"))
-        lines.push_back("Expect:");
-    if (m_request.body && !has_header(m_request.headers, "Content-Type"))
-        lines.push_back("Content-Type:");
-    for (auto const& line : lines) {
-        auto* appended = curl_slist_append(m_header_list, line.c_str());
-        if (!appended)
-            return fail("out of memory");
-        m_header_list = appended;
-    }
-
-    curl_easy_setopt(m_easy, CURLOPT_URL, m_request.url.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error_buffer);
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_header_list);
+    if (!has_header(request.headers, "Expect"))
+        options.header_lines.push_back("Expect:");
+    if (request.body && !has_header(request.headers, "Content-Type"))
+        options.header_lines.push_back("Content-Type:");
+    options.url = std::move(request.url);
+    options.method = std::move(request.method);
+    options.protocols = "http,https";
+    options.body = std::move(request.body);
+    options.max_redirections = request.max_redirections;
+    options.connect_timeout = request.connect_timeout;
+    options.connect_failure = ConnectFailureText::WithSystemReason;
+    auto easy = EasyRequest::for_client_loop(std::move(options));
+    if (!easy)
+        return fail("could not create an HTTP transfer");
     // Bodies arrive decoded, as a browser's fetch hands them over.
-    curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy->easy(), CURLOPT_ACCEPT_ENCODING, "");
     // A proxy's answer to CONNECT is not the response.
-    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::body_callback);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    if (m_request.max_redirections > 0) {
-        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(m_request.max_redirections));
-    }
-    if (m_request.connect_timeout)
-        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_request.connect_timeout->count()));
-
-    auto const& method = m_request.method;
-    if (method == "HEAD") {
-        curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-    } else if (method == "POST") {
-        // Without fields libcurl would read the body from standard input.
-        curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, "");
-    } else if (method != "GET" || m_request.body) {
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-    if (m_request.body && method != "HEAD") {
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body->size()));
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_request.body->data());
-    }
-    return Unit {};
+    curl_easy_setopt(easy->easy(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    std::shared_ptr<Transfer> transfer(new Transfer(request.max_redirections, std::move(easy)));
+    transfer->m_request->on_header([raw = transfer.get()](std::string_view line) { raw->take_header_line(line); });
+    transfer->m_request->on_body([raw = transfer.get()](std::string_view data) { return raw->take_body(data); });
+    return transfer;
 }
+
+Transfer::Transfer(std::uint32_t max_redirections, std::unique_ptr<EasyRequest> request)
+    : m_max_redirections(max_redirections)
+    , m_request(std::move(request))
+{
+}
+
+Transfer::~Transfer() = default;
 
 bool Transfer::claim_send()
 {
@@ -201,7 +159,7 @@ void Transfer::finish(CURLcode code)
             complete_head();
         m_phase = Phase::Ended;
     } else {
-        m_failure = failure_text(code);
+        m_failure = m_request->failure_text(code);
         m_phase = Phase::Failed;
         if (m_head_waiter)
             std::exchange(m_head_waiter, nullptr)(fail(m_failure));
@@ -209,22 +167,12 @@ void Transfer::finish(CURLcode code)
     serve_readers();
 }
 
-std::size_t Transfer::header_callback(char* data, std::size_t size, std::size_t count, void* self)
-{
-    return static_cast<Transfer*>(self)->take_header_line(std::string_view(data, size * count));
-}
-
-std::size_t Transfer::body_callback(char* data, std::size_t size, std::size_t count, void* self)
-{
-    return static_cast<Transfer*>(self)->take_body(std::string_view(data, size * count));
-}
-
-std::size_t Transfer::take_header_line(std::string_view line)
+void Transfer::take_header_line(std::string_view line)
 {
     std::lock_guard lock(m_mutex);
     // Trailers after the body, and anything after a cancel, are not part of the head.
     if (m_phase != Phase::AwaitingHead)
-        return line.size();
+        return;
     auto const text = trim(line);
     if (text.starts_with("HTTP/")) {
         m_head = {};
@@ -238,7 +186,6 @@ std::size_t Transfer::take_header_line(std::string_view line)
     } else if (auto const colon = text.find(':'); colon != std::string_view::npos) {
         m_head.headers.emplace_back(std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1))));
     }
-    return line.size();
 }
 
 std::size_t Transfer::take_body(std::string_view data)
@@ -258,7 +205,7 @@ std::size_t Transfer::take_body(std::string_view data)
 
 bool Transfer::is_followed_redirect() const
 {
-    if (m_request.max_redirections == 0 || m_head.status < 300 || m_head.status >= 400)
+    if (m_max_redirections == 0 || m_head.status < 300 || m_head.status >= 400)
         return false;
     return std::any_of(m_head.headers.begin(), m_head.headers.end(), [](auto const& header) {
         return equals_ignoring_case(header.first, "Location") && !header.second.empty();
@@ -267,9 +214,7 @@ bool Transfer::is_followed_redirect() const
 
 void Transfer::complete_head()
 {
-    char* url = nullptr;
-    curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
-    m_head.url = url ? url : m_request.url;
+    m_head.url = m_request->effective_url();
     m_phase = Phase::ReceivingBody;
     if (m_head_waiter)
         std::exchange(m_head_waiter, nullptr)(m_head);
@@ -303,16 +248,6 @@ void Transfer::serve_readers()
         m_readers.pop_front();
         reader(std::move(*answer));
     }
-}
-
-std::string Transfer::failure_text(CURLcode code) const
-{
-    std::string text = m_error_buffer[0] ? std::string(m_error_buffer) : std::string(curl_easy_strerror(code));
-    // libcurl's text for a failed connect ("Couldn't connect to server") leaves out why.
-    long os_error = 0;
-    if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK && os_error != 0)
-        text += " (" + std::string(std::strerror(static_cast<int>(os_error))) + ")";
-    return text;
 }
 
 }

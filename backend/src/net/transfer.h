@@ -8,6 +8,7 @@
 // transfer from libcurl's callbacks. One mutex guards the state between them.
 
 #include "base/result.h"
+#include "net/easy_request.h"
 #include "net/http_request.h"
 
 #include <curl/curl.h>
@@ -59,7 +60,7 @@ public:
     Transfer(Transfer const&) = delete;
     Transfer& operator=(Transfer const&) = delete;
 
-    CURL* easy() const { return m_easy; }
+    CURL* easy() const { return m_request->easy(); }
 
     // Page side.
     // False when the request was already sent or cancelled.
@@ -89,22 +90,16 @@ private:
         Cancelled,
     };
 
-    explicit Transfer(HttpRequest request);
-    Result<Unit> configure();
+    Transfer(std::uint32_t max_redirections, std::unique_ptr<EasyRequest> request);
 
-    static std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t body_callback(char* data, std::size_t size, std::size_t count, void* self);
-    std::size_t take_header_line(std::string_view line);
+    void take_header_line(std::string_view line);
     std::size_t take_body(std::string_view data);
     bool is_followed_redirect() const;
     void complete_head();
     void serve_readers();
-    std::string failure_text(CURLcode code) const;
 
-    HttpRequest m_request;
-    CURL* m_easy { nullptr };
-    curl_slist* m_header_list { nullptr };
-    char m_error_buffer[CURL_ERROR_SIZE] {};
+    std::uint32_t const m_max_redirections;
+    std::unique_ptr<EasyRequest> m_request;
 
     mutable std::mutex m_mutex;
     Phase m_phase { Phase::Prepared };

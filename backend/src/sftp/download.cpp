@@ -1,7 +1,7 @@
 #include "sftp/download.h"
 
 #include "base/blocking_work.h"
-#include "sftp/local_target_file.h"
+#include "sftp/local_transfer_path.h"
 #include "sftp/piece_writer.h"
 #include "sftp/remote_file_io.h"
 
@@ -16,13 +16,12 @@ namespace {
 
 constexpr std::chrono::milliseconds progress_interval(100);
 
-Result<LocalTargetFile> create_target(std::filesystem::path const* target)
+Result<store::StagedFile> create_target(std::filesystem::path const* target)
 {
-    create_downloads_folder_for(*target);
-    return LocalTargetFile::create(*target);
+    return create_local_target(*target);
 }
 
-Result<Unit> commit_target(LocalTargetFile* target)
+Result<Unit> commit_target(store::StagedFile* target)
 {
     return target->commit();
 }
@@ -89,8 +88,7 @@ asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::st
 
 Result<std::uint64_t> copy_local_file(std::filesystem::path const& source, std::filesystem::path const& target)
 {
-    create_downloads_folder_for(target);
-    auto file = LocalTargetFile::create(target);
+    auto file = create_local_target(target);
     if (!file)
         return fail(file.error());
     std::error_code error;

@@ -87,4 +87,12 @@ std::optional<std::filesystem::path> downloads_folder()
     return canonical_or_given(*home) / "Downloads";
 }
 
+Result<store::StagedFile> create_local_target(std::filesystem::path const& target)
+{
+    auto downloads = downloads_folder();
+    if (downloads && target.parent_path() == *downloads)
+        ::mkdir(downloads->c_str(), 0777);
+    return store::StagedFile::create(target, store::StagedFileForm { ".", ".part", 0666, store::regular_file_mode(target), nullptr });
+}
+
 }

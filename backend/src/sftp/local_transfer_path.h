@@ -5,6 +5,7 @@
 // form: a link or ".." that the check saw through cannot lead elsewhere afterwards.
 
 #include "base/result.h"
+#include "store/staged_file.h"
 
 #include <filesystem>
 #include <optional>
@@ -20,5 +21,11 @@ Result<std::filesystem::path> validate_local_transfer_path(std::string_view path
 
 // The Downloads folder of the home folder, in canonical form; nothing without a home folder.
 std::optional<std::filesystem::path> downloads_folder();
+
+// The file a download or a local copy writes: staged beside `target` with the permission bits
+// of an existing target, else 0666 less the file-creation mask. A transfer that fails leaves an
+// existing file as it was and no partial file behind. The Downloads folder, where the panel
+// downloads, is created first when `target` lies directly in it and it is missing.
+Result<store::StagedFile> create_local_target(std::filesystem::path const& target);
 
 }

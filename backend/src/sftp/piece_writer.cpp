@@ -23,9 +23,9 @@ constexpr std::size_t most_queued = 8 * 1024 * 1024;
 }
 
 struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
-    explicit State(LocalTargetFile& file) : file(file) { }
+    explicit State(store::StagedFile& file) : file(file) { }
 
-    LocalTargetFile& file;
+    store::StagedFile& file;
     std::mutex mutex;
     std::deque<DataChunk> queue;
     std::size_t queued_bytes { 0 };
@@ -114,7 +114,7 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     }
 };
 
-PieceWriter::PieceWriter(LocalTargetFile& file)
+PieceWriter::PieceWriter(store::StagedFile& file)
     : m_state(std::make_shared<State>(file))
 {
 }

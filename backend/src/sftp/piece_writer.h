@@ -6,7 +6,7 @@
 // end has little left to do.
 
 #include "base/result.h"
-#include "sftp/local_target_file.h"
+#include "store/staged_file.h"
 #include "sftp/sftp_message.h"
 
 #include <asio/awaitable.hpp>
@@ -18,7 +18,7 @@ namespace vantrel::sftp {
 class PieceWriter {
 public:
     // The file must outlive the writer; `finish` must have completed before it goes.
-    explicit PieceWriter(LocalTargetFile&);
+    explicit PieceWriter(store::StagedFile&);
 
     // Queues the piece; waits only while much is queued. Fails once a write has failed.
     asio::awaitable<Result<Unit>> write(DataChunk piece);

@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace vantrel::sftp {
 
@@ -121,24 +124,42 @@ asio::awaitable<Result<std::uint64_t>> write_content(SftpClient& client, RemoteH
     co_return uploaded;
 }
 
-asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::path const& local, std::string const& remote, UploadRun& run)
+// What one local item turned out to be, learnt on the blocking pool: the walk of a folder on a
+// slow disk must not hold a runtime thread.
+struct LocalFile {
+    OpenedFile opened;
+};
+struct LocalFolder {
+    Result<std::vector<std::string>> names;
+};
+struct OtherItem { };
+using LocalItem = std::variant<LocalFile, LocalFolder, OtherItem>;
+
+Result<LocalItem> look_at_local(std::filesystem::path const* path, std::size_t piece_length)
 {
-    std::size_t const piece_length = client.write_length();
-    auto opened = co_await on_blocking_pool(&open_local, &local, piece_length);
-    // Before this file's own failure: the last file is reported as it was before this one.
-    if (auto previous = co_await confirm_last_close(run); !previous)
-        co_return previous;
-    if (!opened)
-        co_return fail(opened.error());
+    struct stat status;
+    if (::lstat(path->c_str(), &status) != 0)
+        return fail(os_error_text(errno));
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
+        TRY(auto opened, open_local(path, piece_length));
+        return LocalItem(LocalFile { std::move(opened) });
+    }
+    if (S_ISDIR(status.st_mode))
+        return LocalItem(LocalFolder { folder_names(*path) });
+    return LocalItem(OtherItem {});
+}
+
+asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened, std::string const& remote, UploadRun& run)
+{
     // A pipe or device behind a link is skipped like one met directly.
-    if (!opened.value().regular)
+    if (!opened.regular)
         co_return Unit {};
 
     auto handle = co_await client.open(remote, open_flags::write | open_flags::create | open_flags::truncate);
     if (!handle)
         co_return fail(handle.error());
 
-    auto uploaded = co_await write_content(client, handle.value(), opened.value().file.get(), std::move(opened.value().first_piece));
+    auto uploaded = co_await write_content(client, handle.value(), opened.file.get(), std::move(opened.first_piece));
     if (!uploaded) {
         co_await client.close_handle(handle.value());
         co_return fail(uploaded.error());
@@ -152,21 +173,18 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, std::filesystem::p
 
 asio::awaitable<Result<Unit>> upload_item(SftpClient& client, std::filesystem::path const& local, std::string const& remote, UploadRun& run)
 {
-    struct stat status;
-    if (::lstat(local.c_str(), &status) != 0) {
-        auto const failure = os_error_text(errno);
-        if (auto previous = co_await confirm_last_close(run); !previous)
-            co_return previous;
-        co_return fail(failure);
-    }
-    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
-        co_return co_await upload_file(client, local, remote, run);
-    if (!S_ISDIR(status.st_mode))
+    auto item = co_await on_blocking_pool(&look_at_local, &local, client.write_length());
+    if (item && std::holds_alternative<OtherItem>(item.value()))
         co_return Unit {};
+    // Before this item's own failure: the last file is reported as it was before this one.
     if (auto previous = co_await confirm_last_close(run); !previous)
         co_return previous;
+    if (!item)
+        co_return fail(item.error());
+    if (auto* file = std::get_if<LocalFile>(&item.value()))
+        co_return co_await upload_file(client, std::move(file->opened), remote, run);
+    auto& names = std::get<LocalFolder>(item.value()).names;
     co_await client.mkdir(remote);
-    auto names = folder_names(local);
     if (!names)
         co_return fail(names.error());
     for (auto const& name : names.value()) {

@@ -1,7 +1,7 @@
 #include "store/atomic_file.h"
 
 #include "base/app_log.h"
-#include "base/unique_fd.h"
+#include "store/staged_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,83 +25,12 @@ std::filesystem::path folder_of(std::filesystem::path const& path)
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::string random_suffix()
-{
-    thread_local std::mt19937_64 generator { std::random_device {}() };
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
-}
-
 Failure system_failure(int error) { return fail(std::strerror(error)); }
 
-// A rename is only durable once the folder that holds the name is on disk too.
-Result<Unit> sync_folder(std::filesystem::path const& folder)
+// ".<name>.tmp-<16 hex digits>": the name remove_stale_temporaries looks for.
+StagedFileForm rewrite_form(mode_t creation_mode, std::optional<mode_t> exact_mode)
 {
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid())
-        return system_failure(errno);
-    // Some file systems cannot sync a folder at all; the rename itself has happened.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL)
-        return system_failure(errno);
-    return Unit {};
-}
-
-Result<Unit> write_all(int fd, std::string_view content)
-{
-    while (!content.empty()) {
-        ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return system_failure(errno);
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return Unit {};
-}
-
-struct TemporaryFile {
-    std::filesystem::path path;
-    int fd;
-};
-
-std::string temporary_prefix(std::filesystem::path const& path) { return "." + path.filename().string() + ".tmp-"; }
-
-bool is_temporary_of(std::string const& name, std::string const& prefix)
-{
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 16)
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-Result<TemporaryFile> create_temporary_beside(std::filesystem::path const& path, mode_t mode)
-{
-    auto folder = folder_of(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = folder / (temporary_prefix(path) + random_suffix());
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return TemporaryFile { candidate, fd };
-        if (errno != EEXIST)
-            return system_failure(errno);
-    }
-    return system_failure(EEXIST);
-}
-
-Result<Unit> fill_and_install(TemporaryFile const& temporary, std::filesystem::path const& path, std::string_view content)
-{
-    UniqueFd file(temporary.fd);
-    if (auto written = write_all(file.get(), content); !written)
-        return written;
-    if (::fsync(file.get()) != 0)
-        return system_failure(errno);
-    if (!file.close())
-        return system_failure(errno);
-    if (::rename(temporary.path.c_str(), path.c_str()) != 0)
-        return system_failure(errno);
-    return Unit {};
+    return StagedFileForm { ".tmp-", "", creation_mode, exact_mode, nullptr };
 }
 
 int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to)
@@ -153,10 +81,7 @@ std::optional<mode_t> kept_mode(std::filesystem::path const& target, FileMode mo
 {
     if (mode == FileMode::OwnerOnly)
         return 0600;
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        return info.st_mode & 07777;
-    return std::nullopt;
+    return regular_file_mode(target);
 }
 
 }
@@ -167,22 +92,11 @@ Result<Unit> write_file_atomically(std::filesystem::path const& path, std::strin
     if (!target)
         return fail(target.error());
     auto const keep = kept_mode(target.value(), mode);
-    auto temporary = create_temporary_beside(target.value(), keep.value_or(0666));
-    if (!temporary)
-        return fail(temporary.error());
-    // The creation mask would narrow a kept mode.
-    if (keep && ::fchmod(temporary.value().fd, *keep) != 0) {
-        int error = errno;
-        ::close(temporary.value().fd);
-        ::unlink(temporary.value().path.c_str());
-        return system_failure(error);
-    }
-    auto installed = fill_and_install(temporary.value(), target.value(), content);
-    if (!installed) {
-        ::unlink(temporary.value().path.c_str());
-        return installed;
-    }
-    return sync_folder(folder_of(target.value()));
+    TRY(auto file, StagedFile::create(target.value(), rewrite_form(keep.value_or(0666), keep)));
+    std::string_view const pieces[] = { content };
+    TRY_OK(file.write(pieces));
+    TRY_OK(file.commit());
+    return sync_folder_of(target.value());
 }
 
 Result<std::filesystem::path> move_aside(std::filesystem::path const& link_or_file)
@@ -195,7 +109,7 @@ Result<std::filesystem::path> move_aside(std::filesystem::path const& link_or_fi
     for (int attempt = 1; attempt < 1000; ++attempt) {
         auto target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (rename_without_replacing(path, target) == 0) {
-            if (auto synced = sync_folder(folder_of(path)); !synced)
+            if (auto synced = sync_folder_of(path); !synced)
                 return fail(synced.error());
             return std::filesystem::path(target);
         }
@@ -217,10 +131,10 @@ void remove_stale_temporaries(std::filesystem::path const& path)
     auto target = final_target(path);
     if (!target)
         return;
-    auto const prefix = temporary_prefix(target.value());
+    auto const form = rewrite_form(0, std::nullopt);
     std::error_code error;
     for (auto const& entry : std::filesystem::directory_iterator(folder_of(target.value()), error)) {
-        if (is_temporary_of(entry.path().filename().string(), prefix) && entry.is_regular_file(error))
+        if (is_staged_name_of(entry.path().filename().string(), target.value(), form) && entry.is_regular_file(error))
             ::unlink(entry.path().c_str());
     }
 }

@@ -1,68 +1,55 @@
 #include "updater/https_fetch.h"
 
-#include <curl/curl.h>
+#include "net/easy_request.h"
+
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace vantrel::updater {
 
 namespace {
 
-constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kManifestTimeoutMs = 30'000;
+constexpr std::chrono::milliseconds kConnectTimeout { 10'000 };
+constexpr std::chrono::milliseconds kManifestTimeout { 30'000 };
 // A download may take long on a slow line, but not stall: under 1 byte/s for 30 s fails.
-constexpr long kStallSeconds = 30;
-constexpr long kDownloadTimeoutMs = 30 * 60'000;
+constexpr std::chrono::seconds kStallTime { 30 };
+constexpr std::chrono::milliseconds kDownloadTimeout { 30 * 60'000 };
 // Progress goes to the page in pieces of at least this size (and the last one).
 constexpr std::size_t kProgressStep = 256 * 1024;
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-struct Exchange {
-    Easy easy;
-    char error_text[CURL_ERROR_SIZE] {};
-};
-
-Result<std::unique_ptr<Exchange>> open_exchange(std::string const& url, HttpsOptions const& options)
+net::RequestOptions request_options(std::string const& url, HttpsOptions const& options)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    auto exchange = std::make_unique<Exchange>();
-    exchange->easy.reset(curl_easy_init());
-    if (!exchange->easy)
+    net::RequestOptions request;
+    request.url = url;
+    request.protocols = "https";
+    request.max_redirections = 5;
+    request.connect_timeout = kConnectTimeout;
+    request.user_agent = "vantrel-updater";
+    request.ca_file = options.ca_file;
+    request.abandon = options.abandon;
+    return request;
+}
+
+Result<std::unique_ptr<net::EasyRequest>> open_exchange(net::RequestOptions request)
+{
+    auto exchange = net::EasyRequest::blocking(std::move(request));
+    if (!exchange)
         return fail("could not start a request");
-    CURL* handle = exchange->easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, exchange->error_text);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "vantrel-updater");
-    if (options.ca_file)
-        curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file->c_str());
     return exchange;
 }
 
-Result<Unit> perform(Exchange& exchange, std::string const& url)
+Result<Unit> perform(net::EasyRequest& exchange)
 {
-    CURL* handle = exchange.easy.get();
-    auto code = curl_easy_perform(handle);
-    if (code != CURLE_OK)
-        return fail(url + ": " + (exchange.error_text[0] ? std::string(exchange.error_text) : std::string(curl_easy_strerror(code))));
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200)
-        return fail(url + ": the server answered " + std::to_string(status));
+    auto const& url = exchange.options().url;
+    auto status = exchange.perform();
+    if (!status)
+        return fail(url + ": " + status.error());
+    if (status.value() != 200)
+        return fail(url + ": the server answered " + std::to_string(status.value()));
     return Unit {};
 }
 
@@ -72,19 +59,18 @@ struct TextBody {
     bool too_long { false };
 };
 
-std::size_t collect_text(char* data, std::size_t size, std::size_t count, void* target)
+std::size_t collect_text(TextBody& body, std::string_view data)
 {
-    auto* body = static_cast<TextBody*>(target);
-    if (body->text.size() + size * count > body->limit) {
-        body->too_long = true;
+    if (body.text.size() + data.size() > body.limit) {
+        body.too_long = true;
         return 0;
     }
-    body->text.append(data, size * count);
-    return size * count;
+    body.text.append(data);
+    return data.size();
 }
 
 struct FileBody {
-    CURL* handle;
+    net::EasyRequest const& exchange;
     int fd;
     DownloadProgress const& events;
     bool started { false };
@@ -96,9 +82,7 @@ struct FileBody {
         if (started)
             return;
         started = true;
-        curl_off_t length = -1;
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        events.started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+        events.started(exchange.content_length());
     }
 
     void report(std::size_t at_least)
@@ -110,37 +94,34 @@ struct FileBody {
     }
 };
 
-std::size_t write_file(char* data, std::size_t size, std::size_t count, void* target)
+std::size_t write_file(FileBody& body, std::string_view data)
 {
-    auto* body = static_cast<FileBody*>(target);
-    body->start();
-    std::size_t const total = size * count;
-    for (std::size_t done = 0; done < total;) {
-        auto written = ::write(body->fd, data + done, total - done);
+    body.start();
+    for (std::size_t done = 0; done < data.size();) {
+        auto written = ::write(body.fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            body->write_error = written < 0 ? errno : ENOSPC;
+            body.write_error = written < 0 ? errno : ENOSPC;
             return 0;
         }
         done += static_cast<std::size_t>(written);
     }
-    body->unreported += total;
-    body->report(kProgressStep);
-    return total;
+    body.unreported += data.size();
+    body.report(kProgressStep);
+    return data.size();
 }
 
 }
 
 Result<std::string> fetch_text(std::string const& url, HttpsOptions const& options, std::size_t limit)
 {
-    TRY(auto exchange, open_exchange(url, options));
+    auto request = request_options(url, options);
+    request.total_timeout = kManifestTimeout;
+    TRY(auto exchange, open_exchange(std::move(request)));
     TextBody body { {}, limit };
-    CURL* handle = exchange->easy.get();
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kManifestTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_text);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    auto outcome = perform(*exchange, url);
+    exchange->on_body([&body](std::string_view data) { return collect_text(body, data); });
+    auto outcome = perform(*exchange);
     if (body.too_long)
         return fail(url + ": the answer is longer than " + std::to_string(limit) + " bytes");
     if (!outcome)
@@ -150,17 +131,15 @@ Result<std::string> fetch_text(std::string const& url, HttpsOptions const& optio
 
 Result<Unit> download_to(std::string const& url, int fd, HttpsOptions const& options, DownloadProgress const& events)
 {
-    TRY(auto exchange, open_exchange(url, options));
-    CURL* handle = exchange->easy.get();
-    FileBody body { handle, fd, events };
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kDownloadTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    auto request = request_options(url, options);
+    request.total_timeout = kDownloadTimeout;
+    request.stall_timeout = kStallTime;
+    TRY(auto exchange, open_exchange(std::move(request)));
+    FileBody body { *exchange, fd, events };
     // Error statuses end the transfer before their body reaches the file.
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_file);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    auto outcome = perform(*exchange, url);
+    curl_easy_setopt(exchange->easy(), CURLOPT_FAILONERROR, 1L);
+    exchange->on_body([&body](std::string_view data) { return write_file(body, data); });
+    auto outcome = perform(*exchange);
     if (body.write_error)
         return fail("cannot write the download: " + std::string(std::strerror(body.write_error)));
     if (!outcome)

@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,8 @@ namespace vantrel::updater {
 struct HttpsOptions {
     // Trusted instead of the system's certificate bundle when set (test servers).
     std::optional<std::filesystem::path> ca_file;
+    // Set when the application quits: a fetch under way then ends soon.
+    std::atomic<bool> const* abandon { nullptr };
 };
 
 // A small document (the manifest): fails past `limit` bytes or on any status but 200.

@@ -3,9 +3,13 @@
 #include "base/app_log.h"
 #include "base/base64.h"
 #include "base/blocking_work.h"
+#include "store/staged_file.h"
 #include "updater/minisign.h"
-#include "updater/staged_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -56,6 +60,49 @@ Result<Unit> check_signature(std::string const& public_key, UpdateManifest const
     return Unit {};
 }
 
+std::string install_failure(std::string const& what)
+{
+    return "cannot install the update: " + what;
+}
+
+std::string cannot_write(std::filesystem::path const& path, int error)
+{
+    return install_failure("cannot write " + path.string() + ": " + std::strerror(error));
+}
+
+// The new executable while it downloads: in the installed executable's folder, so that the
+// final rename is atomic.
+store::StagedFileForm update_form()
+{
+    return store::StagedFileForm { ".update-", "", 0600, std::nullopt, [](store::StagedStep step, int error, std::filesystem::path const& path) {
+        switch (step) {
+        case store::StagedStep::Create:
+            if (error == EACCES || error == EPERM || error == EROFS)
+                return install_failure("the folder " + path.string() + " is not writable");
+            return install_failure("cannot create a file in " + path.string() + ": " + std::strerror(error));
+        case store::StagedStep::Write:
+        case store::StagedStep::Flush:
+            return cannot_write(path, error);
+        case store::StagedStep::Replace:
+            break;
+        }
+        return install_failure("cannot replace " + path.string() + ": " + std::strerror(error));
+    } };
+}
+
+// Makes the file durable and executable as the installed one was, then renames it over that.
+Result<Unit> install(store::StagedFile& staged, std::filesystem::path const& executable)
+{
+    struct stat status {};
+    mode_t const mode = ::stat(executable.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0755;
+    if (::fchmod(staged.fd(), mode) != 0)
+        return fail(cannot_write(staged.path(), errno));
+    TRY_OK(staged.commit());
+    // The rename itself must survive a crash too.
+    (void)store::sync_folder_of(executable);
+    return Unit {};
+}
+
 }
 
 Updater::Updater(UpdaterSettings settings)
@@ -77,7 +124,7 @@ Result<std::optional<UpdateOffer>> Updater::check_now()
 {
     std::string reason = "no update endpoint is configured";
     for (auto const& endpoint : m_settings.endpoints) {
-        auto text = fetch_text(endpoint, m_settings.https, kManifestLimit);
+        auto text = fetch_text(endpoint, https_options(), kManifestLimit);
         auto manifest = text ? parse_update_manifest(text.value()) : Result<UpdateManifest>(fail(text.error()));
         if (!manifest) {
             reason = text ? endpoint + ": " + manifest.error() : manifest.error();
@@ -95,6 +142,13 @@ Result<std::optional<UpdateOffer>> Updater::check_now()
     return fail("no update endpoint gave a valid manifest: " + reason);
 }
 
+HttpsOptions Updater::https_options() const
+{
+    auto options = m_settings.https;
+    options.abandon = &m_quitting;
+    return options;
+}
+
 std::optional<UpdateManifest> Updater::offer(std::uint32_t rid)
 {
     std::lock_guard lock(m_mutex);
@@ -109,17 +163,17 @@ Result<Unit> Updater::install_now(std::uint32_t rid, InstallEvents const& events
     auto manifest = offer(rid);
     if (!manifest)
         return fail("unknown update " + std::to_string(rid));
-    auto staged = StagedFile::beside(m_settings.executable);
+    auto staged = store::StagedFile::create(m_settings.executable, update_form());
     if (!staged)
         return logged(staged.error());
     DownloadProgress progress { events.started, events.progress };
-    if (auto downloaded = download_to(manifest->url, staged.value().fd(), m_settings.https, progress); !downloaded)
+    if (auto downloaded = download_to(manifest->url, staged.value().fd(), https_options(), progress); !downloaded)
         return logged("download failed: " + downloaded.error());
     events.finished();
     // Nothing touches the installed file before both checks have passed.
     if (auto checked = check_signature(m_settings.public_key, *manifest, staged.value().path()); !checked)
         return logged(checked.error());
-    if (auto installed = staged.value().install(); !installed)
+    if (auto installed = install(staged.value(), m_settings.executable); !installed)
         return logged(installed.error());
     log_info("update: version " + manifest->version.to_string() + " installed at " + m_settings.executable.string());
     return Unit {};

@@ -13,6 +13,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,13 +59,18 @@ public:
     asio::awaitable<Result<std::optional<UpdateOffer>>> check();
     // Installs the offer `rid` of an earlier check.
     asio::awaitable<Result<Unit>> download_and_install(std::uint32_t rid, InstallEvents events);
+    // For the application's shutdown: the fetches under way end soon, failing, and so do any
+    // later ones; a download's temporary file goes with it.
+    void quit() { m_quitting = true; }
 
 private:
     Result<std::optional<UpdateOffer>> check_now();
     Result<Unit> install_now(std::uint32_t rid, InstallEvents const& events);
     std::optional<UpdateManifest> offer(std::uint32_t rid);
+    HttpsOptions https_options() const;
 
     UpdaterSettings const m_settings;
+    std::atomic<bool> m_quitting { false };
     SingleFlight<std::optional<UpdateOffer>> m_checks;
     SingleFlight<Unit> m_installs;
     std::mutex m_mutex;

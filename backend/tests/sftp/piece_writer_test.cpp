@@ -4,6 +4,7 @@
 #include "run_task.h"
 
 #include "sftp/local_file_system.h"
+#include "sftp/local_transfer_path.h"
 #include "sftp/piece_writer.h"
 #include "support/temp_home.h"
 
@@ -22,7 +23,6 @@ namespace vantrel::testing {
 namespace {
 
 using sftp::DataChunk;
-using sftp::LocalTargetFile;
 using sftp::PieceWriter;
 
 constexpr std::size_t piece_size = 256 * 1024;
@@ -67,7 +67,7 @@ TEST(PieceWriter, EverythingTakenIsOnDiskInOrderWhenItIsDone)
         std::string expected;
         for (std::size_t index = 0; index < count; ++index)
             expected += piece(index).bytes();
-        auto target = LocalTargetFile::create(home.home() / "download.bin");
+        auto target = sftp::create_local_target(home.home() / "download.bin");
         ASSERT_TRUE(target) << target.error();
         PieceWriter writer(target.value());
         auto done = run_task(write_pieces(writer, count));
@@ -87,7 +87,7 @@ TEST(PieceWriter, AFailingDiskEndsTheWritesWithItsText)
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
     rlimit const limit { 1024 * 1024, original.rlim_max };
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto target = LocalTargetFile::create(home.home() / "download.bin");
+    auto target = sftp::create_local_target(home.home() / "download.bin");
     ASSERT_TRUE(target) << target.error();
     PieceWriter writer(target.value());
     auto done = run_task(write_pieces(writer, 64));

@@ -1,5 +1,7 @@
 #include "command_fixture.h"
+#include "held_folders.h"
 
+#include "base/runtime.h"
 #include "sftp/local_file_system.h"
 #include "sftp/transfer_progress.h"
 
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <mutex>
 
 namespace vantrel::testing {
@@ -136,6 +139,41 @@ TEST_F(Transfers, FolderUploadMergesIntoAnExistingFolder)
         previous = transferred;
     }
     EXPECT_EQ(previous, 12u);
+}
+
+// The walk of a local folder runs on the blocking pool: more folder uploads than the runtime has
+// threads, each waiting on a folder of a disk gone slow, leave the runtime free for a remote
+// listing, which answers first; once the disk answers, every folder is uploaded.
+TEST_F(Transfers, FolderWalksThatWaitLeaveOtherCommandsGoing)
+{
+    std::size_t const count = runtime_threads() + 1;
+    HeldFolders disk(m_home.home() / "slow", count);
+    if (!disk.mounted())
+        GTEST_SKIP() << "FUSE cannot be mounted here";
+    m_folder.hand_over();
+    std::vector<std::future<Outcome>> uploads;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::promise<Outcome> promise;
+        uploads.push_back(promise.get_future());
+        Json payload { { "args", { { "sessionId", remote_session }, { "localPath", disk.folder(i).string() },
+                                     { "remotePath", m_folder / ("up-" + std::to_string(i)) }, { "transferId", transfer_id } } } };
+        m_dispatcher->handle(ipc::Invocation { "sftp_upload", payload.dump(), m_page, std::make_unique<PromiseReply>(std::move(promise)) });
+    }
+    // Four: what the blocking pool runs at once.
+    ASSERT_TRUE(disk.wait_until_held(std::min<std::size_t>(count, 4)));
+    auto listing = call_command(*m_dispatcher, "sftp_list", Json { { "args", { { "sessionId", remote_session }, { "remotePath", m_folder.path() } } } },
+        m_page, std::chrono::seconds(20));
+    EXPECT_TRUE(listing.resolved && listing.value.contains("files")) << listing.error << listing.value.dump();
+    for (auto& upload : uploads)
+        EXPECT_NE(upload.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+
+    disk.release();
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(uploads[i].wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        auto const outcome = uploads[i].get();
+        EXPECT_TRUE(outcome.resolved && outcome.value == ok) << outcome.error << outcome.value.dump();
+        EXPECT_TRUE(fs::is_directory(m_folder / ("up-" + std::to_string(i))));
+    }
 }
 
 TEST_F(Transfers, DownloadReplacesTheLocalFileAndReportsSizeZero)

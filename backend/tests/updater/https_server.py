@@ -5,7 +5,9 @@ Usage: https_server.py <served folder> <state folder> <certificate> <key>
 
 Writes its port to <state>/port once it listens, and appends each request's path to
 <state>/requests.log. A path under /truncated/ sends the file's full length but only half its
-bytes, then closes; a path under /held/ waits for <state>/release to exist before answering.
+bytes, then closes; a path under /held/ waits for <state>/release to exist before answering;
+a path under /stalled/ sends the full length and half the bytes, then waits for the release
+before it sends the rest.
 """
 
 import http.server
@@ -22,7 +24,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(state, "requests.log"), "a") as log:
             log.write(self.path + "\n")
         path, mode = self.path, None
-        for prefix in ("/truncated/", "/held/"):
+        for prefix in ("/truncated/", "/held/", "/stalled/"):
             if path.startswith(prefix):
                 path, mode = "/" + path[len(prefix):], prefix.strip("/")
         file = os.path.join(served, path.lstrip("/"))
@@ -32,13 +34,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(file, "rb") as source:
             data = source.read()
         if mode == "held":
-            deadline = time.monotonic() + 30
-            while not os.path.exists(os.path.join(state, "release")) and time.monotonic() < deadline:
-                time.sleep(0.01)
+            self.wait_for_release()
         self.send_response(200)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data[: len(data) // 2] if mode == "truncated" else data)
+        if mode in ("truncated", "stalled"):
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+        if mode == "stalled":
+            self.wait_for_release()
+            self.wfile.write(data[len(data) // 2 :])
+        elif mode != "truncated":
+            self.wfile.write(data)
+
+    def wait_for_release(self):
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(state, "release")) and time.monotonic() < deadline:
+            time.sleep(0.01)
 
     def log_message(self, *args):
         pass

@@ -298,6 +298,34 @@ TEST_F(UpdaterTest, AnUnwritableFolderFailsBeforeTheDownload)
     EXPECT_FALSE(no_channel.resolved);
 }
 
+TEST_F(UpdaterTest, QuittingDuringADownloadEndsItAndLeavesNothingBesideTheExecutable)
+{
+    publish("1.2.0", "/stalled/vantrel", signed_package());
+    updater::Updater updater(settings({ server.url("/latest.json") }));
+    auto checked = start(updater.check());
+    auto offer = wait(checked);
+    ASSERT_TRUE(offer && *offer && offer->value()) << (offer && !*offer ? offer->error() : "");
+
+    // Started comes with the first bytes, written into the file beside the executable.
+    std::promise<void> started;
+    updater::InstallEvents events { [&](std::optional<std::uint64_t>) { started.set_value(); }, [](std::size_t) { }, [] { } };
+    auto installing = start(updater.download_and_install(offer->value()->rid, events));
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(std::distance(fs::directory_iterator(app_folder), fs::directory_iterator()), 2);
+
+    updater.quit();
+    auto outcome = wait(installing);
+    ASSERT_TRUE(outcome) << "the download did not end";
+    ASSERT_FALSE(*outcome);
+    EXPECT_TRUE(outcome->error().starts_with("download failed: " + server.url("/stalled/vantrel") + ": ")) << outcome->error();
+    expect_untouched();
+
+    auto later = start(updater.check());
+    auto refused = wait(later);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(*refused);
+}
+
 TEST_F(UpdaterTest, ARequestWhileOneIsUnderWaySharesItsOutcome)
 {
     publish("1.2.0", "/held/vantrel", signed_package());
