@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vantrel;
 using namespace vantrel::updater;
 using vantrel::testing::MinisignKey;
@@ -88,8 +90,14 @@ TEST_F(MinisignTest, ReadsKeyIdsAsMinisignPrintsThem)
     auto text = key.public_key_file();
     auto parsed = parse_minisign_public_key(text);
     ASSERT_TRUE(parsed) << parsed.error();
-    // "untrusted comment: minisign public key <ID>"
-    EXPECT_NE(text.find(key_id_text(parsed.value().key_id)), std::string::npos) << text;
+    // "untrusted comment: minisign public key <ID>"; minisign drops leading zeros of the id.
+    std::string const prefix = "minisign public key ";
+    auto const at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos) << text;
+    auto const printed = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+    auto ours = key_id_text(parsed.value().key_id);
+    ours.erase(0, std::min(ours.find_first_not_of('0'), ours.size() - 1));
+    EXPECT_EQ(printed, ours) << text;
 
     auto compiled_in = base64_decode(build_configuration().updater["pubkey"].get<std::string>());
     ASSERT_TRUE(compiled_in);
