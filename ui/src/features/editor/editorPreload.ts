@@ -6,7 +6,7 @@ import { attachEditorEnhancements } from './textmateGrammars';
 type Panes = Readonly<Record<string, Pick<PaneRuntime, 'kind'>>>;
 
 /** Files open from the file browser: once one is shown, a file may open any moment. */
-export function showsFileBrowser(panes: Panes): boolean {
+function showsFileBrowser(panes: Panes): boolean {
   return Object.values(panes).some((pane) => pane.kind === 'sftp');
 }
 
@@ -18,7 +18,7 @@ const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() 
  * Makes, draws and drops one editor out of sight: the first editor of a page is made by cold
  * code and takes several times as long as the next one.
  */
-export async function warmUpEditor(monaco: MonacoApi): Promise<void> {
+async function warmUpEditor(monaco: MonacoApi): Promise<void> {
   const host = document.createElement('div');
   host.setAttribute('aria-hidden', 'true');
   host.style.cssText = 'position:fixed;left:-10000px;top:0;width:800px;height:600px;visibility:hidden;pointer-events:none';
@@ -41,8 +41,10 @@ let loading: Promise<unknown> | null = null;
  * Loads the editor panel's code, Monaco and the grammars once and warms Monaco up, so that the
  * first file open does not wait for them.
  */
-export function preloadEditorCode(): Promise<unknown> {
-  loading ??= Promise.all([import('./EditorPanel'), initializeMonacoStack().then((monaco) => Promise.all([warmUpEditor(monaco), attachEditorEnhancements(monaco)]))]).catch(() => {
+function preloadEditorCode(): Promise<unknown> {
+  if (loading) return loading;
+  const monacoReady = initializeMonacoStack().then((monaco) => Promise.all([warmUpEditor(monaco), attachEditorEnhancements(monaco)]));
+  loading = Promise.all([import('./EditorPanel'), monacoReady]).catch(() => {
     // An open loads it again and shows its own failure.
     loading = null;
   });
