@@ -21,12 +21,24 @@ export async function addFixtureHost(app, input, sshd) {
   await app.waitFor(`return !document.querySelector('[role="dialog"]');`, "the host editor to close");
 }
 
-// Puts the keyboard into the pane's first editor view. The click goes to a drawn line: the
-// lines' own box is as tall as the whole file, its middle far below the window.
+// Puts the keyboard into the pane's first editor view: a click on a drawn line (the lines' own
+// box is as tall as the whole file, its middle far below the window), until the window has the
+// keyboard and the editor the focus. Monaco redraws its lines, so a click may hit a line element
+// that just went away; it is clicked again then.
 export async function focusEditor(app, input, paneId) {
-  await app.click(`[data-pane-host="${paneId}"] .editor-panel__monaco .view-line`);
-  input.activateWindow();
-  await app.waitFor(`return !!document.activeElement?.closest('[data-pane-host="${paneId}"] .editor-panel');`, "the editor to take the keys", 5000);
+  const line = `[data-pane-host="${paneId}"] .editor-panel__monaco .view-line`;
+  const focused = `return document.hasFocus() && !!document.activeElement?.closest('[data-pane-host="${paneId}"] .editor-panel');`;
+  await app.waitFor(`return !!document.querySelector('${line}');`, "the editor's drawn lines");
+  for (let attempt = 1; ; attempt++) {
+    try {
+      input.activateWindow();
+      await app.click(line);
+      await app.waitFor(focused, "the editor to take the keys", 3000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 const activeTabPane = `document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId ?? null`;

@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import type * as Monaco from 'monaco-editor';
 import { documentKey, isReadOnly, useEditorDocuments } from './editorDocuments';
 import { acquireModel } from './editorModels';
-import { configureTypeScriptDefaults, EDITOR_OPTIONS, type MonacoApi } from './monacoSetup';
+import { EDITOR_OPTIONS, type MonacoApi } from './monacoSetup';
 import { attachEditorEnhancements } from './textmateGrammars';
 
 export type EditorViewName = 'primary' | 'secondary';
@@ -25,7 +25,6 @@ export function EditorView({ monaco, paneId, path, view, onFocusView, onEditor }
   useEffect(() => {
     const el = host.current;
     if (!el) return;
-    configureTypeScriptDefaults(monaco);
     void attachEditorEnhancements(monaco);
     const editor = monaco.editor.create(el, {
       ...EDITOR_OPTIONS,

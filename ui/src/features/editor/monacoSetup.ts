@@ -40,7 +40,7 @@ function defineTheme(monaco: MonacoApi): void {
 }
 
 /** The compiler settings of the TypeScript and JavaScript language services. */
-export function configureTypeScriptDefaults(monaco: MonacoApi): void {
+function configureTypeScriptDefaults(monaco: MonacoApi): void {
   const ts = monaco.typescript;
   // Monaco's enum stops at ES2020; the bundled compiler knows ES2022 by its number.
   const es2022 = 9 as Monaco.typescript.ScriptTarget;
@@ -71,8 +71,8 @@ export function configureTypeScriptDefaults(monaco: MonacoApi): void {
 let stack: Promise<MonacoApi> | null = null;
 
 /**
- * Loads the bundled Monaco once per page, with its worker router, the two React languages and
- * the theme. The editor views wait for it before they count as ready.
+ * Loads the bundled Monaco once per page, with its worker router, the two React languages, the
+ * theme and the TypeScript settings. The editor views wait for it before they count as ready.
  */
 export function initializeMonacoStack(): Promise<MonacoApi> {
   stack ??= (async () => {
@@ -83,6 +83,8 @@ export function initializeMonacoStack(): Promise<MonacoApi> {
       if (!monaco.languages.getLanguages().some((language) => language.id === id)) monaco.languages.register({ id });
     }
     defineTheme(monaco);
+    // Once: a change of these settings restarts the language workers.
+    configureTypeScriptDefaults(monaco);
     return monaco;
   })();
   return stack;
