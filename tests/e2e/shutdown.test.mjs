@@ -35,7 +35,12 @@ function appPid(binary) {
 async function waitGone(pid, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const stat = existsSync(`/proc/${pid}/stat`) ? readFileSync(`/proc/${pid}/stat`, "utf8") : "";
+    let stat = "";
+    try {
+      stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    } catch {
+      // Gone between two looks: ended.
+    }
     if (!stat || stat.split(") ")[1]?.startsWith("Z")) return true;
     await sleep(50);
   }
