@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -150,6 +151,8 @@ void ConnectionLoop::run(Clock::time_point deadline, std::function<void(Result<U
     {
         std::lock_guard lock(m_inbox_mutex);
     }
+    // Named so that profiles and `top -H` tell the connection threads apart.
+    pthread_setname_np(pthread_self(), "ssh-connection");
     // libssh keeps its log level per thread.
     ssh_set_log_level(SSH_LOG_NOLOG);
     auto connected = connect(deadline);
