@@ -216,10 +216,8 @@ void ConnectionLoop::serve()
 {
     bool again = false;
     for (;;) {
-        if (ssh_event_dopoll(m_event, again ? 0 : poll_timeout_ms()) == SSH_OK) {
-            // libssh takes a few kilobytes per callback: go on while more is ready, within reason.
-            for (int round = 0; round < 64 && ssh_event_dopoll(m_event, 0) == SSH_OK; ++round) { }
-        }
+        if (ssh_event_dopoll(m_event, again ? 0 : poll_timeout_ms()) == SSH_OK && !drain_session())
+            return;
         m_woken = false;
         if (take_inbox())
             return;
@@ -230,6 +228,16 @@ void ConnectionLoop::serve()
         again = step_operations() || m_received.in_packets != received || m_woken;
         watch_liveness();
     }
+}
+
+bool ConnectionLoop::drain_session()
+{
+    // libssh reads 4 KiB of the socket per poll: go on while more is ready, within reason. The
+    // inbox is looked at after these polls anyway, so the wake-up descriptor stays out of them,
+    // which makes each poll cheaper.
+    ssh_event_remove_fd(m_event, m_wake_fd);
+    for (int round = 0; round < 64 && ssh_event_dopoll(m_event, 0) == SSH_OK; ++round) { }
+    return ssh_event_add_fd(m_event, m_wake_fd, POLLIN, &ConnectionLoop::on_wake, this) == SSH_OK;
 }
 
 bool ConnectionLoop::take_inbox()
@@ -375,6 +383,16 @@ std::shared_ptr<ChannelSlot> ConnectionLoop::make_slot()
     ssh_set_channel_callbacks(slot->channel, &slot->callbacks);
     m_slots.push_back(slot);
     return slot;
+}
+
+std::span<char> ConnectionLoop::read_buffer(std::size_t size)
+{
+    if (m_read_buffer_size < size) {
+        // Not zeroed: libssh writes what it reads, and only that part is looked at.
+        m_read_buffer = std::make_unique_for_overwrite<char[]>(size);
+        m_read_buffer_size = size;
+    }
+    return { m_read_buffer.get(), size };
 }
 
 void ConnectionLoop::release_slot(std::shared_ptr<ChannelSlot> const& slot)

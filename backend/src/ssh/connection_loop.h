@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,8 @@ struct ChannelSlot {
     std::deque<ChannelEvent> messages;
     // Standard and extended data, indexed by `OutputStream`.
     std::array<HeldData, 2> held;
+    // Bytes taken from libssh since the peer's window was last opened in full.
+    std::size_t taken_since_window { 0 };
     bool remote_closed { false };
     bool local_closed { false };
     // A request was sent and its reply has not been taken yet.
@@ -98,6 +101,8 @@ public:
     ssh_session session() const { return m_session; }
     std::string error_text() const;
     std::shared_ptr<ChannelSlot> make_slot();
+    // Room for one read from libssh, kept for the next; valid until the next call.
+    std::span<char> read_buffer(std::size_t size);
     void release_slot(std::shared_ptr<ChannelSlot> const& slot);
     // Ends the connection now (disconnect reason 11); every channel on it ends.
     void drop();
@@ -137,6 +142,8 @@ private:
     void run(Clock::time_point deadline, std::function<void(Result<Unit>)> started);
     Result<Unit> connect(Clock::time_point deadline);
     void serve();
+    // False when the loop can no longer be woken.
+    bool drain_session();
     bool take_inbox();
     // True when an operation completed.
     bool step_operations();
@@ -174,6 +181,8 @@ private:
     std::list<std::unique_ptr<Operation>> m_operations;
     std::vector<std::shared_ptr<ChannelSlot>> m_slots;
     std::uint64_t m_next_slot_id { 1 };
+    std::unique_ptr<char[]> m_read_buffer;
+    std::size_t m_read_buffer_size { 0 };
     bool m_session_polled { false };
     bool m_woken { false };
     ssh_counter_struct m_sent {};
