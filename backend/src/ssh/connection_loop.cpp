@@ -385,16 +385,6 @@ std::shared_ptr<ChannelSlot> ConnectionLoop::make_slot()
     return slot;
 }
 
-std::span<char> ConnectionLoop::read_buffer(std::size_t size)
-{
-    if (m_read_buffer_size < size) {
-        // Not zeroed: libssh writes what it reads, and only that part is looked at.
-        m_read_buffer = std::make_unique_for_overwrite<char[]>(size);
-        m_read_buffer_size = size;
-    }
-    return { m_read_buffer.get(), size };
-}
-
 void ConnectionLoop::release_slot(std::shared_ptr<ChannelSlot> const& slot)
 {
     for (auto it = m_operations.begin(); it != m_operations.end();) {

@@ -25,7 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,11 +37,22 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::seconds connect_time_limit { 15 };
 inline constexpr char const* connect_timeout_message = "Connection timed out after 15 seconds";
 
-// Data of one stream taken from libssh and not yet handed out.
+// Data of one stream taken from libssh and not yet handed out. The buffer is kept for the
+// next reads (no allocation per read) and never zeroed: only the part libssh wrote is used.
 struct HeldData {
-    std::string bytes;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity { 0 };
     std::size_t offset { 0 };
-    bool empty() const { return offset == bytes.size(); }
+    std::size_t size { 0 };
+    bool empty() const { return offset == size; }
+    char* room(std::size_t wanted)
+    {
+        if (capacity < wanted) {
+            buffer = std::make_unique_for_overwrite<char[]>(wanted);
+            capacity = wanted;
+        }
+        return buffer.get();
+    }
 };
 
 // A channel as the loop keeps it. Only the loop thread touches it.
@@ -101,8 +111,6 @@ public:
     ssh_session session() const { return m_session; }
     std::string error_text() const;
     std::shared_ptr<ChannelSlot> make_slot();
-    // Room for one read from libssh, kept for the next; valid until the next call.
-    std::span<char> read_buffer(std::size_t size);
     void release_slot(std::shared_ptr<ChannelSlot> const& slot);
     // Ends the connection now (disconnect reason 11); every channel on it ends.
     void drop();
@@ -181,8 +189,6 @@ private:
     std::list<std::unique_ptr<Operation>> m_operations;
     std::vector<std::shared_ptr<ChannelSlot>> m_slots;
     std::uint64_t m_next_slot_id { 1 };
-    std::unique_ptr<char[]> m_read_buffer;
-    std::size_t m_read_buffer_size { 0 };
     bool m_session_polled { false };
     bool m_woken { false };
     ssh_counter_struct m_sent {};

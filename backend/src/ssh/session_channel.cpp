@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t event_size = 32768;
 // The window a channel's peer may fill ahead of the reads.
 constexpr std::size_t receive_window = 4 * 1024 * 1024;
-// The most the byte-stream view takes at once: the whole window, so that a fast stream costs
-// one hand-over between threads per window at most, and no copy of a part.
-constexpr std::size_t stream_read_size = receive_window;
+// The most the byte-stream view takes at once: a fast stream costs one hand-over between
+// threads per MiB, in pieces the allocator keeps reusing instead of mapping afresh.
+constexpr std::size_t stream_read_size = 1024 * 1024;
 
 bool is_gone(ChannelSlot const& slot)
 {
@@ -112,7 +112,7 @@ asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<Ch
 // Asking for more than it holds makes libssh open the window that far: left to itself it opens
 // about 1.25 MB, which a fast peer fills before the consumer comes back for more, and then waits.
 // Once half the window is used it is opened again, so that each reopening is worth a message.
-bool take_from_library(ConnectionLoop& loop, ChannelSlot& slot, OutputStream stream)
+bool take_from_library(ChannelSlot& slot, OutputStream stream)
 {
     auto& held = slot.held[static_cast<std::size_t>(stream)];
     int const is_stderr = stream == OutputStream::Error ? 1 : 0;
@@ -121,30 +121,24 @@ bool take_from_library(ConnectionLoop& loop, ChannelSlot& slot, OutputStream str
         return false;
     bool const reopen = slot.taken_since_window + static_cast<std::size_t>(available) >= receive_window / 2;
     auto const asked = reopen ? std::max(static_cast<std::size_t>(available), receive_window) : static_cast<std::size_t>(available);
-    auto buffer = loop.read_buffer(asked);
     // Without waiting: a time-out of 0 only takes what has arrived.
-    int count = ssh_channel_read_timeout(slot.channel, buffer.data(), static_cast<std::uint32_t>(asked), is_stderr, 0);
+    int count = ssh_channel_read_timeout(slot.channel, held.room(asked), static_cast<std::uint32_t>(asked), is_stderr, 0);
     held.offset = 0;
-    held.bytes.assign(buffer.data(), count > 0 ? static_cast<std::size_t>(count) : 0);
-    slot.taken_since_window = reopen ? 0 : slot.taken_since_window + held.bytes.size();
+    held.size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    slot.taken_since_window = reopen ? 0 : slot.taken_since_window + held.size;
     return count > 0;
 }
 
-std::optional<ChannelEvent> take_event(ConnectionLoop& loop, ChannelSlot& slot, std::size_t most)
+std::optional<ChannelEvent> take_event(ChannelSlot& slot, std::size_t most)
 {
     if (!slot.channel || slot.local_closed)
         return ChannelClosed {};
     for (auto stream : { OutputStream::Standard, OutputStream::Error }) {
         auto& held = slot.held[static_cast<std::size_t>(stream)];
-        if (held.empty() && !take_from_library(loop, slot, stream))
+        if (held.empty() && !take_from_library(slot, stream))
             continue;
-        auto const count = std::min(most, held.bytes.size() - held.offset);
-        if (held.offset == 0 && count == held.bytes.size()) {
-            ChannelData whole { stream, std::move(held.bytes) };
-            held.bytes.clear();
-            return whole;
-        }
-        ChannelData data { stream, held.bytes.substr(held.offset, count) };
+        auto const count = std::min(most, held.size - held.offset);
+        ChannelData data { stream, std::string(held.buffer.get() + held.offset, count) };
         held.offset += count;
         return data;
     }
@@ -162,7 +156,7 @@ asio::awaitable<ChannelEvent> await_event(ConnectionLoop& loop, std::shared_ptr<
 {
     return loop.perform<ChannelEvent>(
         slot->receive_lane(),
-        [slot, most](ConnectionLoop& loop) { return take_event(loop, *slot, most); },
+        [slot, most](ConnectionLoop&) { return take_event(*slot, most); },
         [](ConnectionLoop&, std::string const&) -> ChannelEvent { return ChannelClosed {}; });
 }
 
