@@ -6,8 +6,10 @@
 // slower of the connection's raw read and the durable write of the target disk. The machine
 // may be busy: compare the ratios, which are measured within seconds of each other.
 //
-// Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000]
-// Runs as root: it uses the test users of the sshd fixture.
+// Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000, 0 skips
+//        them] [ciphers, comma-separated, default chacha20-poly1305@openssh.com,aes256-gcm@openssh.com]
+// Runs as root (it uses the test users of the sshd fixture); build it with `scripts/build --bench`,
+// run it as build/release/bench/sftp/sftp_bench. The disk under /tmp needs room for 3 such files.
 
 
 #include "base/runtime.h"
@@ -27,6 +29,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +39,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,12 +57,61 @@ double seconds_of(std::function<bool()> const& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU time, which load on the machine hardly changes: of the threads that drive the SSH
+// connections (named "ssh-connection") and of the whole process.
+// Its waits (voluntary context switches) show how often the connection ran dry.
+struct CpuTime {
+    double connection { 0 };
+    double connection_waits { 0 };
+    double process { 0 };
+};
+
+CpuTime cpu_now()
+{
+    CpuTime now;
+    for (auto const& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        double nanoseconds = 0;
+        if (name != "ssh-connection" || !(std::ifstream(task.path() / "schedstat") >> nanoseconds))
+            continue;
+        now.connection += nanoseconds / 1e9;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                now.connection_waits += std::atof(line.c_str() + line.find(':') + 1);
+        }
+    }
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    now.process = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return now;
+}
+
+// Runs a transfer of ours; prints the CPU seconds it took per GiB below its row. A transfer whose
+// connection ends within `run` takes the end time itself, before its thread is gone.
+double measured(std::uint64_t bytes, std::function<bool(std::optional<CpuTime>& end)> const& run, std::function<void(double)> const& print)
+{
+    auto const before = cpu_now();
+    std::optional<CpuTime> end;
+    auto const seconds = seconds_of([&] { return run(end); });
+    auto const after = end ? *end : cpu_now();
+    print(seconds);
+    if (seconds > 0) {
+        double const gib = bytes / double(1ull << 30);
+        std::printf("%-32s %-38s %10.2f s/GiB connection thread, %.2f s/GiB process, %.1f waits/MiB\n", "", "  CPU",
+            (after.connection - before.connection) / gib, (after.process - before.process) / gib,
+            (after.connection_waits - before.connection_waits) / (bytes / double(1 << 20)));
+    }
+    return seconds;
+}
+
 void print_row(std::string const& cipher, std::string const& what, std::uint64_t bytes, double seconds)
 {
     if (seconds < 0)
-        std::printf("%-32s %-34s %10s\n", cipher.c_str(), what.c_str(), "failed");
+        std::printf("%-32s %-38s %10s\n", cipher.c_str(), what.c_str(), "failed");
     else
-        std::printf("%-32s %-34s %10.1f MB/s %8.2f s\n", cipher.c_str(), what.c_str(), bytes / seconds / 1e6, seconds);
+        std::printf("%-32s %-38s %10.1f MB/s %8.2f s\n", cipher.c_str(), what.c_str(), bytes / seconds / 1e6, seconds);
     std::fflush(stdout);
 }
 
@@ -102,15 +157,16 @@ bool fsync_file(fs::path const& path)
     return ::close(file) == 0 && ok;
 }
 
-void print_ratio(std::string const& what, double ours, double reference)
+// Ours as a multiple of the reference (both in seconds), beside the multiple it should reach.
+void print_ratio(std::string const& what, double ours, double reference, double target)
 {
     if (ours > 0 && reference > 0)
-        std::printf("%-32s %-34s %10.2f\n", "", what.c_str(), reference / ours);
+        std::printf("%-32s %-38s %10.2f   (target >= %.2f%s)\n", "", what.c_str(), reference / ours, target, reference / ours >= target ? "" : ", missed");
     std::fflush(stdout);
 }
 
 // The bytes of `cat path` over one exec channel: what the connection carries without SFTP.
-asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string key, std::string path)
+asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string key, std::string path, std::optional<CpuTime>& end)
 {
     ssh::ConnectRequest request;
     request.host = "127.0.0.1";
@@ -134,11 +190,11 @@ asio::awaitable<std::uint64_t> read_over_exec(std::uint16_t port, std::string ke
     for (;;) {
         stall.expires_after(std::chrono::seconds(30));
         auto next = co_await (channel.value()->read() || stall.async_wait(asio::use_awaitable));
-        if (next.index() == 1)
-            co_return received;
         auto const& bytes = std::get<0>(next);
-        if (!bytes || bytes.value().empty())
+        if (next.index() == 1 || !bytes || bytes.value().empty()) {
+            end = cpu_now();
             co_return received;
+        }
         received += bytes.value().size();
     }
 }
@@ -216,9 +272,9 @@ struct Bench {
         return std::system(command_line.c_str()) == 0;
     }
 
-    std::uint64_t exec_read(std::uint16_t port, fs::path const& path)
+    std::uint64_t exec_read(std::uint16_t port, fs::path const& path, std::optional<CpuTime>& end)
     {
-        return asio::co_spawn(runtime(), read_over_exec(port, key.string(), path.string()), asio::use_future).get();
+        return asio::co_spawn(runtime(), read_over_exec(port, key.string(), path.string(), end), asio::use_future).get();
     }
 };
 
@@ -228,6 +284,10 @@ int main(int argc, char** argv)
 {
     std::uint64_t const size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1ull << 30;
     int const small_files = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::vector<std::string> ciphers;
+    std::stringstream cipher_list(argc > 3 ? argv[3] : "chacha20-poly1305@openssh.com,aes256-gcm@openssh.com");
+    for (std::string cipher; std::getline(cipher_list, cipher, ',');)
+        ciphers.push_back(cipher);
     Bench bench;
     auto const big = bench.remote_folder / "big.bin";
     write_pattern_file(big, size);
@@ -236,7 +296,7 @@ int main(int argc, char** argv)
 
     std::printf("SFTP transfers of %llu bytes on loopback (our figure beside OpenSSH's on the same server)\n",
         static_cast<unsigned long long>(size));
-    for (std::string const cipher : { "chacha20-poly1305@openssh.com", "aes256-gcm@openssh.com" }) {
+    for (auto const& cipher : ciphers) {
         testing::Sshd server(only_cipher(cipher));
         if (!bench.connect(server.port())) {
             print_row(cipher, "connect", 0, -1);
@@ -248,35 +308,38 @@ int main(int argc, char** argv)
         fs::remove(bench.home.home() / "durable.bin");
         print_row(cipher, "write, 1 MiB pieces + fdatasync", size, durable);
         std::uint64_t exec_bytes = 0;
-        auto const exec_seconds = seconds_of([&] { return (exec_bytes = bench.exec_read(server.port(), big)) > 0; });
-        print_row(cipher, exec_bytes == size ? "read, exec channel (cat)" : "read, exec channel (cat), cut short", exec_bytes, exec_seconds);
+        auto const exec_seconds = measured(size, [&](auto& end) { return (exec_bytes = bench.exec_read(server.port(), big, end)) > 0; }, [&](double seconds) {
+            print_row(cipher, exec_bytes == size ? "read, exec channel (cat)" : "read, exec channel (cat), cut short", exec_bytes, seconds);
+        });
         // Both must be done by a download: the slower one bounds it.
         auto const limit = exec_bytes == size && durable > 0 ? std::max(exec_seconds, durable) : -1;
         print_row(cipher, "download limit, min(read, write)", size, limit);
         fs::remove(local_copy);
-        auto const ours = seconds_of([&] { return bench.download(big, local_copy); });
-        print_row(cipher, "download, ours (sftp_download)", size, ours);
-        auto const replacing = seconds_of([&] { return bench.download(big, local_copy); });
-        print_row(cipher, "download, ours, over a 1 GiB file", size, replacing);
+        auto const ours = measured(size, [&](auto&) { return bench.download(big, local_copy); },
+            [&](double seconds) { print_row(cipher, "download, ours (sftp_download)", size, seconds); });
+        auto const replacing = measured(size, [&](auto&) { return bench.download(big, local_copy); },
+            [&](double seconds) { print_row(cipher, "download, ours, over an existing copy", size, seconds); });
         print_row(cipher, "download, OpenSSH sftp -b get", size, seconds_of([&] { return bench.openssh(cipher, server.port(), get); }));
         fs::remove(openssh_copy);
         auto const openssh_durable = seconds_of([&] { return bench.openssh(cipher, server.port(), get) && fsync_file(openssh_copy); });
         print_row(cipher, "download, OpenSSH get + fsync", size, openssh_durable);
-        print_ratio("download, ours / limit", ours, limit);
-        print_ratio("download over a file, ours / limit", replacing, limit);
-        print_ratio("download, ours / (get + fsync)", ours, openssh_durable);
-        auto const upload = seconds_of([&] { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); });
-        print_row(cipher, "upload, ours (sftp_upload)", size, upload);
+        print_ratio("download, ours / limit", ours, limit, 0.9);
+        print_ratio("download over a file, ours / limit", replacing, limit, 0.9);
+        print_ratio("download, ours / (get + fsync)", ours, openssh_durable, 1.15);
+        fs::remove(openssh_copy);
+        auto const upload = measured(size, [&](auto&) { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); },
+            [&](double seconds) { print_row(cipher, "upload, ours (sftp_upload)", size, seconds); });
+        fs::remove(bench.remote_folder / "ours.bin");
         auto const put = seconds_of([&] {
             return bench.openssh(cipher, server.port(), "put " + local_copy.string() + " " + (bench.remote_folder / "openssh.bin").string());
         });
         print_row(cipher, "upload, OpenSSH sftp -b put", size, put);
-        print_ratio("upload, ours / put", upload, put);
+        print_ratio("upload, ours / put", upload, put, 1.15);
         bench.disconnect();
-        fs::remove(bench.remote_folder / "ours.bin");
         fs::remove(bench.remote_folder / "openssh.bin");
-        fs::remove(bench.home.home() / "openssh.bin");
     }
+    if (small_files <= 0)
+        return 0;
 
     auto const folder = bench.home.home() / "small";
     fs::create_directory(folder);
@@ -291,7 +354,7 @@ int main(int argc, char** argv)
         auto const ours = seconds_of([&] { return bench.upload(folder, bench.remote_folder / "small-ours"); });
         print_row(cipher, "folder upload, ours", small_bytes, ours);
         if (ours > 0)
-            std::printf("%-32s %-34s %10.0f files/s\n", "", "", small_files / ours);
+            std::printf("%-32s %-38s %10.0f files/s\n", "", "", small_files / ours);
         bench.disconnect();
     }
     auto const openssh = seconds_of([&] {
@@ -299,6 +362,6 @@ int main(int argc, char** argv)
     });
     print_row(cipher, "folder upload, OpenSSH sftp -r", small_bytes, openssh);
     if (openssh > 0)
-        std::printf("%-32s %-34s %10.0f files/s\n", "", "", small_files / openssh);
+        std::printf("%-32s %-38s %10.0f files/s\n", "", "", small_files / openssh);
     return 0;
 }

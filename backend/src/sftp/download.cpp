@@ -1,10 +1,14 @@
 #include "sftp/download.h"
 
 #include "base/blocking_work.h"
+#include "base/unique_fd.h"
 #include "sftp/local_transfer_path.h"
 #include "sftp/piece_writer.h"
 #include "sftp/remote_file_io.h"
 
+#include <asio/post.hpp>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,9 +25,14 @@ Result<store::StagedFile> create_target(std::filesystem::path const* target)
     return create_local_target(*target);
 }
 
-Result<Unit> commit_target(store::StagedFile* target)
+// The file a download replaces is kept open across the rename: a large file's pages and blocks
+// are freed at its last close, which inside the rename would be on the download's time (about
+// half a second per GiB here). O_PATH opens nothing (no device, no FIFO) and holds the inode.
+Result<UniqueFd> commit_target(store::StagedFile* target, std::filesystem::path const* local)
 {
-    return target->commit();
+    UniqueFd replaced(::open(local->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    TRY_OK(target->commit());
+    return replaced;
 }
 
 // Hands the file's pieces to the writer as they come and reports every 100 ms at most.
@@ -80,9 +89,10 @@ asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::st
         co_return received;
     if (!written)
         co_return fail(written.error());
-    auto committed = co_await on_blocking_pool(&commit_target, &target.value());
+    auto committed = co_await on_blocking_pool(&commit_target, &target.value(), &local);
     if (!committed)
         co_return fail(committed.error());
+    asio::post(blocking_pool(), [replaced = committed.take()] { });
     co_return received;
 }
 

@@ -36,6 +36,10 @@ asio::awaitable<Result<Unit>> RemoteFileReader::request(std::uint64_t offset, st
 
 asio::awaitable<Result<Unit>> RemoteFileReader::fill_window()
 {
+    // Refilled a quarter of the window at a time: the requests then leave in one write and
+    // cost the connection one hand-over, not one per piece, while most stay on their way.
+    if (!m_in_flight.empty() && m_in_flight.size() + std::max<std::size_t>(1, m_window / 4) > m_window)
+        co_return Unit {};
     auto const length = std::min(m_client.read_length(), read_piece_length);
     while (m_in_flight.size() < m_window) {
         auto sent = co_await request(m_next_offset, length, Place::Back);

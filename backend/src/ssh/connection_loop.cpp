@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -150,6 +151,8 @@ void ConnectionLoop::run(Clock::time_point deadline, std::function<void(Result<U
     {
         std::lock_guard lock(m_inbox_mutex);
     }
+    // Named so that profiles and `top -H` tell the connection threads apart.
+    pthread_setname_np(pthread_self(), "ssh-connection");
     // libssh keeps its log level per thread.
     ssh_set_log_level(SSH_LOG_NOLOG);
     auto connected = connect(deadline);
@@ -213,10 +216,8 @@ void ConnectionLoop::serve()
 {
     bool again = false;
     for (;;) {
-        if (ssh_event_dopoll(m_event, again ? 0 : poll_timeout_ms()) == SSH_OK) {
-            // libssh takes a few kilobytes per callback: go on while more is ready, within reason.
-            for (int round = 0; round < 64 && ssh_event_dopoll(m_event, 0) == SSH_OK; ++round) { }
-        }
+        if (ssh_event_dopoll(m_event, again ? 0 : poll_timeout_ms()) == SSH_OK && !drain_session())
+            return;
         m_woken = false;
         if (take_inbox())
             return;
@@ -227,6 +228,16 @@ void ConnectionLoop::serve()
         again = step_operations() || m_received.in_packets != received || m_woken;
         watch_liveness();
     }
+}
+
+bool ConnectionLoop::drain_session()
+{
+    // libssh reads 4 KiB of the socket per poll: go on while more is ready, within reason. The
+    // inbox is looked at after these polls anyway, so the wake-up descriptor stays out of them,
+    // which makes each poll cheaper.
+    ssh_event_remove_fd(m_event, m_wake_fd);
+    for (int round = 0; round < 64 && ssh_event_dopoll(m_event, 0) == SSH_OK; ++round) { }
+    return ssh_event_add_fd(m_event, m_wake_fd, POLLIN, &ConnectionLoop::on_wake, this) == SSH_OK;
 }
 
 bool ConnectionLoop::take_inbox()

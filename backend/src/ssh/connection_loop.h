@@ -37,11 +37,22 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::seconds connect_time_limit { 15 };
 inline constexpr char const* connect_timeout_message = "Connection timed out after 15 seconds";
 
-// Data of one stream taken from libssh and not yet handed out.
+// Data of one stream taken from libssh and not yet handed out. The buffer is kept for the
+// next reads (no allocation per read) and never zeroed: only the part libssh wrote is used.
 struct HeldData {
-    std::string bytes;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity { 0 };
     std::size_t offset { 0 };
-    bool empty() const { return offset == bytes.size(); }
+    std::size_t size { 0 };
+    bool empty() const { return offset == size; }
+    char* room(std::size_t wanted)
+    {
+        if (capacity < wanted) {
+            buffer = std::make_unique_for_overwrite<char[]>(wanted);
+            capacity = wanted;
+        }
+        return buffer.get();
+    }
 };
 
 // A channel as the loop keeps it. Only the loop thread touches it.
@@ -53,6 +64,8 @@ struct ChannelSlot {
     std::deque<ChannelEvent> messages;
     // Standard and extended data, indexed by `OutputStream`.
     std::array<HeldData, 2> held;
+    // Bytes taken from libssh since the peer's window was last opened in full.
+    std::size_t taken_since_window { 0 };
     bool remote_closed { false };
     bool local_closed { false };
     // A request was sent and its reply has not been taken yet.
@@ -137,6 +150,8 @@ private:
     void run(Clock::time_point deadline, std::function<void(Result<Unit>)> started);
     Result<Unit> connect(Clock::time_point deadline);
     void serve();
+    // False when the loop can no longer be woken.
+    bool drain_session();
     bool take_inbox();
     // True when an operation completed.
     bool step_operations();

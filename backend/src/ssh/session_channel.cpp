@@ -12,8 +12,10 @@ namespace {
 // The most the loop takes of a channel per event: one packet's worth of data, so that a
 // consumer that keeps whole events overshoots a cap by one packet at most.
 constexpr std::size_t event_size = 32768;
-// The most the byte-stream view takes at once: about the window libssh lets the peer send
-// ahead, so that a fast stream costs one hand-over between threads per window, not per packet.
+// The window a channel's peer may fill ahead of the reads.
+constexpr std::size_t receive_window = 4 * 1024 * 1024;
+// The most the byte-stream view takes at once: a fast stream costs one hand-over between
+// threads per MiB, in pieces the allocator keeps reusing instead of mapping afresh.
 constexpr std::size_t stream_read_size = 1024 * 1024;
 
 bool is_gone(ChannelSlot const& slot)
@@ -107,16 +109,23 @@ asio::awaitable<Result<Unit>> send_once(ConnectionLoop& loop, std::shared_ptr<Ch
 // libssh reopens the peer's window after every read without counting what it still buffers,
 // so reads smaller than its buffer let a fast peer grow that buffer until libssh drops data.
 // Its whole buffer is therefore taken at once, and only after all taken before was handed out.
-bool take_from_library(ssh_channel channel, OutputStream stream, HeldData& held)
+// Asking for more than it holds makes libssh open the window that far: left to itself it opens
+// about 1.25 MB, which a fast peer fills before the consumer comes back for more, and then waits.
+// Once half the window is used it is opened again, so that each reopening is worth a message.
+bool take_from_library(ChannelSlot& slot, OutputStream stream)
 {
+    auto& held = slot.held[static_cast<std::size_t>(stream)];
     int const is_stderr = stream == OutputStream::Error ? 1 : 0;
-    int available = ssh_channel_poll(channel, is_stderr);
+    int available = ssh_channel_poll(slot.channel, is_stderr);
     if (available <= 0)
         return false;
-    held.bytes.resize(static_cast<std::size_t>(available));
+    bool const reopen = slot.taken_since_window + static_cast<std::size_t>(available) >= receive_window / 2;
+    auto const asked = reopen ? std::max(static_cast<std::size_t>(available), receive_window) : static_cast<std::size_t>(available);
+    // Without waiting: a time-out of 0 only takes what has arrived.
+    int count = ssh_channel_read_timeout(slot.channel, held.room(asked), static_cast<std::uint32_t>(asked), is_stderr, 0);
     held.offset = 0;
-    int count = ssh_channel_read_nonblocking(channel, held.bytes.data(), static_cast<std::uint32_t>(available), is_stderr);
-    held.bytes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    held.size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    slot.taken_since_window = reopen ? 0 : slot.taken_since_window + held.size;
     return count > 0;
 }
 
@@ -126,15 +135,10 @@ std::optional<ChannelEvent> take_event(ChannelSlot& slot, std::size_t most)
         return ChannelClosed {};
     for (auto stream : { OutputStream::Standard, OutputStream::Error }) {
         auto& held = slot.held[static_cast<std::size_t>(stream)];
-        if (held.empty() && !take_from_library(slot.channel, stream, held))
+        if (held.empty() && !take_from_library(slot, stream))
             continue;
-        auto const count = std::min(most, held.bytes.size() - held.offset);
-        if (held.offset == 0 && count == held.bytes.size()) {
-            ChannelData whole { stream, std::move(held.bytes) };
-            held.bytes.clear();
-            return whole;
-        }
-        ChannelData data { stream, held.bytes.substr(held.offset, count) };
+        auto const count = std::min(most, held.size - held.offset);
+        ChannelData data { stream, std::string(held.buffer.get() + held.offset, count) };
         held.offset += count;
         return data;
     }

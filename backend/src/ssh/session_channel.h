@@ -10,8 +10,8 @@
 // at once, a cancelled read loses no data, a cancelled write may have sent part of its bytes.
 //
 // Back-pressure: the connection takes the channel's data from the SSH library only when a
-// read asks for it, so the peer's window stays closed until the consumer is ready, and a
-// fast producer cannot grow memory.
+// read asks for it, so the peer's window (4 MiB) stays closed until the consumer is ready, and
+// a fast producer cannot grow memory beyond it.
 
 #include "base/result.h"
 
@@ -101,7 +101,7 @@ public:
     asio::awaitable<ChannelEvent> next_event();
 
     // The byte-stream view: the next data of the standard stream (all that has arrived, up to
-    // about one window), or an empty string once the channel has reached EOF or closed.
+    // 1 MiB), or an empty string once the channel has reached EOF or closed.
     // Extended data and exit messages are skipped.
     asio::awaitable<Result<std::string>> read();
 
