@@ -130,6 +130,8 @@ describe("file browser", () => {
     await app.click(".pane-chrome__segment button:nth-child(2)");
     await app.waitFor("return !!document.querySelector('.sftp-panel .sftp-panel__path');", "the file browser");
     assert.equal(sshd.connections(), logins, "no second login");
+    // As a person would, the path is typed once the start folder is shown.
+    await app.waitFor("return !!document.querySelector('.sftp-panel .sftp-row') && !document.querySelector('.sftp-panel .sftp-panel__state');", "the start folder's listing");
 
     await type(".sftp-panel__path", `${remoteRoot}${ENTER}`);
     await waitForRow(`${remoteRoot}/docs`);
