@@ -229,8 +229,10 @@ std::size_t keepalive_requests(Sshd const& sshd)
 
 TEST(Connection, KeepaliveIntervalZeroSendsNone)
 {
-    Sshd quiet({ .log_level = "DEBUG1" });
-    Sshd chatty({ .log_level = "DEBUG1" });
+    SshdOptions logged;
+    logged.log_level = "DEBUG1";
+    Sshd quiet(logged);
+    Sshd chatty(logged);
     SshHarness harness;
     auto off = harness.password_login(quiet, "5f0c1c3e-0000-4000-8000-000000000002");
     off["args"]["keepaliveInterval"] = 0;
