@@ -75,8 +75,17 @@ export function makeProfile() {
   const dataHome = join(root, "data");
   mkdirSync(home, { recursive: true });
   mkdirSync(dataHome, { recursive: true });
-  return { root, home, dataHome, remove: () => rmSync(root, { recursive: true, force: true }) };
+  // Stores the host list the next start reads.
+  const writeHosts = (hosts) => {
+    const folder = join(dataHome, "com.vantrel.app");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, "hosts.json"), JSON.stringify(hosts));
+  };
+  return { root, home, dataHome, writeHosts, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
+
+// The built-in local host as a first start stores it; a host on 127.0.0.1 keeps it from being added.
+export const builtInLocalHost = { id: "vantrel-localhost", name: "Localhost", hostname: "127.0.0.1", port: 22, username: "", authType: "local" };
 
 class Session {
   constructor(base, id, driver) {

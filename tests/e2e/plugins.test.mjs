@@ -3,7 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
@@ -176,10 +176,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     // The window manager gives the window the keyboard for the shortcuts.
     display = await startDisplay({ windowManager: true });
     profile = makeProfile();
-    const folder = join(profile.dataHome, "com.vantrel.app");
-    mkdirSync(folder, { recursive: true });
-    const fixture = { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" };
-    writeFileSync(join(folder, "hosts.json"), JSON.stringify([fixture]));
+    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
     app = await launchApp({ display: display.display, profile });
     await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
   });

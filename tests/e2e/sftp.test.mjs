@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { builtInLocalHost, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 
@@ -24,14 +24,6 @@ describe("file browser", () => {
   let work;
   let remoteRoot;
   const big = randomBytes(48 * 1024 * 1024);
-
-  function seedHosts(dataHome, port) {
-    const folder = join(dataHome, "com.vantrel.app");
-    mkdirSync(folder, { recursive: true });
-    const local = { id: "vantrel-localhost", name: "Localhost", hostname: "127.0.0.1", port: 22, username: "", authType: "local" };
-    const fixture = { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port, username: e2eUser, authType: "password" };
-    writeFileSync(join(folder, "hosts.json"), JSON.stringify([local, fixture]));
-  }
 
   // The remote tree, made as the fixture user's own files.
   function seedRemote() {
@@ -51,7 +43,7 @@ describe("file browser", () => {
     work = mkdtempSync(join(tmpdir(), "vantrel-e2e-drop-"));
     display = await startDisplay();
     profile = makeProfile();
-    seedHosts(profile.dataHome, sshd.port);
+    profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
     app = await launchApp({ display: display.display, profile });
     await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
   });

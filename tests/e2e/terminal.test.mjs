@@ -3,9 +3,7 @@
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay } from "./harness.mjs";
+import { builtInLocalHost, launchApp, makeProfile, startDisplay } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab, openLocalTerminal } from "./terminal_panes.mjs";
 
@@ -22,13 +20,9 @@ describe("terminal panes", () => {
   let profile;
   let app;
 
-  function seedHosts(dataHome, port) {
-    const folder = join(dataHome, "com.vantrel.app");
-    mkdirSync(folder, { recursive: true });
+  function seedHosts(port) {
     const host = (id, name, username) => ({ id, name, hostname: "127.0.0.1", port, username, authType: "password" });
-    // The built-in local host as the first start stores it; hosts on 127.0.0.1 keep it from being added.
-    const local = { id: "vantrel-localhost", name: "Localhost", hostname: "127.0.0.1", port: 22, username: "", authType: "local" };
-    writeFileSync(join(folder, "hosts.json"), JSON.stringify([local, host("e2e-host", "fixture", e2eUser), host("e2e-quit", "quitter", quitterUser)]));
+    profile.writeHosts([builtInLocalHost, host("e2e-host", "fixture", e2eUser), host("e2e-quit", "quitter", quitterUser)]);
   }
 
   before(async () => {
@@ -41,7 +35,7 @@ describe("terminal panes", () => {
     sshd = await startSshd();
     display = await startDisplay();
     profile = makeProfile();
-    seedHosts(profile.dataHome, sshd.port);
+    seedHosts(sshd.port);
     app = await launchApp({ display: display.display, profile });
     for (const id of ["e2e-host", "e2e-quit"]) await app.invoke("creds_set", { id, cred: { password: e2ePassword } });
   });
