@@ -1,5 +1,6 @@
 /* A desktop drag source for the end-to-end tests: a window at the given place whose whole area
- * drags the given files as text/uri-list, as a file manager does. Prints "ready" once shown. */
+ * drags the given files as text/uri-list, as a file manager does. Prints "ready" once shown and
+ * "ended" once a drag is over (its data handed over, or the drag refused). */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,13 @@ static gboolean on_mapped(GtkWidget* widget, GdkEvent* event, gpointer user)
     printf("ready\n");
     fflush(stdout);
     return FALSE;
+}
+
+static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer user)
+{
+    (void)widget, (void)context, (void)user;
+    printf("ended\n");
+    fflush(stdout);
 }
 
 int main(int argc, char** argv)
@@ -40,6 +48,7 @@ int main(int argc, char** argv)
     GtkTargetEntry target = { "text/uri-list", 0, 0 };
     gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(box, "drag-data-get", G_CALLBACK(on_data_get), NULL);
+    g_signal_connect(box, "drag-end", G_CALLBACK(on_drag_end), NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);

@@ -207,6 +207,20 @@ export async function launchApp({ display, profile, env = {}, binary = appBinary
   return session;
 }
 
+// Resolves once the desktop drag source (drag_source.c) says its drag is over, so that it is not
+// stopped before the window has taken the dropped data; at most `timeoutMs`.
+export function dragEnded(source, timeoutMs = 15000) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, timeoutMs);
+    const done = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    source.stdout.on("data", (d) => d.toString().includes("ended") && done());
+    source.on("exit", done);
+  });
+}
+
 // The X window of the app, for what WebDriver cannot do (drags, window-manager state).
 export function xdotool(display, ...args) {
   return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).toString().trim();

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appForTests, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
@@ -209,7 +209,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         await sleep(40);
       }
       await whileOver();
+      const ended = dragEnded(source);
       xdotool(display.display, "mouseup", "1");
+      await ended;
     } finally {
       source.kill("SIGTERM");
     }

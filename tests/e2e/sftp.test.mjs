@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { builtInLocalHost, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { builtInLocalHost, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 
@@ -217,7 +217,9 @@ describe("file browser", () => {
       }
       await app.waitFor("return !!document.querySelector('.sftp-panel__drop-banner');", "the drop banner");
       assert.equal(await app.run("return document.querySelector('.sftp-row.is-drop-target')?.dataset.path;"), `${remoteRoot}/docs`);
+      const ended = dragEnded(source);
       xdotool(display.display, "mouseup", "1");
+      await ended;
     } finally {
       source.kill("SIGTERM");
     }
