@@ -10,6 +10,7 @@
 #include "gui/ipc_bridge.h"
 #include "gui/main_window.h"
 #include "gui/module_router.h"
+#include "gui/page_painting.h"
 #include "gui/web_page.h"
 #include "gui/window_close_guard.h"
 #include "store/data_dir.h"
@@ -43,6 +44,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     g_set_prgname("vantrel");
     if (!gtk_init_check(nullptr, nullptr))
         fatal_exit("error while running application: cannot open the display");
+    choose_page_painting();
 
     auto data_folder = store::app_data_dir();
     if (!data_folder)
