@@ -101,7 +101,11 @@ class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await response.json();
-    if (!response.ok) throw new Error(`${json.value?.error}: ${json.value?.message}`);
+    if (!response.ok) {
+      // A session that is gone means the app or its page ended: what they printed says why.
+      const ended = json.value?.error === "invalid session id" ? `\n${this.driver.output().slice(-4000)}` : "";
+      throw new Error(`${json.value?.error}: ${json.value?.message}${ended}`);
+    }
     return json.value;
   }
 

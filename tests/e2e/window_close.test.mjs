@@ -63,13 +63,18 @@ const question = `return document.querySelector('.editor-save-prompt')?.getAttri
 
 test("with nothing unsaved the window manager's close ends the app at once", async () => {
   await launch();
-  await env.app.waitFor("return !!document.querySelector('.window-controls')", "the window controls");
-  const pid = appPid();
-  assert.ok(pid, "the app's process");
-  windowManagerClose();
-  assert.ok(await ended(pid), "the app ended");
-  await env.app.quit();
-  env.profile.remove();
+  // Also when it fails: a driver left running would keep the whole run from ending.
+  try {
+    await env.app.waitFor("return !!document.querySelector('.window-controls')", "the window controls");
+    const pid = appPid();
+    assert.ok(pid, "the app's process");
+    windowManagerClose();
+    assert.ok(await ended(pid), "the app ended");
+  } finally {
+    await env.app.quit();
+    env.profile.remove();
+    env.app = env.profile = undefined;
+  }
 });
 
 test("unsaved text: the close control asks and Cancel keeps it; the window manager's close asks and Discard ends the app", async () => {
