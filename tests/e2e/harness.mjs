@@ -56,7 +56,9 @@ export async function startDisplay({ windowManager = false } = {}) {
   let wm;
   if (windowManager) {
     wm = track(spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] }), "openbox");
-    await sleep(500);
+    // Keys and activations sent before the window manager has taken the screen go nowhere.
+    const managed = () => execFileSync("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"]).toString().includes("window id");
+    await waitFor(managed, "the window manager");
   }
   return {
     display,

@@ -28,11 +28,14 @@ test("the window buttons maximise and restore, and minimise the window", async (
   // WebDriver's click would wait on a page that minimising suspends: press the button from the page.
   await env.app.run(`document.querySelector('.window-controls [aria-label="Minimize"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })); return true;`);
   const iconic = () => execFileSync("xprop", ["-display", env.display.display, "-id", id, "WM_STATE"], { timeout: 10000 }).toString().includes("Iconic");
-  const deadline = Date.now() + 5000;
-  while (!iconic() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  assert.equal(iconic(), true);
+  const becomes = async (state) => {
+    const deadline = Date.now() + 5000;
+    while (iconic() !== state && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    return iconic();
+  };
+  assert.equal(await becomes(true), true);
   xdotool(env.display.display, "windowactivate", "--sync", id);
-  assert.equal(iconic(), false);
+  assert.equal(await becomes(false), false);
 });
 
 test("a press that starts dragging moves the window with the pointer", async () => {
