@@ -86,7 +86,7 @@ export function makeProfile() {
   return { root, home, dataHome, writeHosts, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
-// The built-in local host as a first start stores it; a host on 127.0.0.1 keeps it from being added.
+// The built-in local host as a first start stores it; a list written with it is read as it is.
 export const builtInLocalHost = { id: "vantrel-localhost", name: "Localhost", hostname: "127.0.0.1", port: 22, username: "", authType: "local" };
 
 class Session {

@@ -75,8 +75,8 @@ test("a saved host has its card on the home screen, and the card opens a connect
   await env.app.navigate(await env.app.url());
   await env.app.waitFor(`return !!document.querySelector('[aria-label="Connect to fixture"]');`, "the host's card");
   const cards = await env.app.run(`return [...document.querySelectorAll('.os-hosts-grid[aria-label="Hosts"] .os-host-icon__name')].map((e) => e.textContent);`);
-  // The fixture's address stands for this machine, so no built-in local host is added beside it.
-  assert.deepEqual(cards, ["fixture", "New Host"]);
+  // A user's host at this machine's address (the fixture's) keeps the built-in local host beside it.
+  assert.deepEqual(cards, ["Localhost", "fixture", "New Host"]);
   assert.match(await env.app.run(`return document.querySelector('.os-desktop__greeting').textContent;`), /\.|\?$/);
   assert.match(await env.app.run(`return document.querySelector('.os-desktop__clock-time').textContent;`), /^\d\d:\d\d$/);
   await env.app.screenshot("home-screen");

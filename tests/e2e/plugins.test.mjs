@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appForTests, builtInLocalHost, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
@@ -176,7 +176,8 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     // The window manager gives the window the keyboard for the shortcuts.
     display = await startDisplay({ windowManager: true });
     profile = makeProfile();
-    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
+    // The fixture's card first: the plugin panels that float over the home screen leave it clear.
+    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }, builtInLocalHost]);
     app = await launchApp({ display: display.display, profile });
     await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
   });

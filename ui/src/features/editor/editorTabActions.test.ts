@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { HOME_PANE_ID, MAX_TABS, newPaneState, type PaneRuntime } from '../../store/paneRecords';
 import { initialAppState, type AppStateData } from '../../store/useAppStore';
 import { leaf, leafOrder, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import * as workspace from '../workspace/workspaceActions';
 import * as actions from './editorTabActions';
 
 const editor = (fields: Partial<PaneRuntime>): PaneRuntime => ({ ...newPaneState(), hostId: 'h', kind: 'editor', sessionId: 's', status: 'connected', ...fields });
@@ -92,6 +93,16 @@ describe('openEditorTab', () => {
     expect(opened.change?.panes?.new).toMatchObject({ kind: 'editor', hostId: 'h', editorPath: '/srv/app.js', editorTabs: ['/srv/app.js'], sessionTitle: 'app.js' });
     const full = state(Object.fromEntries(Array.from({ length: MAX_TABS }, (_, i) => [`t${i}`, newPaneState()])));
     expect(actions.openEditorTab(full, 'h', '/a', 'new')).toEqual({ change: null, paneId: null });
+  });
+
+  it('a new editor pane opened over a split is shown alone: the hidden split is neither turned nor folded into a drop on it', () => {
+    const shown = split('P', 'Q');
+    const s = state({ P: newPaneState(), Q: newPaneState() }, { workspaceLayout: shown, workspaceGroups: [{ id: 'g', title: null, layout: shown }], activeWorkspaceId: 'g', focusedPaneId: 'P' });
+    const opened = { ...s, ...actions.openEditorTab(s, 'h', '/a', 'E').change } as AppStateData;
+    expect(opened).toMatchObject({ focusedPaneId: 'E', workspaceLayout: leaf('E'), activeWorkspaceId: null, workspaceGroups: [{ id: 'g', title: null, layout: shown }] });
+    expect(workspace.toggleSplitOrientation(opened)).toBeNull();
+    const dropped = workspace.movePaneByDrag(opened, 'Q', 'E', 'right');
+    expect(leafOrder('change' in dropped ? dropped.change.workspaceLayout ?? null : null)).toEqual(['E', 'Q']);
   });
 });
 

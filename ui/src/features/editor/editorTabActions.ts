@@ -3,7 +3,7 @@ import { MAX_TABS, editorPaneTitle, newPaneState, resourceTabCount, type EditorS
 import type { AppStateData } from '../../store/useAppStore';
 import { focusChange } from '../../store/useAppStore';
 import { syncActiveWorkspaceGroup } from '../workspace/workspaceGroups';
-import { containsLeaf, insertPaneIntoLeafAt, leaf, type SplitDropZone } from '../workspace/splitLayout';
+import { containsLeaf, insertPaneIntoLeafAt, type SplitDropZone } from '../workspace/splitLayout';
 import { basename } from './editorPaths';
 
 // The editor tab actions as pure changes of the store's state: each returns the fields to set,
@@ -59,10 +59,8 @@ export function openEditorTab(s: State, hostId: string, path: string, newPaneId:
   if (resourceTabCount(s.tabOrder, s.panes) >= MAX_TABS) return { change: null, paneId: null };
   const pane: PaneRuntime = { ...newPaneState(), hostId, kind: 'editor', editorPath: path, editorTabs: [path], sessionTitle: basename(path) };
   const panes = { ...s.panes, [newPaneId]: pane };
-  if (s.tabOrder.length === 0) {
-    return { change: { panes, tabOrder: [newPaneId], focusedPaneId: newPaneId, workspaceLayout: leaf(newPaneId) }, paneId: newPaneId };
-  }
-  return { change: { panes, tabOrder: [...s.tabOrder, newPaneId], focusedPaneId: newPaneId }, paneId: newPaneId };
+  // Focused as a click on its tab would: shown alone, so no split stays active behind it.
+  return { change: { panes, tabOrder: [...s.tabOrder, newPaneId], ...focusChange({ ...s, panes }, newPaneId) }, paneId: newPaneId };
 }
 
 export function activateEditorTab(s: State, paneId: string, path: string): Change | null {

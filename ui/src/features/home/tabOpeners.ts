@@ -49,18 +49,18 @@ export function openMarketplaceTab(): void {
   openBrowserTab(PLUGIN_MARKETPLACE_URL, 'Marketplace');
 }
 
-/** Focuses the Settings tab, or opens one. */
+/** Focuses the Settings tab, or opens one; at the tab limit nothing happens (the limit never counts Settings, though). */
 export function openSettingsTab(): void {
-  const s = useAppStore.getState();
-  const existing = s.tabOrder.find((id) => s.panes[id]?.kind === 'settings');
+  const { tabOrder, panes, addTab, setPane, setFocusedPane } = useAppStore.getState();
+  const existing = tabOrder.find((id) => panes[id]?.kind === 'settings');
   if (existing) {
-    s.setFocusedPane(existing);
+    setFocusedPane(existing);
     return;
   }
-  const paneId = s.addTab();
+  const paneId = addTab();
   if (!paneId) return;
-  useAppStore.getState().setPane(paneId, { kind: 'settings', hostId: null, sessionId: null, status: 'idle' });
-  useAppStore.getState().setFocusedPane(paneId);
+  setPane(paneId, { kind: 'settings', hostId: null, sessionId: null, status: 'idle', errorMsg: undefined, sessionTitle: 'Settings' });
+  setFocusedPane(paneId);
 }
 
 /** Where a context menu opens: at the pointer, kept inside the window by its size. */

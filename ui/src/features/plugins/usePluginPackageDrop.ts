@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { listenForDrops } from '../../lib/dropListeners';
 import { pushToast } from '../../lib/uiFeedback';
 import { pluginEvents } from '../../services/pluginEvents';
 import { dropChangedPlugins, isPluginPackageName, pluginDropToast, type PluginDropResult } from './pluginDropSummary';
@@ -78,16 +79,7 @@ export function usePluginPackageDrop(installer: PackageInstaller): boolean {
       });
     };
 
-    document.addEventListener('dragenter', onDragEnter);
-    document.addEventListener('dragleave', onDragLeave);
-    document.addEventListener('dragover', onDragOver);
-    document.addEventListener('drop', onDrop);
-    return () => {
-      document.removeEventListener('dragenter', onDragEnter);
-      document.removeEventListener('dragleave', onDragLeave);
-      document.removeEventListener('dragover', onDragOver);
-      document.removeEventListener('drop', onDrop);
-    };
+    return listenForDrops(document, { dragenter: onDragEnter, dragleave: onDragLeave, dragover: onDragOver, drop: onDrop });
   }, [installer]);
 
   return overlayShown;

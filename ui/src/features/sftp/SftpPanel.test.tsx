@@ -86,6 +86,36 @@ describe('SftpPanel', () => {
     expect(await screen.findByText('Empty folder')).toBeTruthy();
   });
 
+  // The frame shows "Connecting…" while a pane reconnects, so the panel mounts anew; a session
+  // handed to a mounted panel starts it over too.
+  it.each([
+    ['mounted anew', (view: ReturnType<typeof render>, next: SftpTransport) => {
+      view.unmount();
+      return render(<SftpPanel paneId="p1" sessionId="s2" transport={next} />);
+    }],
+    ['kept mounted', (view: ReturnType<typeof render>, next: SftpTransport) => {
+      view.rerender(<SftpPanel paneId="p1" sessionId="s2" transport={next} />);
+      return view;
+    }],
+  ])('after a reconnect (%s) the panel stays in the folder the user typed, or says it is gone', async (_how, reconnect) => {
+    const tree = { '/': [{ name: 'srv', type: 'd' as const, size: 0 }], '/srv/app': [{ name: 'main.ts', type: '-' as const, size: 1 }] };
+    const view = render(<SftpPanel paneId="p1" sessionId="s1" transport={transport(tree)} />);
+    await screen.findByText('srv');
+    fireEvent.change(screen.getByLabelText('Remote path'), { target: { value: '/srv/app' } });
+    fireEvent.submit(screen.getByLabelText('Remote path'));
+    await screen.findByText('main.ts');
+
+    const next = { ...transport(tree), id: 's2' };
+    const again = reconnect(view, next);
+    expect(await screen.findByText('main.ts')).toBeTruthy();
+    expect(next.list).toHaveBeenCalledWith('/srv/app');
+    expect((screen.getByLabelText('Remote path') as HTMLInputElement).value).toBe('/srv/app');
+
+    const gone = { ...transport({ '/': [] }), id: 's3' };
+    again.rerender(<SftpPanel paneId="p1" sessionId="s3" transport={gone} />);
+    expect((await screen.findByRole('alert')).textContent).toBe('NoSuchFile: /srv/app');
+  });
+
   it('a failed operation stays in its dialog with the server\'s text', async () => {
     const t = transport({ '/': [] });
     t.mkdir = vi.fn(async () => ({ error: 'Failure: exists' }));

@@ -153,6 +153,13 @@ export function TerminalSection() {
 
   const setAnsi = (list: 'ansiNormal' | 'ansiBright', index: number, value: string) =>
     set({ [list]: prefs[list].map((entry, i) => (i === index ? value : entry)) });
+  const fieldToggles = (fields: readonly [BooleanField, string][]) => (
+    <div className="settings-v2__toggle-grid">
+      {fields.map(([field, label]) => (
+        <Toggle key={field} label={label} active={prefs[field]} onClick={() => toggle(field)} />
+      ))}
+    </div>
+  );
 
   return (
     <div className="settings-v2__content">
@@ -191,13 +198,7 @@ export function TerminalSection() {
         <Range label="Size" min={10} max={24} step={1} value={prefs.fontSize} shown={`${prefs.fontSize}px`} onChange={(v) => set({ fontSize: v })} />
       </Block>
 
-      <Block label="Text & Effects">
-        <div className="settings-v2__toggle-grid">
-          {TEXT_EFFECTS.map(([field, label]) => (
-            <Toggle key={field} label={label} active={prefs[field]} onClick={() => toggle(field)} />
-          ))}
-        </div>
-      </Block>
+      <Block label="Text & Effects">{fieldToggles(TEXT_EFFECTS)}</Block>
 
       <Block label="Cursor">
         <div className="settings-v2__cursor-grid">
@@ -241,13 +242,7 @@ export function TerminalSection() {
         ))}
       </Block>
 
-      <Block label="Behavior">
-        <div className="settings-v2__toggle-grid">
-          {BEHAVIOUR.map(([field, label]) => (
-            <Toggle key={field} label={label} active={prefs[field]} onClick={() => toggle(field)} />
-          ))}
-        </div>
-      </Block>
+      <Block label="Behavior">{fieldToggles(BEHAVIOUR)}</Block>
 
       <Block label="Scrollback">
         <Range
@@ -292,9 +287,7 @@ export function TerminalSection() {
           onChange={(v) => set({ sshKeepaliveInterval: v })}
         />
         <Hint>How often to send SSH keepalive packets. 0 = disabled. Takes effect for new connections.</Hint>
-        <div className="settings-v2__toggle-grid">
-          <Toggle label="Auto-reconnect" active={prefs.autoreconnect} onClick={() => toggle('autoreconnect')} />
-        </div>
+        {fieldToggles([['autoreconnect', 'Auto-reconnect']])}
         <Hint>Automatically reconnect when the SSH session drops. Up to 5 retries with exponential backoff.</Hint>
         <div className="settings-v2__toggle-grid">
           <span className="settings-v2__range-label">Backspace</span>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { SectionLabel } from '../../components/SectionLabel';
 import { useAppStore } from '../../store/useAppStore';
-import type { TerminalPreferences, TerminalThemeId, TerminalThemePresetId } from './terminalPreferences';
+import type { TerminalPreferences, TerminalThemeId } from './terminalPreferences';
 import { paletteFromPrefs, themePreview, themeSelectionFields } from './terminalThemeActions';
 import {
   deleteCustomTerminalTheme,
@@ -11,17 +11,6 @@ import {
   TERMINAL_THEME_PRESETS,
   type CustomTerminalTheme,
 } from './terminalThemePresets';
-
-const PRESET_PREVIEWS: Record<TerminalThemePresetId, string> = {
-  vantrel: 'linear-gradient(135deg, #090a0c, #0e2128)',
-  graphite: 'linear-gradient(135deg, #111317, #2a3136)',
-  matrix: 'linear-gradient(135deg, #060b06, #0e2815)',
-  dracula: 'linear-gradient(135deg, #282a36, #4c3569)',
-  nord: 'linear-gradient(135deg, #2e3440, #4c566a)',
-  tokyoNight: 'linear-gradient(135deg, #1a1b26, #25324f)',
-  solarizedDark: 'linear-gradient(135deg, #002b36, #0f4a53)',
-  amber: 'linear-gradient(135deg, #141004, #4a2d10)',
-};
 
 interface ThemeCardProps {
   label: string;
@@ -93,7 +82,7 @@ export function TerminalThemeSettings() {
             <div key={preset.id} className="settings-v2__theme-slot">
               <ThemeCard
                 label={preset.label}
-                preview={PRESET_PREVIEWS[preset.id]}
+                preview={themePreview(preset.palette, preset.previewTint)}
                 active={prefs.themeId === preset.id}
                 onApply={() => apply(preset.id)}
               />

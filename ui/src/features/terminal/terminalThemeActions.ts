@@ -31,6 +31,7 @@ export function paletteFromPrefs(prefs: TerminalPreferences): TerminalThemePalet
   };
 }
 
-export function themePreview(palette: TerminalThemePalette): string {
-  return `linear-gradient(135deg, ${palette.background}, ${palette.bright[4] ?? palette.background})`;
+/** A theme card's preview: the background fading to the tint (a custom theme's bright blue). */
+export function themePreview(palette: TerminalThemePalette, tint = palette.bright[4] ?? palette.background): string {
+  return `linear-gradient(135deg, ${palette.background}, ${tint})`;
 }

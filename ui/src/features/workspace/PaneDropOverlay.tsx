@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef } from 'react';
 import { useAppStore } from '../../store/useAppStore';
 import { debugLog } from '../../lib/debugLog';
+import { listenForDrops } from '../../lib/dropListeners';
 import { draggedPaneId, leftElement, markPaneDropHandled } from './paneDragData';
 import { moveEditorTabAsking } from '../editor/dirtyClose';
 import { droppedEditorTab } from '../editor/editorTabDrag';
@@ -59,16 +60,7 @@ export function PaneDropOverlay({ paneId }: { paneId: string }) {
       s.movePaneByDrag(dragged, paneId, at);
       markPaneDropHandled();
     };
-    el.addEventListener('dragenter', enter);
-    el.addEventListener('dragover', over);
-    el.addEventListener('dragleave', leave);
-    el.addEventListener('drop', drop);
-    return () => {
-      el.removeEventListener('dragenter', enter);
-      el.removeEventListener('dragover', over);
-      el.removeEventListener('dragleave', leave);
-      el.removeEventListener('drop', drop);
-    };
+    return listenForDrops(el, { dragenter: enter, dragover: over, dragleave: leave, drop });
   }, [paneId]);
 
   return (
@@ -112,16 +104,10 @@ export function PaneHeaderDropOverlay({ paneId }: { paneId: string }) {
       markPaneDropHandled();
     };
     const noMenu = (event: Event) => event.preventDefault();
-    el.addEventListener('dragenter', over);
-    el.addEventListener('dragover', over);
-    el.addEventListener('dragleave', leave);
-    el.addEventListener('drop', drop);
+    const stopListening = listenForDrops(el, { dragenter: over, dragover: over, dragleave: leave, drop });
     el.addEventListener('contextmenu', noMenu);
     return () => {
-      el.removeEventListener('dragenter', over);
-      el.removeEventListener('dragover', over);
-      el.removeEventListener('dragleave', leave);
-      el.removeEventListener('drop', drop);
+      stopListening();
       el.removeEventListener('contextmenu', noMenu);
     };
   }, [paneId]);

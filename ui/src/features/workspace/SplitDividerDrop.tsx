@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { listenForDrops } from '../../lib/dropListeners';
 import { useAppStore } from '../../store/useAppStore';
 import { draggedPaneId, leftElement } from './paneDragData';
 import { containsLeaf, leafCount } from './splitLayout';
@@ -33,15 +34,9 @@ export function SplitDividerDrop({ axis }: { axis: 'vertical' | 'horizontal' }) 
         s.setDraggingPaneId(null);
       }
     };
-    el.addEventListener('dragenter', accept);
-    el.addEventListener('dragover', accept);
-    el.addEventListener('dragleave', leave);
-    el.addEventListener('drop', drop);
+    const stopListening = listenForDrops(el, { dragenter: accept, dragover: accept, dragleave: leave, drop });
     return () => {
-      el.removeEventListener('dragenter', accept);
-      el.removeEventListener('dragover', accept);
-      el.removeEventListener('dragleave', leave);
-      el.removeEventListener('drop', drop);
+      stopListening();
       setOver(false);
     };
   }, [canSwap]);

@@ -1,6 +1,7 @@
 import { memo, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { regions } from '../../app/regions';
+import { listenForDrops } from '../../lib/dropListeners';
 import { paneDisplayTitle } from '../../lib/paneDisplayTitle';
 import { HOME_PANE_ID, MAX_TABS, resourceTabCount } from '../../store/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
@@ -111,16 +112,7 @@ const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, onMenu,
       placeTab(dragged, paneId, dropSide(el.getBoundingClientRect(), event.clientX));
       markPaneDropHandled();
     };
-    el.addEventListener('dragover', over);
-    el.addEventListener('dragenter', over);
-    el.addEventListener('dragleave', leave);
-    el.addEventListener('drop', drop);
-    return () => {
-      el.removeEventListener('dragover', over);
-      el.removeEventListener('dragenter', over);
-      el.removeEventListener('dragleave', leave);
-      el.removeEventListener('drop', drop);
-    };
+    return listenForDrops(el, { dragenter: over, dragover: over, dragleave: leave, drop });
   }, [paneId, home, setHint]);
 
   const hinted = hint?.targetPaneId === paneId ? hint.position : null;
@@ -212,14 +204,7 @@ function GroupTab({ group, onMenu }: { group: WorkspaceGroup; onMenu: (event: Re
       }
       markPaneDropHandled();
     };
-    el.addEventListener('dragover', over);
-    el.addEventListener('dragenter', over);
-    el.addEventListener('drop', drop);
-    return () => {
-      el.removeEventListener('dragover', over);
-      el.removeEventListener('dragenter', over);
-      el.removeEventListener('drop', drop);
-    };
+    return listenForDrops(el, { dragenter: over, dragover: over, drop });
   }, [group, target]);
 
   return (
@@ -282,16 +267,7 @@ function DetachZone() {
       markPaneDropHandled();
       store().setDraggingPaneId(null);
     };
-    el.addEventListener('dragenter', accept);
-    el.addEventListener('dragover', accept);
-    el.addEventListener('dragleave', leave);
-    el.addEventListener('drop', drop);
-    return () => {
-      el.removeEventListener('dragenter', accept);
-      el.removeEventListener('dragover', accept);
-      el.removeEventListener('dragleave', leave);
-      el.removeEventListener('drop', drop);
-    };
+    return listenForDrops(el, { dragenter: accept, dragover: accept, dragleave: leave, drop });
   }, [shown]);
   if (!shown) return null;
   return (
@@ -407,12 +383,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       placeTab(dragged, target, start ? 'before' : 'after');
       clearDraggingSoon();
     };
-    el.addEventListener('dragover', over);
-    el.addEventListener('drop', drop);
-    return () => {
-      el.removeEventListener('dragover', over);
-      el.removeEventListener('drop', drop);
-    };
+    return listenForDrops(el, { dragover: over, drop });
   }, []);
 
   const renameFromMenu = () => {

@@ -22,10 +22,14 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 describe('mergeLocalhostIntoHosts', () => {
+  // New tabs and the Home screen's terminal open the built-in host by its id, so a user's own
+  // host on this machine (SSH to 127.0.0.1, another local shell) never stands in for it.
   it.each([
     ['a list without a local host gets it first', [web], true],
-    ['a host named LOCALHOST stays alone', [{ ...web, hostname: 'LOCALHOST' }], false],
-    ['a host at 127.0.0.1 stays alone', [{ ...web, hostname: '127.0.0.1' }], false],
+    ['a user host named LOCALHOST still gets it', [{ ...web, hostname: 'LOCALHOST' }], true],
+    ['a user host at 127.0.0.1 on another port still gets it', [{ ...web, hostname: '127.0.0.1', port: 2222 }], true],
+    ['a user local shell at 127.0.0.1 still gets it', [{ ...web, hostname: '127.0.0.1', authType: 'local' as const }], true],
+    ['a stored built-in host, renamed and not first, stays alone', [web, { ...createDefaultLocalhostHost(), name: 'Mine' }], false],
   ])('%s', (_case, hosts, changed) => {
     const merged = mergeLocalhostIntoHosts(hosts);
     expect(merged.changed).toBe(changed);

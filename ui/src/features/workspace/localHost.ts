@@ -5,12 +5,13 @@ export function createDefaultLocalhostHost(): Host {
   return { id: LOCALHOST_HOST_ID, name: 'Localhost', hostname: '127.0.0.1', port: 22, username: '', authType: 'local' };
 }
 
-/** The list with the built-in host first, unless a host already stands for this machine. */
+/**
+ * The list with the built-in host first, unless it is stored already. Only its id counts: new
+ * tabs open it by id, so a user's own host on this machine never stands in for it.
+ */
 export function mergeLocalhostIntoHosts(hosts: Host[]): { hosts: Host[]; changed: boolean } {
-  const hasLocal = hosts.some(
-    (host) => host.id === LOCALHOST_HOST_ID || host.hostname === '127.0.0.1' || host.hostname?.toLowerCase() === 'localhost',
-  );
-  return hasLocal ? { hosts, changed: false } : { hosts: [createDefaultLocalhostHost(), ...hosts], changed: true };
+  const hasBuiltIn = hosts.some((host) => host.id === LOCALHOST_HOST_ID);
+  return hasBuiltIn ? { hosts, changed: false } : { hosts: [createDefaultLocalhostHost(), ...hosts], changed: true };
 }
 
 /** The built-in host's blank user name filled with the local one; null when nothing changes. */

@@ -18,20 +18,6 @@ export function cycleFocusedTab(direction: CycleDirection): void {
   if (target) setFocusedPane(target);
 }
 
-/** Focuses the Settings tab, or opens one; at the tab limit nothing happens (the limit never counts Settings, though). */
-export function openSettingsTab(): void {
-  const { tabOrder, panes, addTab, setPane, setFocusedPane } = useAppStore.getState();
-  const existing = tabOrder.find((id) => panes[id]?.kind === 'settings');
-  if (existing) {
-    setFocusedPane(existing);
-    return;
-  }
-  const paneId = addTab();
-  if (!paneId) return;
-  setPane(paneId, { kind: 'settings', hostId: null, sessionId: null, status: 'idle', errorMsg: undefined, sessionTitle: 'Settings' });
-  setFocusedPane(paneId);
-}
-
 /** Closes the focused tab (its session first); never the Home tab. */
 export async function closeFocusedTab(): Promise<void> {
   const { focusedPaneId } = useAppStore.getState();
