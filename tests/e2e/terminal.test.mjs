@@ -134,6 +134,16 @@ describe("terminal panes", () => {
     await app.waitFor("return document.querySelectorAll('.terminal-panel-host .xterm-selection div').length > 0", "the match to be selected");
   });
 
+  test("a flood of output larger than the terminal takes at once reaches the screen whole", async () => {
+    // About 100 MB: more than xterm.js keeps waiting before it drops writes.
+    const last = 12500000;
+    await type(`clear; seq 1 ${last}; echo END-""OF-FLOOD${ENTER}`);
+    const shown = await waitForScreen((s) => /^END-OF-FLOOD$/m.test(s), "the end of the flood", 180000);
+    const lines = shown.split("\n");
+    const end = lines.indexOf("END-OF-FLOOD");
+    assert.deepEqual(lines.slice(end - 3, end), [last - 2, last - 1, last].map(String), shown);
+  });
+
   test("with auto-reconnect on, exit shows the notice and a new prompt", async () => {
     await setTerminalPrefs({ autoreconnect: true });
     await openHost("fixture");

@@ -32,6 +32,7 @@ import {
   shellQuoteSingle,
   stopFollowingShellOutput,
 } from './terminalSessionState';
+import { OutputHold } from './outputHold';
 import { applyTerminalOptions, liveTerminalOptions } from './terminalThemeHelpers';
 
 export const TRAILING_FIT_DELAY_MS = 180;
@@ -81,8 +82,7 @@ export class TerminalView {
   private trailingFitTimer: ReturnType<typeof setTimeout> | null = null;
   private cwdTimer: ReturnType<typeof setTimeout> | null = null;
   private lastPublishedCwd: string | null = null;
-  private pendingWrites = 0;
-  private releaseOutput: (() => void) | null = null;
+  private readonly outputHold = new OutputHold(WRITE_HIGH_WATER, WRITE_LOW_WATER);
   private prefsGeneration = 0;
 
   constructor(
@@ -201,22 +201,10 @@ export class TerminalView {
     this.cleanups.push(window.api.ssh.onShellClosed(sessionId, () => this.shellClosed()));
   }
 
-  private showOutput(chunk: string): Promise<void> | void {
-    this.pendingWrites += chunk.length;
-    this.terminal.write(chunk, () => {
-      this.pendingWrites -= chunk.length;
-      if (this.releaseOutput && this.pendingWrites <= WRITE_LOW_WATER) this.release();
-    });
+  private showOutput(chunk: string): Promise<void> | undefined {
+    this.terminal.write(chunk, () => this.outputHold.parsed(chunk.length));
     this.scheduleCwdCheck();
-    if (this.pendingWrites > WRITE_HIGH_WATER && !this.releaseOutput) {
-      return new Promise<void>((resolve) => (this.releaseOutput = resolve));
-    }
-  }
-
-  private release(): void {
-    const release = this.releaseOutput;
-    this.releaseOutput = null;
-    release?.();
+    return this.outputHold.added(chunk.length);
   }
 
   private reportScroll(): void {
@@ -479,7 +467,7 @@ export class TerminalView {
     for (const cleanup of this.cleanups.splice(0)) cleanup();
     for (const disposable of this.disposables.splice(0)) disposable.dispose();
     // The channel must not stay held back by a view that is gone.
-    this.release();
+    this.outputHold.letGo();
     if (sessionLocalWriters.get(this.sessionId)) sessionLocalWriters.delete(this.sessionId);
     sessionScreenReaders.delete(this.sessionId);
     useAppStore.getState().setPane(this.paneId, { shellTitle: null });
