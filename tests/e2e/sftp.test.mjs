@@ -230,6 +230,8 @@ describe("file browser", () => {
     assert.equal(readFileSync(uploaded[0], "utf8"), "from the desktop\n");
     assert.ok(readFileSync(uploaded[1]).equals(readFileSync(second)));
     await waitForRow(`${remoteRoot}/docs/dropped one.txt`);
+    // The row took the drop for itself; the window's plugin overlay goes with it all the same.
+    await app.waitFor("return !document.querySelector('.plugin-drop-overlay__badge');", "the plugin drop overlay to go");
     await app.screenshot("sftp-panel");
     await app.click(`${row(`${remoteRoot}/docs/readme.txt`)} .sftp-row__name`);
     // A file's name opens it in an editor pane of its own session (it shows "Connecting…" until then).

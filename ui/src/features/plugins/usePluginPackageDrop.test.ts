@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { cleanup, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { usePluginPackageDrop } from './usePluginPackageDrop';
 
 // A drag-over event as the web view sends it: the drag's types, and the effect a target chose.
@@ -23,5 +23,27 @@ describe('the window-wide plugin package drop', () => {
   ])('%s', (_name, types, effect, expected) => {
     renderHook(() => usePluginPackageDrop(installer));
     expect(dragOver(types, effect)).toEqual(expected);
+  });
+});
+
+describe('the plugin drop overlay', () => {
+  const send = (type: string, target: EventTarget) =>
+    act(() => {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { types: ['Files'], dropEffect: 'none', files: [], items: [] } });
+      target.dispatchEvent(event);
+    });
+
+  it('shows while files are dragged over the window and goes with the drop, also one a target keeps to itself', () => {
+    const row = document.createElement('div');
+    document.body.appendChild(row);
+    // A file browser row uploads what lands on it and keeps the drop from the window.
+    row.addEventListener('drop', (event) => event.stopPropagation());
+    const { result } = renderHook(() => usePluginPackageDrop(installer));
+    send('dragenter', row);
+    expect(result.current).toBe(true);
+    send('drop', row);
+    expect(result.current).toBe(false);
+    row.remove();
   });
 });

@@ -64,11 +64,14 @@ export function usePluginPackageDrop(installer: PackageInstaller): boolean {
       event.preventDefault();
       if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
     };
-    const onDrop = (event: DragEvent) => {
-      event.preventDefault();
+    // Before any target: one that takes a drop for itself (a file browser row) stops it there.
+    const onDropStarts = () => {
       depth = 0;
       fileDrag = false;
       setOverlayShown(false);
+    };
+    const onDrop = (event: DragEvent) => {
+      event.preventDefault();
       if (isClaimedDrop(event)) return;
       const packages = droppedPackages(event.dataTransfer).filter((pkg) => isPluginPackageName(pkg.fileName));
       if (packages.length === 0) return;
@@ -79,7 +82,12 @@ export function usePluginPackageDrop(installer: PackageInstaller): boolean {
       });
     };
 
-    return listenForDrops(document, { dragenter: onDragEnter, dragleave: onDragLeave, dragover: onDragOver, drop: onDrop });
+    document.addEventListener('drop', onDropStarts, true);
+    const stopListening = listenForDrops(document, { dragenter: onDragEnter, dragleave: onDragLeave, dragover: onDragOver, drop: onDrop });
+    return () => {
+      document.removeEventListener('drop', onDropStarts, true);
+      stopListening();
+    };
   }, [installer]);
 
   return overlayShown;
