@@ -126,7 +126,8 @@ const FLOOD_SCRIPT = `
   let worstEcho = 0;
   let echoes = 0;
   const off = window.api.ssh.onData(sessionId, (chunk) => {
-    for (const c of chunk) if (c === '~' && sent.length) { worstEcho = Math.max(worstEcho, performance.now() - sent.shift()); echoes++; }
+    // indexOf, not a walk over every character: the listener must not slow the pane it measures.
+    for (let at = chunk.indexOf('~'); at !== -1 && sent.length; at = chunk.indexOf('~', at + 1)) { worstEcho = Math.max(worstEcho, performance.now() - sent.shift()); echoes++; }
   });
   const start = performance.now();
   window.api.ssh.sendInput(sessionId, command);
