@@ -47,6 +47,24 @@ function track(child, name) {
   return child;
 }
 
+// Keys and activations sent before the window manager has taken the screen go nowhere. A
+// manager that did not take it (seen once in a loaded run, without a word) is started again.
+async function startWindowManager(display) {
+  const managed = () => execFileSync("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"]).toString().includes("window id");
+  let said = "";
+  for (let attempt = 1; attempt <= 3; attempt += 1) {
+    const wm = track(spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] }), "openbox");
+    try {
+      await waitFor(managed, "the window manager", 10000);
+      return wm;
+    } catch {
+      said += `attempt ${attempt}: ${wm.output() || "(nothing)"} exit ${wm.exitCode}\n`;
+      wm.kill("SIGTERM");
+    }
+  }
+  throw new Error(`the window manager did not take the screen ${display}:\n${said}`);
+}
+
 // An X display of our own, optionally with a window manager (maximise and minimise need one).
 export async function startDisplay({ windowManager = false } = {}) {
   const number = 100 + Math.floor(Math.random() * 800);
@@ -54,11 +72,12 @@ export async function startDisplay({ windowManager = false } = {}) {
   const xvfb = track(spawn("Xvfb", [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], { stdio: ["ignore", "pipe", "pipe"] }), "Xvfb");
   await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), "Xvfb");
   let wm;
-  if (windowManager) {
-    wm = track(spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] }), "openbox");
-    // Keys and activations sent before the window manager has taken the screen go nowhere.
-    const managed = () => execFileSync("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"]).toString().includes("window id");
-    await waitFor(managed, "the window manager");
+  try {
+    if (windowManager) wm = await startWindowManager(display);
+  } catch (error) {
+    // A display left running would keep the test process from ending.
+    xvfb.kill("SIGTERM");
+    throw error;
   }
   return {
     display,
