@@ -31,7 +31,8 @@ asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
     auto client = co_await start_sftp_over_ssh(*connection.value());
     if (!client)
         co_return fail(client.error());
-    co_return SftpSessionEntry { client.take(), connection.take() };
+    std::weak_ptr<ssh::Connection> carrier = connection.value();
+    co_return SftpSessionEntry { client.take(), connection.take(), std::move(carrier) };
 }
 
 }
@@ -68,7 +69,7 @@ asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, st
     auto client = co_await start_sftp_over_ssh(*session->handle);
     if (!client)
         co_return ipc::err(client.error());
-    SftpSessionEntry attached { client.take(), nullptr };
+    SftpSessionEntry attached { client.take(), nullptr, session->handle };
     co_await state.insert(std::move(session_id), std::move(attached));
     co_return ipc::ok_reply();
 }

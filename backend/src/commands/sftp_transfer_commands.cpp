@@ -5,6 +5,7 @@
 #include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
+#include "sftp/sftp_over_ssh.h"
 #include "sftp/upload.h"
 
 #include <algorithm>
@@ -21,11 +22,12 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     if (!measured)
         co_return ipc::err(measured.error());
     auto const total = measured.value();
-    auto session = co_await get_sftp_session(state, args.session_id);
+    auto session = co_await get_sftp_entry(state, args.session_id);
     if (!session)
         co_return ipc::err(session.error());
+    auto const& client = session.value().client;
 
-    if (!session.value()) {
+    if (!client) {
         auto copied = co_await on_blocking_pool(&copy_local_upload, local.value(), std::filesystem::path(args.remote_path));
         if (!copied)
             co_return ipc::err(copied.error());
@@ -35,7 +37,8 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
 
     progress.report(0, total);
     UploadCounter counter { total };
-    auto uploaded = co_await upload_path(*session.value(), local.value(), args.remote_path, progress, counter);
+    auto uploaded = co_await upload_path(*client, sftp_opener_over_ssh(session.value().carrier), local.value(), args.remote_path,
+        progress, counter);
     if (!uploaded) {
         progress.finish(0, 0);
         log_warn("sftp: upload of " + args.local_path + " to " + args.remote_path + " failed: " + uploaded.error());

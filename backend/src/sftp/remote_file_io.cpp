@@ -90,9 +90,10 @@ asio::awaitable<Result<DataChunk>> RemoteFileReader::next()
     co_return chunk;
 }
 
-RemoteFileWriter::RemoteFileWriter(SftpClient& client, RemoteHandle handle)
+RemoteFileWriter::RemoteFileWriter(SftpClient& client, RemoteHandle handle, std::uint64_t offset)
     : m_client(client)
     , m_handle(std::move(handle))
+    , m_offset(offset)
 {
 }
 

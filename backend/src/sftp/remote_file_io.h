@@ -44,10 +44,10 @@ private:
     bool m_ended { false };
 };
 
-// Writes an open file from its start, piece after piece.
+// Writes an open file from an offset on, piece after piece.
 class RemoteFileWriter {
 public:
-    RemoteFileWriter(SftpClient& client, RemoteHandle handle);
+    RemoteFileWriter(SftpClient& client, RemoteHandle handle, std::uint64_t offset = 0);
 
     // Sends the bytes after everything before; waits while the most writes are unanswered.
     // The first refused write fails this call or a later one.
@@ -61,7 +61,7 @@ private:
     SftpClient& m_client;
     RemoteHandle m_handle;
     std::deque<PendingReply> m_in_flight;
-    std::uint64_t m_offset { 0 };
+    std::uint64_t m_offset;
 };
 
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ namespace vantrel::sftp {
 using RemoteHandle = std::string;
 
 class PendingReply;
+class SftpClient;
+
+// Opens another client on the same server, for work that goes faster over two channels; null
+// when none can be had.
+using SftpClientOpener = std::function<asio::awaitable<std::shared_ptr<SftpClient>>()>;
 
 class SftpClient {
 public:

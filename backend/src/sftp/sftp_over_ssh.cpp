@@ -1,5 +1,6 @@
 #include "sftp/sftp_over_ssh.h"
 
+#include "base/app_log.h"
 #include "sftp/channel_stream.h"
 
 namespace vantrel::sftp {
@@ -15,6 +16,30 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Co
     if (reply.value() != ssh::RequestReply::Accepted)
         co_return fail("The server refused the SFTP subsystem");
     co_return co_await SftpClient::start(std::make_unique<ChannelStream>(channel.take()));
+}
+
+namespace {
+
+asio::awaitable<std::shared_ptr<SftpClient>> start_on(std::weak_ptr<ssh::Connection> carrier)
+{
+    auto connection = carrier.lock();
+    if (!connection)
+        co_return nullptr;
+    auto client = co_await start_sftp_over_ssh(*connection);
+    if (!client) {
+        log_info("sftp: no further channel on the connection: " + client.error());
+        co_return nullptr;
+    }
+    co_return client.take();
+}
+
+}
+
+SftpClientOpener sftp_opener_over_ssh(std::weak_ptr<ssh::Connection> carrier)
+{
+    if (carrier.expired())
+        return {};
+    return [carrier = std::move(carrier)] { return start_on(carrier); };
 }
 
 }

@@ -54,12 +54,20 @@ asio::awaitable<void> SftpState::end_all()
         co_await close_entry(entry, SessionEnding::Disconnect);
 }
 
-asio::awaitable<Result<std::shared_ptr<SftpClient>>> get_sftp_session(SftpState& state, std::string const& session_id)
+asio::awaitable<Result<SftpSessionEntry>> get_sftp_entry(SftpState& state, std::string const& session_id)
 {
     auto entry = co_await state.find(session_id);
     if (!entry)
         co_return fail(not_connected_text);
-    co_return std::move(entry->client);
+    co_return std::move(*entry);
+}
+
+asio::awaitable<Result<std::shared_ptr<SftpClient>>> get_sftp_session(SftpState& state, std::string const& session_id)
+{
+    auto entry = co_await get_sftp_entry(state, session_id);
+    if (!entry)
+        co_return fail(entry.error());
+    co_return std::move(entry.value().client);
 }
 
 }

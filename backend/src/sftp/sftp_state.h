@@ -22,6 +22,8 @@ struct SftpSessionEntry {
     std::shared_ptr<SftpClient> client;
     // Present only when the session made its own connection; never without a client.
     std::shared_ptr<ssh::Connection> connection;
+    // The connection the client runs on, owned or not, for further channels.
+    std::weak_ptr<ssh::Connection> carrier;
 };
 
 enum class SessionEnding {
@@ -56,5 +58,7 @@ inline constexpr char const* not_connected_text = "SFTP not connected";
 // The first step of every file command and transfer: the session's client, or null for a
 // local session; "SFTP not connected" without an entry.
 asio::awaitable<Result<std::shared_ptr<SftpClient>>> get_sftp_session(SftpState&, std::string const& session_id);
+// The same step for a transfer that may open further channels: the whole entry.
+asio::awaitable<Result<SftpSessionEntry>> get_sftp_entry(SftpState&, std::string const& session_id);
 
 }

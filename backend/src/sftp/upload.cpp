@@ -7,11 +7,14 @@
 #include "sftp/remote_file_system.h"
 #include "base/unique_fd.h"
 
+#include <asio/experimental/awaitable_operators.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -23,12 +26,18 @@ namespace vantrel::sftp {
 
 namespace {
 
-Result<std::string> read_piece(int file, std::size_t length)
+using namespace asio::experimental::awaitable_operators;
+
+// A file of at least this size goes up over a second channel too, half over each: the server
+// writes what one channel carries in one process, which alone falls behind a fast connection.
+constexpr std::uint64_t split_size = 64ull * 1024 * 1024;
+
+Result<std::string> read_piece(int file, std::uint64_t offset, std::size_t length)
 {
     std::string piece(length, '\0');
     std::size_t filled = 0;
     while (filled < length) {
-        auto const count = ::read(file, piece.data() + filled, length - filled);
+        auto const count = ::pread(file, piece.data() + filled, length - filled, static_cast<off_t>(offset + filled));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -45,6 +54,7 @@ Result<std::string> read_piece(int file, std::size_t length)
 struct OpenedFile {
     UniqueFd file;
     bool regular;
+    std::uint64_t size;
     // Read with the opening, so that a small file costs one trip to the pool.
     std::string first_piece;
 };
@@ -61,11 +71,86 @@ Result<OpenedFile> open_local(std::filesystem::path const* path, std::size_t pie
     if (S_ISDIR(status.st_mode))
         return fail(os_error_text(EISDIR));
     if (!S_ISREG(status.st_mode))
-        return OpenedFile { std::move(file), false, {} };
-    auto first = read_piece(file.get(), piece_length);
+        return OpenedFile { std::move(file), false, 0, {} };
+    auto first = read_piece(file.get(), 0, piece_length);
     if (!first)
         return fail(first.error());
-    return OpenedFile { std::move(file), true, first.take() };
+    return OpenedFile { std::move(file), true, static_cast<std::uint64_t>(status.st_size), first.take() };
+}
+
+// The pieces of a local file from an offset up to a bound or to its end, read on the blocking
+// pool. A short piece is the end of the file: no trip to the pool to learn it.
+class LocalPieces {
+public:
+    LocalPieces(int file, std::uint64_t offset, std::optional<std::uint64_t> bound, std::size_t piece_length,
+        std::optional<std::string> first_piece = std::nullopt)
+        : m_file(file)
+        , m_offset(offset)
+        , m_bound(bound)
+        , m_piece_length(piece_length)
+        , m_first_piece(std::move(first_piece))
+    {
+    }
+
+    // The next piece; an empty one at the end.
+    asio::awaitable<Result<std::string>> next()
+    {
+        auto const wanted = static_cast<std::size_t>(m_bound ? std::min<std::uint64_t>(m_piece_length, *m_bound - m_offset) : m_piece_length);
+        if (m_ended || wanted == 0)
+            co_return std::string();
+        Result<std::string> piece = std::string();
+        if (m_first_piece)
+            piece = std::exchange(m_first_piece, std::nullopt).value();
+        else
+            piece = co_await on_blocking_pool(&read_piece, m_file, m_offset, wanted);
+        if (!piece)
+            co_return piece;
+        if (piece.value().size() > wanted)
+            piece.value().resize(wanted);
+        m_ended = piece.value().size() < wanted;
+        m_offset += piece.value().size();
+        co_return piece;
+    }
+
+private:
+    int m_file;
+    std::uint64_t m_offset;
+    std::optional<std::uint64_t> m_bound;
+    std::size_t m_piece_length;
+    std::optional<std::string> m_first_piece;
+    bool m_ended { false };
+};
+
+// What one channel sent of a file. Plain data, as both halves of a large file run at once.
+struct Sent {
+    std::uint64_t bytes { 0 };
+    std::optional<std::string> failure;
+};
+
+// Sends the pieces to the handle from `offset` on. Stops early, without a failure of its own,
+// once the other half of the file has failed, and tells the other half when this one fails.
+asio::awaitable<Sent> write_pieces(SftpClient& client, RemoteHandle const& handle, std::uint64_t offset, LocalPieces& pieces,
+    std::atomic<bool>& failed)
+{
+    RemoteFileWriter writer(client, handle, offset);
+    Sent sent;
+    while (!sent.failure && !failed) {
+        auto piece = co_await pieces.next();
+        if (!piece) {
+            sent.failure = piece.error();
+        } else if (piece.value().empty()) {
+            break;
+        } else if (auto written = co_await writer.write(piece.value()); !written) {
+            sent.failure = written.error();
+        } else {
+            sent.bytes += piece.value().size();
+        }
+    }
+    if (auto finished = co_await writer.finish(); !finished && !sent.failure)
+        sent.failure = finished.error();
+    if (sent.failure)
+        failed = true;
+    co_return sent;
 }
 
 // A file's close is confirmed while the next file is opened and read here, so that the two
@@ -79,7 +164,18 @@ struct UnconfirmedClose {
 struct UploadRun {
     TransferProgress& progress;
     UploadCounter& counter;
+    SftpClientOpener open_second;
     std::optional<UnconfirmedClose> last_close;
+    // Opened at the first large file and kept for the later ones; null when none could be had.
+    std::shared_ptr<SftpClient> second;
+    bool second_tried { false };
+
+    asio::awaitable<SftpClient*> second_client()
+    {
+        if (!std::exchange(second_tried, true) && open_second)
+            second = co_await open_second();
+        co_return second && second->is_open() ? second.get() : nullptr;
+    }
 };
 
 asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
@@ -96,32 +192,6 @@ asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
     run.counter.done += close.uploaded;
     run.progress.report(std::min(run.counter.done, run.counter.total), run.counter.total);
     co_return Unit {};
-}
-
-// Sends the whole file from offset 0; answers how much that was.
-asio::awaitable<Result<std::uint64_t>> write_content(SftpClient& client, RemoteHandle const& handle, int file, std::string first_piece)
-{
-    std::size_t const piece_length = client.write_length();
-    RemoteFileWriter writer(client, handle);
-    std::uint64_t uploaded = 0;
-    Result<std::string> piece = std::move(first_piece);
-    for (;;) {
-        if (!piece)
-            co_return fail(piece.error());
-        auto const length = piece.value().size();
-        if (length == 0)
-            break;
-        uploaded += length;
-        if (auto written = co_await writer.write(piece.value()); !written)
-            co_return fail(written.error());
-        // A short piece is the end of the file: no trip to the pool to learn it.
-        if (length < piece_length)
-            break;
-        piece = co_await on_blocking_pool(&read_piece, file, piece_length);
-    }
-    if (auto finished = co_await writer.finish(); !finished)
-        co_return fail(finished.error());
-    co_return uploaded;
 }
 
 // What one local item turned out to be, learnt on the blocking pool: the walk of a folder on a
@@ -149,6 +219,56 @@ Result<LocalItem> look_at_local(std::filesystem::path const* path, std::size_t p
     return LocalItem(OtherItem {});
 }
 
+// The second half of a large file, from `begin` on, over the second channel. Nothing is sent
+// when that channel cannot be had or refuses the file: the first channel then carries on.
+asio::awaitable<std::optional<Sent>> send_second_half(UploadRun& run, std::string const& remote, int file, std::uint64_t begin,
+    std::atomic<bool>& failed)
+{
+    auto* client = co_await run.second_client();
+    if (!client)
+        co_return std::nullopt;
+    auto handle = co_await client->open(remote, open_flags::write);
+    if (!handle)
+        co_return std::nullopt;
+    LocalPieces pieces(file, begin, std::nullopt, client->write_length());
+    auto sent = co_await write_pieces(*client, handle.value(), begin, pieces, failed);
+    if (auto closed = co_await client->close_handle(handle.value()); !closed && !sent.failure) {
+        sent.failure = closed.error();
+        failed = true;
+    }
+    co_return sent;
+}
+
+// Sends the whole file; answers how much that was.
+asio::awaitable<Result<std::uint64_t>> write_content(SftpClient& client, RemoteHandle const& handle, OpenedFile& opened,
+    std::string const& remote, UploadRun& run)
+{
+    std::size_t const piece_length = client.write_length();
+    int const file = opened.file.get();
+    std::atomic<bool> failed { false };
+    if (opened.size < split_size || !run.open_second) {
+        LocalPieces pieces(file, 0, std::nullopt, piece_length, std::move(opened.first_piece));
+        auto sent = co_await write_pieces(client, handle, 0, pieces, failed);
+        if (sent.failure)
+            co_return fail(*sent.failure);
+        co_return sent.bytes;
+    }
+    auto const half = opened.size / 2 / piece_length * piece_length;
+    LocalPieces front(file, 0, half, piece_length, std::move(opened.first_piece));
+    auto [first, second] = co_await (write_pieces(client, handle, 0, front, failed) && send_second_half(run, remote, file, half, failed));
+    if (first.failure)
+        co_return fail(*first.failure);
+    if (second && second->failure)
+        co_return fail(*second->failure);
+    if (second)
+        co_return first.bytes + second->bytes;
+    LocalPieces rest(file, half, std::nullopt, piece_length);
+    auto more = co_await write_pieces(client, handle, half, rest, failed);
+    if (more.failure)
+        co_return fail(*more.failure);
+    co_return first.bytes + more.bytes;
+}
+
 asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened, std::string const& remote, UploadRun& run)
 {
     // A pipe or device behind a link is skipped like one met directly.
@@ -159,7 +279,7 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened,
     if (!handle)
         co_return fail(handle.error());
 
-    auto uploaded = co_await write_content(client, handle.value(), opened.file.get(), std::move(opened.first_piece));
+    auto uploaded = co_await write_content(client, handle.value(), opened, remote, run);
     if (!uploaded) {
         co_await client.close_handle(handle.value());
         co_return fail(uploaded.error());
@@ -229,14 +349,16 @@ Result<Unit> copy_local_upload(std::filesystem::path const& source, std::filesys
     return Unit {};
 }
 
-asio::awaitable<Result<Unit>> upload_path(SftpClient& client, std::filesystem::path const& local, std::string const& remote,
-    TransferProgress& progress, UploadCounter& counter)
+asio::awaitable<Result<Unit>> upload_path(SftpClient& client, SftpClientOpener open_second, std::filesystem::path const& local,
+    std::string const& remote, TransferProgress& progress, UploadCounter& counter)
 {
-    UploadRun run { progress, counter, std::nullopt };
+    UploadRun run { progress, counter, std::move(open_second), std::nullopt, nullptr, false };
     auto uploaded = co_await upload_item(client, local, remote, run);
-    if (!uploaded)
-        co_return uploaded;
-    co_return co_await confirm_last_close(run);
+    if (uploaded)
+        uploaded = co_await confirm_last_close(run);
+    if (run.second)
+        co_await run.second->close();
+    co_return uploaded;
 }
 
 }

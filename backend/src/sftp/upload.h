@@ -30,8 +30,9 @@ struct UploadCounter {
 
 // Folders are made with MKDIR (its outcome ignored, so an existing folder is filled) and their
 // entries uploaded one after the other; files are streamed in pieces, links followed; other
-// kinds of entry (pipes, sockets, devices) are skipped. Each finished file is reported.
-asio::awaitable<Result<Unit>> upload_path(SftpClient&, std::filesystem::path const& local, std::string const& remote,
-    TransferProgress&, UploadCounter&);
+// kinds of entry (pipes, sockets, devices) are skipped. Each finished file is reported. A large
+// file goes up over a second client from `open_second` too, when one can be had.
+asio::awaitable<Result<Unit>> upload_path(SftpClient&, SftpClientOpener open_second, std::filesystem::path const& local,
+    std::string const& remote, TransferProgress&, UploadCounter&);
 
 }

@@ -14,7 +14,7 @@ SftpCommandTest::SftpCommandTest()
     m_states.manage(m_ssh);
     m_dispatcher = std::make_unique<ipc::Dispatcher>(m_states);
     register_sftp_commands(*m_dispatcher);
-    run_task(m_sftp->insert(remote_session, sftp::SftpSessionEntry { start_sftp_server(m_log), nullptr }));
+    run_task(m_sftp->insert(remote_session, sftp::SftpSessionEntry { start_sftp_server(m_log), nullptr, {} }));
     EXPECT_EQ(run("sftp_connect", { { "sessionId", local_session }, { "host", "nowhere.invalid" }, { "username", "u" }, { "authType", "local" } }),
         Json({ { "ok", true } }));
     m_log->clear();
@@ -34,7 +34,7 @@ Outcome SftpCommandTest::call(std::string const& command, Json const& payload)
 
 void SftpCommandTest::add_scripted_session(std::string const& session_id, std::vector<std::string> const& arguments)
 {
-    run_task(m_sftp->insert(session_id, sftp::SftpSessionEntry { start_scripted_peer(arguments, {}, m_log), nullptr }));
+    run_task(m_sftp->insert(session_id, sftp::SftpSessionEntry { start_scripted_peer(arguments, {}, m_log), nullptr, {} }));
 }
 
 std::vector<Json> SftpCommandTest::progress_events() const

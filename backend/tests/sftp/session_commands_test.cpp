@@ -4,6 +4,7 @@
 #include "support/open_descriptors.h"
 #include "support/sshd_fixture.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,15 +43,23 @@ protected:
         return outcome.value;
     }
 
-    // How many logins the server has accepted so far.
-    static std::size_t accepted_logins()
+    // How often the server has logged `line` so far.
+    static std::size_t logged(Sshd const& sshd, std::string const& line)
     {
-        auto log = read_file(Sshd::shared().log_file());
+        auto log = read_file(sshd.log_file());
         std::size_t count = 0;
-        for (auto at = log.find("Accepted "); at != std::string::npos; at = log.find("Accepted ", at + 1))
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++count;
         return count;
     }
+
+    // How many logins the server has accepted so far.
+    static std::size_t accepted_logins() { return logged(Sshd::shared(), "Accepted "); }
+    // How many SFTP subsystems the server has started so far (logged from LogLevel VERBOSE on).
+    static std::size_t sftp_subsystems(Sshd const& sshd) { return logged(sshd, "Starting session: subsystem 'sftp'"); }
+
+    // A path in the server's /tmp that this test process alone uses.
+    static std::string remote_temp_path(std::string const& name) { return "/tmp/vt-" + name + "-" + std::to_string(::getpid()); }
 
     // A root-only file: the local file system reads it, the remote user may not.
     std::string root_only_file()
@@ -228,7 +237,7 @@ TEST_F(SftpSessions, RequestsBehindAStoppedServerEndAtDisconnect)
     auto const local = m_home.home() / "big";
     write_file(local, "");
     fs::resize_file(local, std::uintmax_t(1) << 30);
-    auto const remote = "/tmp/vt-stopped-upload-" + std::to_string(::getpid());
+    auto const remote = remote_temp_path("stopped-upload");
     std::vector<std::future<Outcome>> replies;
     auto start = [&](std::string const& command, Json const& command_args) {
         std::promise<Outcome> promise;
@@ -253,6 +262,75 @@ TEST_F(SftpSessions, RequestsBehindAStoppedServerEndAtDisconnect)
     EXPECT_EQ(answered, replies.size());
     sshd.signal_program("sftp-server", SIGCONT);
     fs::remove(remote);
+}
+
+// Large files go up over a second channel of the session's connection as well, half over each,
+// whether the session made its connection or uses a terminal's; a server that allows only one
+// channel gets them over the one. Either way they arrive whole over a longer file.
+TEST_F(SftpSessions, LargeFilesArriveWholeOverTwoChannelsOrOne)
+{
+    struct Case {
+        char const* session;
+        int max_sessions;
+        std::size_t channels;
+    } const cases[] = {
+        { "connect", 100, 2 },
+        { "attach", 100, 2 },
+        { "connect", 1, 1 },
+    };
+    auto const content = pattern_bytes(64 * 1048576 + 100003);
+    write_file(m_home.home() / "large.bin", content);
+    for (auto const& c : cases) {
+        SshdOptions options;
+        options.max_sessions = c.max_sessions;
+        options.log_level = "VERBOSE";
+        Sshd sshd(options);
+        auto args = login(c.session);
+        args["port"] = sshd.port();
+        if (c.session == std::string("attach")) {
+            ASSERT_EQ(call("ssh_connect", { { "args", args } }).value, ok);
+            ASSERT_EQ(by_session("sftp_attach", c.session), ok);
+        } else {
+            ASSERT_EQ(run("sftp_connect", args), ok);
+        }
+        auto const target = remote_temp_path(std::string("large-") + c.session + "-" + std::to_string(c.max_sessions));
+        write_file(target, std::string(content.size() + 4096, 'x'));
+        auto const* user = getpwnam(password_user);
+        ASSERT_TRUE(user && chown(target.c_str(), user->pw_uid, user->pw_gid) == 0);
+        auto const subsystems = sftp_subsystems(sshd);
+        EXPECT_EQ(run("sftp_upload", { { "sessionId", c.session }, { "localPath", (m_home.home() / "large.bin").string() }, { "remotePath", target } }), ok)
+            << c.session;
+        EXPECT_TRUE(read_file(target) == content) << c.session << " " << c.max_sessions;
+        EXPECT_EQ(sftp_subsystems(sshd) - subsystems, c.channels - 1) << c.session << " " << c.max_sessions;
+        EXPECT_EQ(by_session("sftp_disconnect", c.session), Json(true));
+        fs::remove(target);
+    }
+}
+
+// A large upload whose server ends half way fails, and leaves no half of it waiting.
+TEST_F(SftpSessions, ALargeUploadWhoseServerEndsFails)
+{
+    Sshd sshd;
+    auto args = login("pane");
+    args["port"] = sshd.port();
+    ASSERT_EQ(run("sftp_connect", args), ok);
+    write_file(m_home.home() / "large.bin", pattern_bytes(64 * 1048576 + 1));
+    auto const target = remote_temp_path("large-ended");
+    std::promise<Outcome> promise;
+    auto reply = promise.get_future();
+    m_dispatcher->handle(ipc::Invocation { "sftp_upload",
+        Json { { "args", { { "sessionId", "pane" }, { "localPath", (m_home.home() / "large.bin").string() }, { "remotePath", target } } } }
+            .dump(),
+        m_page, std::make_unique<PromiseReply>(std::move(promise)) });
+    // Stopped before the upload can have been confirmed, then ended.
+    while (!fs::exists(target) && reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    sshd.signal_program("sftp-server", SIGSTOP);
+    sshd.signal_program("sftp-server", SIGKILL);
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto const outcome = reply.get();
+    EXPECT_TRUE(outcome.value.contains("error")) << outcome.value.dump();
+    fs::remove(target);
 }
 
 // A transfer holds its own client: removing the entry closes it under the transfer.

@@ -249,7 +249,7 @@ void Sshd::write_config() const
            << "KbdInteractiveAuthentication no\n"
            << "PubkeyAuthentication yes\n"
            << "PermitRootLogin no\n"
-           << "MaxSessions 100\n"
+           << "MaxSessions " << m_options.max_sessions << "\n"
            << "MaxStartups 100\n"
            << "Subsystem sftp /usr/lib/openssh/sftp-server\n";
     if (!m_options.pubkey_accepted_algorithms.empty())

@@ -46,6 +46,8 @@ struct SshdOptions {
     std::string ciphers;
     // "LogLevel" when not empty, e.g. "DEBUG1" to see the requests clients send.
     std::string log_level;
+    // "MaxSessions": the channels one connection may have open at once.
+    int max_sessions { 100 };
 };
 
 class Sshd {
