@@ -137,4 +137,9 @@ asio::awaitable<Result<Unit>> RemoteFileWriter::finish()
     co_return Unit {};
 }
 
+std::deque<PendingReply> RemoteFileWriter::take_unconfirmed()
+{
+    return std::exchange(m_in_flight, {});
+}
+
 }

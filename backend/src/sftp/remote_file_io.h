@@ -54,6 +54,8 @@ public:
     asio::awaitable<Result<Unit>> write(std::string_view bytes);
     // Waits until the server confirmed every write.
     asio::awaitable<Result<Unit>> finish();
+    // The writes not confirmed yet, for the caller to confirm later; the writer keeps none.
+    std::deque<PendingReply> take_unconfirmed();
 
 private:
     asio::awaitable<Result<Unit>> confirm_oldest();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,12 +128,11 @@ struct Sent {
     std::optional<std::string> failure;
 };
 
-// Sends the pieces to the handle from `offset` on. Stops early, without a failure of its own,
-// once the other half of the file has failed, and tells the other half when this one fails.
-asio::awaitable<Sent> write_pieces(SftpClient& client, RemoteHandle const& handle, std::uint64_t offset, LocalPieces& pieces,
-    std::atomic<bool>& failed)
+// Sends the pieces through the writer, leaving the last writes unconfirmed. Stops early,
+// without a failure of its own, once the other half of the file has failed, and tells the
+// other half when this one fails.
+asio::awaitable<Sent> write_pieces(RemoteFileWriter& writer, LocalPieces& pieces, std::atomic<bool>& failed)
 {
-    RemoteFileWriter writer(client, handle, offset);
     Sent sent;
     while (!sent.failure && !failed) {
         auto piece = co_await pieces.next();
@@ -146,17 +146,30 @@ asio::awaitable<Sent> write_pieces(SftpClient& client, RemoteHandle const& handl
             sent.bytes += piece.value().size();
         }
     }
-    if (auto finished = co_await writer.finish(); !finished && !sent.failure)
-        sent.failure = finished.error();
     if (sent.failure)
         failed = true;
     co_return sent;
 }
 
-// A file's close is confirmed while the next file is opened and read here, so that the two
-// waits overlap, and before anything further is asked of the server: a failed close ends the
-// upload with nothing after it touched. The file counts as uploaded once its close is confirmed.
+// One half of a large file, confirmed to the last write.
+asio::awaitable<Sent> write_half(SftpClient& client, RemoteHandle const& handle, std::uint64_t offset, LocalPieces& pieces,
+    std::atomic<bool>& failed)
+{
+    RemoteFileWriter writer(client, handle, offset);
+    auto sent = co_await write_pieces(writer, pieces, failed);
+    if (auto finished = co_await writer.finish(); !finished && !sent.failure) {
+        sent.failure = finished.error();
+        failed = true;
+    }
+    co_return sent;
+}
+
+// A file's last writes and its close are confirmed while the next file is opened and read
+// here, so that the waits overlap, and before anything further is asked of the server: a
+// failed write or close ends the upload with nothing after it touched. The file counts as
+// uploaded once its close is confirmed.
 struct UnconfirmedClose {
+    std::deque<PendingReply> writes;
     PendingReply reply;
     std::uint64_t uploaded;
 };
@@ -184,6 +197,13 @@ asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
         co_return Unit {};
     auto close = std::move(*run.last_close);
     run.last_close.reset();
+    for (auto& write : close.writes) {
+        auto written = co_await write.receive();
+        if (!written)
+            co_return fail(written.error());
+        if (auto confirmed = status_reply(written.value()); !confirmed)
+            co_return confirmed;
+    }
     auto reply = co_await close.reply.receive();
     if (!reply)
         co_return fail(reply.error());
@@ -231,7 +251,7 @@ asio::awaitable<std::optional<Sent>> send_second_half(UploadRun& run, std::strin
     if (!handle)
         co_return std::nullopt;
     LocalPieces pieces(file, begin, std::nullopt, client->write_length());
-    auto sent = co_await write_pieces(*client, handle.value(), begin, pieces, failed);
+    auto sent = co_await write_half(*client, handle.value(), begin, pieces, failed);
     if (auto closed = co_await client->close_handle(handle.value()); !closed && !sent.failure) {
         sent.failure = closed.error();
         failed = true;
@@ -239,34 +259,41 @@ asio::awaitable<std::optional<Sent>> send_second_half(UploadRun& run, std::strin
     co_return sent;
 }
 
-// Sends the whole file; answers how much that was.
-asio::awaitable<Result<std::uint64_t>> write_content(SftpClient& client, RemoteHandle const& handle, OpenedFile& opened,
+// What went up of a file, and its writes that the server has still to confirm.
+struct Written {
+    std::uint64_t bytes;
+    std::deque<PendingReply> unconfirmed;
+};
+
+// Sends the whole file.
+asio::awaitable<Result<Written>> write_content(SftpClient& client, RemoteHandle const& handle, OpenedFile& opened,
     std::string const& remote, UploadRun& run)
 {
     std::size_t const piece_length = client.write_length();
     int const file = opened.file.get();
     std::atomic<bool> failed { false };
     if (opened.size < split_size || !run.open_second) {
+        RemoteFileWriter writer(client, handle);
         LocalPieces pieces(file, 0, std::nullopt, piece_length, std::move(opened.first_piece));
-        auto sent = co_await write_pieces(client, handle, 0, pieces, failed);
+        auto sent = co_await write_pieces(writer, pieces, failed);
         if (sent.failure)
             co_return fail(*sent.failure);
-        co_return sent.bytes;
+        co_return Written { sent.bytes, writer.take_unconfirmed() };
     }
     auto const half = opened.size / 2 / piece_length * piece_length;
     LocalPieces front(file, 0, half, piece_length, std::move(opened.first_piece));
-    auto [first, second] = co_await (write_pieces(client, handle, 0, front, failed) && send_second_half(run, remote, file, half, failed));
+    auto [first, second] = co_await (write_half(client, handle, 0, front, failed) && send_second_half(run, remote, file, half, failed));
     if (first.failure)
         co_return fail(*first.failure);
     if (second && second->failure)
         co_return fail(*second->failure);
     if (second)
-        co_return first.bytes + second->bytes;
+        co_return Written { first.bytes + second->bytes, {} };
     LocalPieces rest(file, half, std::nullopt, piece_length);
-    auto more = co_await write_pieces(client, handle, half, rest, failed);
+    auto more = co_await write_half(client, handle, half, rest, failed);
     if (more.failure)
         co_return fail(*more.failure);
-    co_return first.bytes + more.bytes;
+    co_return Written { first.bytes + more.bytes, {} };
 }
 
 asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened, std::string const& remote, UploadRun& run)
@@ -279,15 +306,18 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened,
     if (!handle)
         co_return fail(handle.error());
 
-    auto uploaded = co_await write_content(client, handle.value(), opened, remote, run);
-    if (!uploaded) {
+    auto written = co_await write_content(client, handle.value(), opened, remote, run);
+    if (!written) {
         co_await client.close_handle(handle.value());
-        co_return fail(uploaded.error());
+        co_return fail(written.error());
     }
+    // The close follows the writes without waiting for their replies: every write is still
+    // confirmed before the file counts, so a write refused, even behind a close taken first,
+    // fails the upload.
     auto close = co_await client.send_close(handle.value());
     if (!close)
         co_return fail(close.error());
-    run.last_close = UnconfirmedClose { close.take(), uploaded.value() };
+    run.last_close = UnconfirmedClose { std::move(written.value().unconfirmed), close.take(), written.value().bytes };
     co_return Unit {};
 }
 

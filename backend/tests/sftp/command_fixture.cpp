@@ -37,11 +37,11 @@ void SftpCommandTest::add_scripted_session(std::string const& session_id, std::v
     run_task(m_sftp->insert(session_id, sftp::SftpSessionEntry { start_scripted_peer(arguments, {}, m_log), nullptr, {} }));
 }
 
-std::vector<Json> SftpCommandTest::progress_events() const
+std::vector<Json> SftpCommandTest::progress_events(std::optional<std::string> const& session_id) const
 {
     std::vector<Json> payloads;
     for (auto const& event : m_page->events()) {
-        if (event.name == "sftp:progress")
+        if (event.name == "sftp:progress" && (!session_id || event.payload.value("sessionId", "") == *session_id))
             payloads.push_back(event.payload);
     }
     return payloads;

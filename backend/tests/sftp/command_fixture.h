@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ protected:
     Outcome call(std::string const& command, Json const& payload);
 
     void add_scripted_session(std::string const& session_id, std::vector<std::string> const& arguments);
-    // The "sftp:progress" payloads emitted so far.
-    std::vector<Json> progress_events() const;
+    // The "sftp:progress" payloads emitted so far, only those of `session_id` when one is given.
+    std::vector<Json> progress_events(std::optional<std::string> const& session_id = std::nullopt) const;
 
     TempHome m_home;
     ServerFolder m_folder;

@@ -11,6 +11,7 @@ Usage: scripted_sftp_peer.py MODE [ARG...]
   slow BYTES MS         one file of BYTES bytes whose READs are each answered after MS milliseconds
   failing-read BYTES    one file of BYTES bytes whose READs fail after the first one
   close-fails           takes writes, then refuses the CLOSE
+  write-fails           refuses every WRITE, takes the CLOSE
   odd-listing           a folder whose entries carry unusual attributes
 Files of every mode are made of the offset pattern: byte i is (7 i + 3) mod 251.
 """
@@ -116,6 +117,8 @@ def main():
                 status(request_id, FAILURE, "close failed")
             else:
                 status(request_id, OK, "Success")
+        elif kind == WRITE and mode == "write-fails":
+            status(request_id, FAILURE, "write failed")
         elif kind in (WRITE, MKDIR):
             status(request_id, OK, "Success")
         elif kind == STAT:

@@ -321,12 +321,16 @@ TEST_F(Transfers, MissingSessionIsReportedAfterThePathCheck)
     EXPECT_TRUE(progress_events().empty());
 }
 
-TEST_F(Transfers, RefusedCloseFailsTheUpload)
+// A refused last write fails the upload although the close, sent right behind it, is taken.
+TEST_F(Transfers, RefusedCloseOrWriteFailsTheUpload)
 {
-    add_scripted_session("close-fails", { "close-fails" });
-    write_file(local("data"), "data");
-    EXPECT_EQ(upload("close-fails", local("data"), "/srv/data"), error("Failure: close failed"));
-    EXPECT_EQ(progress_events(), (std::vector { event("close-fails", "data", 0, 4), event("close-fails", "data", 0, 0, true) }));
+    for (auto const* mode : { "close-fails", "write-fails" }) {
+        add_scripted_session(mode, { mode });
+        write_file(local("data"), "data");
+        auto const refusal = mode == std::string("close-fails") ? "Failure: close failed" : "Failure: write failed";
+        EXPECT_EQ(upload(mode, local("data"), "/srv/data"), error(refusal)) << mode;
+        EXPECT_EQ(progress_events(mode), (std::vector { event(mode, "data", 0, 4), event(mode, "data", 0, 0, true) })) << mode;
+    }
 }
 
 TEST_F(Transfers, AFileThatCannotBeReadEndsTheFolderUploadAfterWhatCameBefore)
@@ -347,17 +351,20 @@ TEST_F(Transfers, AFileThatCannotBeReadEndsTheFolderUploadAfterWhatCameBefore)
     EXPECT_EQ(progress_events(), expected);
 }
 
-TEST_F(Transfers, ARefusedCloseInAFolderLeavesTheLaterFilesUntouched)
+TEST_F(Transfers, ARefusedCloseOrWriteInAFolderLeavesTheLaterFilesUntouched)
 {
-    add_scripted_session("close-fails", { "close-fails" });
     fs::create_directory(local("folder"));
     for (char const* name : { "a", "b", "c" })
         write_file(local("folder") / name, "data");
-    m_log->clear();
-    EXPECT_EQ(upload("close-fails", local("folder"), "/srv/folder"), error("Failure: close failed"));
-    EXPECT_EQ(progress_events(), (std::vector { event("close-fails", "folder", 0, 12), event("close-fails", "folder", 0, 0, true) }));
-    // The upload stopped at the first file: no other was opened, so none was truncated.
-    EXPECT_EQ(m_log->count(sftp::MessageType::Open), 1u);
+    for (auto const* mode : { "close-fails", "write-fails" }) {
+        add_scripted_session(mode, { mode });
+        m_log->clear();
+        auto const refusal = mode == std::string("close-fails") ? "Failure: close failed" : "Failure: write failed";
+        EXPECT_EQ(upload(mode, local("folder"), "/srv/folder"), error(refusal)) << mode;
+        EXPECT_EQ(progress_events(mode), (std::vector { event(mode, "folder", 0, 12), event(mode, "folder", 0, 0, true) })) << mode;
+        // The upload stopped at the first file: no other was opened, so none was truncated.
+        EXPECT_EQ(m_log->count(sftp::MessageType::Open), 1u) << mode;
+    }
 }
 
 TEST_F(Transfers, LocalSessionCopiesFilesButNotFolders)
