@@ -80,7 +80,8 @@ Result<OpenedFile> open_local(std::filesystem::path const* path, std::size_t pie
 }
 
 // The pieces of a local file from an offset up to a bound or to its end, read on the blocking
-// pool. A short piece is the end of the file: no trip to the pool to learn it.
+// pool; a first piece already read there is given with its length. A short piece is the end of
+// the file: no trip to the pool to learn it.
 class LocalPieces {
 public:
     LocalPieces(int file, std::uint64_t offset, std::optional<std::uint64_t> bound, std::size_t piece_length,
@@ -106,8 +107,6 @@ public:
             piece = co_await on_blocking_pool(&read_piece, m_file, m_offset, wanted);
         if (!piece)
             co_return piece;
-        if (piece.value().size() > wanted)
-            piece.value().resize(wanted);
         m_ended = piece.value().size() < wanted;
         m_offset += piece.value().size();
         co_return piece;
