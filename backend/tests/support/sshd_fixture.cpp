@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -251,7 +252,7 @@ void Sshd::write_config() const
            << "PermitRootLogin no\n"
            << "MaxSessions " << m_options.max_sessions << "\n"
            << "MaxStartups 100\n"
-           << "Subsystem sftp /usr/lib/openssh/sftp-server\n";
+           << "Subsystem sftp " << m_options.sftp_server << "\n";
     if (!m_options.pubkey_accepted_algorithms.empty())
         config << "PubkeyAcceptedAlgorithms " << m_options.pubkey_accepted_algorithms << "\n";
     if (!m_options.authentication_methods.empty())
@@ -317,6 +318,8 @@ void Sshd::freeze()
 
 void Sshd::thaw()
 {
+    for (pid_t pid : std::exchange(m_stopped_programs, {}))
+        ::kill(pid, SIGCONT);
     if (m_pid <= 0)
         return;
     for (pid_t pid : descendants(m_pid))
@@ -326,11 +329,19 @@ void Sshd::thaw()
 
 void Sshd::signal_program(std::string const& program, int signal)
 {
+    // A stopped process whose connection ended belongs to init: only its pid still reaches it.
+    if (signal == SIGCONT) {
+        for (pid_t pid : std::exchange(m_stopped_programs, {}))
+            ::kill(pid, SIGCONT);
+    }
     for (pid_t pid : descendants(m_pid)) {
         std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
         std::string name;
-        if (std::getline(comm, name) && name == program)
+        if (std::getline(comm, name) && name == program) {
             ::kill(pid, signal);
+            if (signal == SIGSTOP)
+                m_stopped_programs.push_back(pid);
+        }
     }
 }
 

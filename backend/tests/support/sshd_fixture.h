@@ -3,7 +3,7 @@
 // A real OpenSSH server on 127.0.0.1 for tests, run as root:
 // `/usr/sbin/sshd -D -e -f <generated config>` with its own host keys, `StrictModes no`,
 // `UsePAM no`, password and public-key authentication, `Subsystem sftp
-// /usr/lib/openssh/sftp-server`, and `AuthorizedKeysFile <temp>/authorized_keys/%u`.
+// /usr/lib/openssh/sftp-server` (or another command), and `AuthorizedKeysFile <temp>/authorized_keys/%u`.
 // It is ready once a TCP connection reads its "SSH-2.0-" banner; its log is `log_file()`.
 //
 // Two users exist on the machine for it (made once with useradd/chpasswd, bash as shell):
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantrel::testing {
 
@@ -48,6 +49,8 @@ struct SshdOptions {
     std::string log_level;
     // "MaxSessions": the channels one connection may have open at once.
     int max_sessions { 100 };
+    // The command of "Subsystem sftp".
+    std::string sftp_server { "/usr/lib/openssh/sftp-server" };
 };
 
 class Sshd {
@@ -76,6 +79,8 @@ public:
     void freeze();
     void thaw();
     // Sends `signal` to the processes of its connections that run `program` ("sftp-server").
+    // A process it stopped is let go on by a later SIGCONT and by `thaw`, even once its
+    // connection has ended, so that none is left stopped.
     void signal_program(std::string const& program, int signal);
 
 private:
@@ -89,6 +94,7 @@ private:
     std::filesystem::path m_log;
     std::uint16_t m_port { 0 };
     pid_t m_pid { -1 };
+    std::vector<pid_t> m_stopped_programs;
 };
 
 // A loopback listener that accepts connections and never says anything.
