@@ -5,6 +5,7 @@
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_io.h"
 #include "sftp/remote_file_system.h"
+#include "sftp/second_client.h"
 #include "base/unique_fd.h"
 
 #include <asio/experimental/awaitable_operators.hpp>
@@ -176,18 +177,8 @@ struct UnconfirmedClose {
 struct UploadRun {
     TransferProgress& progress;
     UploadCounter& counter;
-    SftpClientOpener open_second;
+    SecondClient& second;
     std::optional<UnconfirmedClose> last_close;
-    // Opened at the first large file and kept for the later ones; null when none could be had.
-    std::shared_ptr<SftpClient> second;
-    bool second_tried { false };
-
-    asio::awaitable<SftpClient*> second_client()
-    {
-        if (!std::exchange(second_tried, true) && open_second)
-            second = co_await open_second();
-        co_return second && second->is_open() ? second.get() : nullptr;
-    }
 };
 
 asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
@@ -238,22 +229,52 @@ Result<LocalItem> look_at_local(std::filesystem::path const* path, std::size_t p
     return LocalItem(OtherItem {});
 }
 
-// The second half of a large file, from `begin` on, over the second channel. Nothing is sent
-// when that channel cannot be had or refuses the file: the first channel then carries on.
-asio::awaitable<std::optional<Sent>> send_second_half(UploadRun& run, std::string const& remote, int file, std::uint64_t begin,
-    std::atomic<bool>& failed)
+// Whichever channel gets there first sends the second half of a large file: the second once
+// its client is open and it has opened the file, or the first once it is done with the first half.
+struct SplitFile {
+    int file;
+    std::uint64_t half;
+    std::atomic<bool> failed { false };
+    std::atomic<bool> second_half_taken { false };
+};
+
+// The first half over the session's own client, and the second half after it unless the
+// second client took that.
+asio::awaitable<Sent> send_first_channel(SftpClient& client, RemoteHandle const& handle, std::string first_piece, SplitFile& split,
+    SecondClient& second)
 {
-    auto* client = co_await run.second_client();
+    std::size_t const piece_length = client.write_length();
+    LocalPieces front(split.file, 0, split.half, piece_length, std::move(first_piece));
+    auto sent = co_await write_half(client, handle, 0, front, split.failed);
+    // Taken here on a failure too, so that the second client stops waiting for its opening.
+    if (split.second_half_taken.exchange(true))
+        co_return sent;
+    second.wake();
+    if (sent.failure)
+        co_return sent;
+    LocalPieces rest(split.file, split.half, std::nullopt, piece_length);
+    auto more = co_await write_half(client, handle, split.half, rest, split.failed);
+    co_return Sent { sent.bytes + more.bytes, std::move(more.failure) };
+}
+
+// The second half over the second client, when it gets there first; nothing otherwise.
+asio::awaitable<Sent> send_second_channel(SecondClient& second, std::string const& remote, SplitFile& split)
+{
+    auto client = co_await second.wait(split.second_half_taken);
     if (!client)
-        co_return std::nullopt;
+        co_return Sent {};
     auto handle = co_await client->open(remote, open_flags::write);
     if (!handle)
-        co_return std::nullopt;
-    LocalPieces pieces(file, begin, std::nullopt, client->write_length());
-    auto sent = co_await write_half(*client, handle.value(), begin, pieces, failed);
+        co_return Sent {};
+    if (split.second_half_taken.exchange(true)) {
+        co_await client->close_handle(handle.value());
+        co_return Sent {};
+    }
+    LocalPieces pieces(split.file, split.half, std::nullopt, client->write_length());
+    auto sent = co_await write_half(*client, handle.value(), split.half, pieces, split.failed);
     if (auto closed = co_await client->close_handle(handle.value()); !closed && !sent.failure) {
         sent.failure = closed.error();
-        failed = true;
+        split.failed = true;
     }
     co_return sent;
 }
@@ -270,8 +291,8 @@ asio::awaitable<Result<Written>> write_content(SftpClient& client, RemoteHandle 
 {
     std::size_t const piece_length = client.write_length();
     int const file = opened.file.get();
-    std::atomic<bool> failed { false };
-    if (opened.size < split_size || !run.open_second) {
+    if (opened.size < split_size || !run.second.possible()) {
+        std::atomic<bool> failed { false };
         RemoteFileWriter writer(client, handle);
         LocalPieces pieces(file, 0, std::nullopt, piece_length, std::move(opened.first_piece));
         auto sent = co_await write_pieces(writer, pieces, failed);
@@ -279,20 +300,14 @@ asio::awaitable<Result<Written>> write_content(SftpClient& client, RemoteHandle 
             co_return fail(*sent.failure);
         co_return Written { sent.bytes, writer.take_unconfirmed() };
     }
-    auto const half = opened.size / 2 / piece_length * piece_length;
-    LocalPieces front(file, 0, half, piece_length, std::move(opened.first_piece));
-    auto [first, second] = co_await (write_half(client, handle, 0, front, failed) && send_second_half(run, remote, file, half, failed));
+    SplitFile split { file, opened.size / 2 / piece_length * piece_length };
+    auto [first, second] = co_await (
+        send_first_channel(client, handle, std::move(opened.first_piece), split, run.second) && send_second_channel(run.second, remote, split));
     if (first.failure)
         co_return fail(*first.failure);
-    if (second && second->failure)
-        co_return fail(*second->failure);
-    if (second)
-        co_return Written { first.bytes + second->bytes, {} };
-    LocalPieces rest(file, half, std::nullopt, piece_length);
-    auto more = co_await write_half(client, handle, half, rest, failed);
-    if (more.failure)
-        co_return fail(*more.failure);
-    co_return Written { first.bytes + more.bytes, {} };
+    if (second.failure)
+        co_return fail(*second.failure);
+    co_return Written { first.bytes + second.bytes, {} };
 }
 
 asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened, std::string const& remote, UploadRun& run)
@@ -381,12 +396,11 @@ Result<Unit> copy_local_upload(std::filesystem::path const& source, std::filesys
 asio::awaitable<Result<Unit>> upload_path(SftpClient& client, SftpClientOpener open_second, std::filesystem::path const& local,
     std::string const& remote, TransferProgress& progress, UploadCounter& counter)
 {
-    UploadRun run { progress, counter, std::move(open_second), std::nullopt, nullptr, false };
+    SecondClient second(std::move(open_second));
+    UploadRun run { progress, counter, second, std::nullopt };
     auto uploaded = co_await upload_item(client, local, remote, run);
     if (uploaded)
         uploaded = co_await confirm_last_close(run);
-    if (run.second)
-        co_await run.second->close();
     co_return uploaded;
 }
 

@@ -307,6 +307,37 @@ TEST_F(SftpSessions, LargeFilesArriveWholeOverTwoChannelsOrOne)
     }
 }
 
+// A second channel whose SFTP server never answers does not hold a large upload: the first
+// channel sends the second half itself once it is done with the first.
+TEST_F(SftpSessions, ALargeUploadGoesOnWithoutASecondChannelThatNeverAnswers)
+{
+    auto const first_started = remote_temp_path("first-sftp-server");
+    auto const server = remote_temp_path("sftp-server-once");
+    write_file(server, "#!/bin/sh\nmkdir " + first_started + " 2>/dev/null && exec /usr/lib/openssh/sftp-server\nexec cat >/dev/null\n");
+    ASSERT_EQ(chmod(server.c_str(), 0755), 0);
+    SshdOptions options;
+    options.sftp_server = server;
+    options.log_level = "VERBOSE";
+    Sshd sshd(options);
+    auto args = login("pane");
+    args["port"] = sshd.port();
+    ASSERT_EQ(run("sftp_connect", args), ok);
+    auto const content = pattern_bytes(64 * 1048576 + 1);
+    write_file(m_home.home() / "large.bin", content);
+    auto const target = remote_temp_path("large-beside-a-mute-channel");
+    // Well within the request time-out that the mute channel's opening waits for.
+    auto const uploaded = call_command(*m_dispatcher, "sftp_upload",
+        { { "args", { { "sessionId", "pane" }, { "localPath", (m_home.home() / "large.bin").string() }, { "remotePath", target } } } }, m_page,
+        std::chrono::seconds(30));
+    EXPECT_EQ(uploaded.value, ok) << uploaded.error;
+    EXPECT_TRUE(read_file(target) == content);
+    EXPECT_EQ(sftp_subsystems(sshd), 2u);
+    EXPECT_EQ(by_session("sftp_disconnect", "pane"), Json(true));
+    fs::remove(target);
+    fs::remove(server);
+    fs::remove(first_started);
+}
+
 // A large upload whose server ends half way fails, and leaves no half of it waiting.
 TEST_F(SftpSessions, ALargeUploadWhoseServerEndsFails)
 {
