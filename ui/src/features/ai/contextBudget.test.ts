@@ -4,7 +4,8 @@ import { estimateMessageTokens, pruneConversationMessages } from './contextBudge
 import { estimateTokenCountFallback, TokenCounter } from './tokenCount';
 
 const counter = new TokenCounter();
-beforeAll(() => counter.warmup());
+// The ranks are a megabyte of module text: on a loaded machine their first load takes a while.
+beforeAll(() => counter.warmup(), 60000);
 
 describe('token estimate', () => {
   it.each([
