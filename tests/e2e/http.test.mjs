@@ -18,8 +18,9 @@ function whenClosed(path) {
   return closedConnections.get(path);
 }
 const connectionClosed = (path) => Promise.race([whenClosed(path).closed, new Promise((r) => setTimeout(() => r(false), 10000))]);
-// The rest of /held is written once /release is asked for.
-let releaseHeld = () => {};
+// The rest of /held and /stream is written once /release is asked for, so that a test sees
+// the first piece arrive alone whatever the machine's load.
+const held = [];
 // An event stream with CRLF line ends, a comment and a two-line data field.
 const eventStream = ": open\r\nevent: delta\r\ndata: Grüße\r\n\r\ndata: one\r\ndata: two\r\n\r\n";
 
@@ -28,18 +29,18 @@ before(async () => {
     request.socket.on("close", () => whenClosed(request.url).resolve(true));
     if (request.url === "/silent") return;
     if (request.url === "/moved") {
-      response.writeHead(302, { location: "/stream" });
+      response.writeHead(302, { location: "/plain" });
       response.end("moved");
       return;
     }
     if (request.url === "/held") {
       response.writeHead(200, { "content-type": "text/event-stream" });
       response.write(eventStream.slice(0, 30));
-      releaseHeld = () => response.end(eventStream.slice(30));
+      held.push(() => response.end(eventStream.slice(30)));
       return;
     }
     if (request.url === "/release") {
-      releaseHeld();
+      held.splice(0).forEach((release) => release());
       response.end("released");
       return;
     }
@@ -54,9 +55,13 @@ before(async () => {
       response.write("first ");
       return;
     }
+    if (request.url === "/plain") {
+      response.end("plain body");
+      return;
+    }
     response.writeHead(200, { "content-type": "text/plain", "x-test": "yes" });
     response.write("first ");
-    setTimeout(() => response.end("second"), 300);
+    held.push(() => response.end("second"));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   port = server.address().port;
@@ -76,13 +81,18 @@ test("fetch, send and read the body in chunks", async () => {
       const chunk = await ipc.invoke('plugin:http|fetch_read_body', { rid: response.rid });
       if (chunk.data) chunks.push(atob(chunk.data));
       if (chunk.done) break;
+      if (chunks.length === 1) {
+        const release = await ipc.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: args[1], headers: [] } });
+        await ipc.invoke('plugin:http|fetch_send', { rid: release });
+        while (!(await ipc.invoke('plugin:http|fetch_read_body', { rid: release })).done);
+      }
     }
     const refused = await ipc.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: 'file:///etc/passwd', headers: [] } }).catch((e) => e);
-    return { status: response.status, header: response.headers.find(([n]) => n.toLowerCase() === 'x-test')?.[1], chunks, refused };`, `http://127.0.0.1:${port}/stream`);
+    return { status: response.status, header: response.headers.find(([n]) => n.toLowerCase() === 'x-test')?.[1], chunks, refused };`, `http://127.0.0.1:${port}/stream`, `http://127.0.0.1:${port}/release`);
   assert.equal(result.status, 200);
   assert.equal(result.header, "yes");
   assert.equal(result.chunks.join(""), "first second");
-  assert.ok(result.chunks.length >= 2, JSON.stringify(result.chunks));
+  assert.deepEqual(result.chunks.slice(0, 1), ["first "]);
   assert.equal(result.refused, "url not allowed on the configured scope: file:///etc/passwd");
 });
 
@@ -158,6 +168,6 @@ test("the page's client hands a redirect back unless asked to follow it", async 
     const manual = await httpFetch(args[0] + '/moved');
     const followed = await httpFetch(args[0] + '/moved', { redirect: 'follow' });
     return { manual: [manual.status, manual.headers.get('location'), await manual.text()], followed: [followed.status, followed.url, await followed.text()] };`, `http://127.0.0.1:${port}`);
-  assert.deepEqual(result.manual, [302, "/stream", "moved"]);
-  assert.deepEqual(result.followed, [200, `http://127.0.0.1:${port}/stream`, "first second"]);
+  assert.deepEqual(result.manual, [302, "/plain", "moved"]);
+  assert.deepEqual(result.followed, [200, `http://127.0.0.1:${port}/plain`, "plain body"]);
 });
