@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   buildDirectoryContextBlock,
+  buildLocalFileContextEntry,
   buildFileContextBlock,
   dirnamePosix,
   extractReferencedPaths,
@@ -9,6 +10,7 @@ import {
   normalizeTitle,
   parseDataUrl,
   pickNextRandom,
+  readFileAsDataUrl,
   trimRemoteFileContent,
 } from './textRules';
 
@@ -61,5 +63,17 @@ describe('text rules', () => {
     expect(parseDataUrl('https://x')).toBeNull();
     expect(pickNextRandom(['a', 'b'], 'a', () => 0.99)).toBe('b');
     expect(pickNextRandom([], undefined)).toBe('');
+  });
+
+  it.each([
+    ['a small text file gives its text', new File(['server { }'], 'nginx.conf', { type: 'text/plain' }), '<file path="nginx.conf">\nserver { }\n</file>'],
+    ['a binary file gives a note', new File([new Uint8Array(3)], 'core.bin', { type: '' }), '<file path="core.bin">\n[local file attached]\nname: core.bin\ntype: unknown\nsize: 3 bytes\n</file>'],
+    ['a text file over 512000 bytes gives a note', new File(['x'.repeat(512001)], 'big.log'), '<file path="big.log">\n[local file attached]\nname: big.log\ntype: unknown\nsize: 512001 bytes\n</file>'],
+  ])('attaches a local file: %s', async (_name, file, content) => {
+    expect(await buildLocalFileContextEntry(file, 'e1')).toEqual({ id: 'e1', label: file.name, content });
+  });
+
+  it('reads a file as a data URL', async () => {
+    expect(await readFileAsDataUrl(new Blob(['hi'], { type: 'text/plain' }))).toBe('data:text/plain;base64,aGk=');
   });
 });

@@ -2,6 +2,7 @@
 
 const TITLE_LIMIT = 60;
 const REMOTE_FILE_LIMIT = 102400;
+const LOCAL_TEXT_LIMIT = 512000;
 const TEXT_FILE_NAME = /\.(?:md|txt|json|js|ts|tsx|jsx|css|html|xml|yml|yaml|sh|env|log|py|swift)$/i;
 
 export function parseDataUrl(url: string): { mimeType: string; base64: string } | null {
@@ -43,6 +44,24 @@ export function buildDirectoryContextBlock(path: string, entries: ReadonlyArray<
 
 export function isProbablyTextFile(name: string, mimeType: string): boolean {
   return mimeType.startsWith('text/') || TEXT_FILE_NAME.test(name);
+}
+
+/** A local file attached to a message: its text when it is a text file of at most 512000 bytes, else a note of what it is. */
+export async function buildLocalFileContextEntry(file: File, id: string): Promise<{ id: string; label: string; content: string }> {
+  const content =
+    isProbablyTextFile(file.name, file.type) && file.size <= LOCAL_TEXT_LIMIT
+      ? await file.text()
+      : ['[local file attached]', `name: ${file.name}`, `type: ${file.type || 'unknown'}`, `size: ${file.size} bytes`].join('\n');
+  return { id, label: file.name, content: buildFileContextBlock(file.name, content) };
+}
+
+export function readFileAsDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error ?? new Error('Failed reading image'));
+    reader.readAsDataURL(file);
+  });
 }
 
 export function dirnamePosix(path: string): string {
