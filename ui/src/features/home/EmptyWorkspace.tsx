@@ -15,7 +15,7 @@ import { useSavedWorkspaces } from '../savedWorkspaces';
 import { paneCountLabel } from '../savedWorkspaces';
 import { clockDate, clockTime, greetingFor } from './clock';
 import { connectedHostIds, hostCardLine, hostCardTags } from './homeRules';
-import { HomeMenu } from './HomeMenu';
+import { ContextMenu } from '../../components/ContextMenu';
 import {
   IconFolder,
   IconGear,
@@ -37,8 +37,6 @@ export interface EmptyWorkspaceProps {
 }
 
 const CLOCK_TICK_MS = 10_000;
-const HOST_MENU_ROOM = { width: 200, height: 140 };
-const WORKSPACE_MENU_ROOM = { width: 200, height: 120 };
 
 const homeEvent = (name: string, detail?: unknown) => window.dispatchEvent(new CustomEvent(name, { detail }));
 
@@ -140,10 +138,9 @@ function HostsSection({ onSelectHost }: { onSelectHost: (hostId: string) => void
         </div>
       </div>
       {menu && menuHost && (
-        <HomeMenu
+        <ContextMenu
           x={menu.x}
           y={menu.y}
-          room={HOST_MENU_ROOM}
           label="Host menu"
           onClose={closeMenu}
           items={[
@@ -203,10 +200,9 @@ function WorkspacesSection() {
         ))}
       </div>
       {menu && menuItem && (
-        <HomeMenu
+        <ContextMenu
           x={menu.x}
           y={menu.y}
-          room={WORKSPACE_MENU_ROOM}
           label="Workspace menu"
           onClose={closeMenu}
           items={[

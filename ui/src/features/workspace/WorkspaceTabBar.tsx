@@ -14,6 +14,7 @@ import { useWorkspaceTabBarSavedWorkspaces } from '../savedWorkspaces';
 import { IconPlus, IconSplit, KindIcon } from './WorkspaceChromeIcons';
 import type { WorkspaceGroup } from '../../model/workspaceGroups';
 import { detachPaneFromWorkspace, movePaneByDrag, reorderTab } from './workspaceCommands';
+import { ContextMenu, type MenuEntry } from '../../components/ContextMenu';
 
 export interface WorkspaceTabBarProps {
   onRequestNewTab: () => void;
@@ -283,7 +284,7 @@ function DetachZone() {
   );
 }
 
-interface ContextMenuProps {
+interface TabMenuProps {
   menu: NonNullable<Menu>;
   onClose: () => void;
   onRename: () => void;
@@ -291,49 +292,22 @@ interface ContextMenuProps {
   onUpdate: () => void;
 }
 
-function ContextMenu({ menu, onClose, onRename, onSave, onUpdate }: ContextMenuProps) {
-  const element = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const press = (event: MouseEvent) => {
-      if (!element.current?.contains(event.target as Node)) onClose();
-    };
-    const key = (event: KeyboardEvent) => event.key === 'Escape' && onClose();
-    document.addEventListener('mousedown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('mousedown', press);
-      document.removeEventListener('keydown', key);
-    };
-  }, [onClose]);
-  const x = Math.min(menu.x, window.innerWidth - 200);
-  const y = Math.min(menu.y, window.innerHeight - 88);
-  const item = (label: string, act: () => void, danger = false) => (
-    <button
-      type="button"
-      role="menuitem"
-      className={`workspace-tab-context-menu__item${danger ? ' workspace-tab-context-menu__item--danger' : ''}`}
-      onClick={() => {
-        onClose();
-        act();
-      }}
-    >
-      {label}
-    </button>
-  );
+function TabMenu({ menu, onClose, onRename, onSave, onUpdate }: TabMenuProps) {
+  const saveItems: MenuEntry[] =
+    menu.kind === 'workspace'
+      ? [
+          { label: 'Save all tabs as workspace…', act: () => onSave() },
+          { label: 'Update workspace…', act: onUpdate },
+        ]
+      : [{ label: 'Save this tab as workspace…', act: () => onSave(menu.paneId) }];
   return (
-    <div ref={element} className="workspace-tab-context-menu" role="menu" aria-label={menu.kind === 'workspace' ? 'Workspace tab menu' : 'Pane tab menu'} style={{ left: x, top: y }}>
-      {item('Rename…', onRename)}
-      {menu.kind === 'workspace' ? (
-        <>
-          {item('Save all tabs as workspace…', () => onSave())}
-          {item('Update workspace…', onUpdate)}
-        </>
-      ) : (
-        item('Save this tab as workspace…', () => onSave(menu.paneId))
-      )}
-      <div className="workspace-tab-context-menu__divider" role="separator" />
-      {item('Close all tabs', () => void closeAllTabs(), true)}
-    </div>
+    <ContextMenu
+      x={menu.x}
+      y={menu.y}
+      label={menu.kind === 'workspace' ? 'Workspace tab menu' : 'Pane tab menu'}
+      onClose={onClose}
+      items={[{ label: 'Rename…', act: onRename }, ...saveItems, 'divider', { label: 'Close all tabs', act: () => void closeAllTabs(), danger: true }]}
+    />
   );
 }
 
@@ -486,7 +460,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       </button>
       {Bell && <Bell />}
       {menu && (
-        <ContextMenu
+        <TabMenu
           menu={menu}
           onClose={closeMenu}
           onRename={renameFromMenu}
