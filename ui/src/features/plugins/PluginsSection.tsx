@@ -8,6 +8,7 @@ import { isPluginPackageName } from './pluginDropSummary';
 import { usePluginStore } from './usePluginStore';
 import { storeInstaller } from './usePluginsSetup';
 import { errorText } from '../../lib/errorText';
+import { InlineInput } from '../../components/settingsForm';
 
 const PATH_EXAMPLE = '/home/you/Downloads/my-plugin.vtplugin';
 
@@ -114,23 +115,11 @@ export default function PluginsSection() {
       </div>
       <div className="settings-v2__surface">
         <p className="settings-v2__hint">If the file picker did not work, paste the full path to a .vtplugin file or to an extracted plugin folder here.</p>
-        <div className="settings-v2__inline-form">
-          <input
-            className="settings-v2__input"
-            aria-label="Plugin path"
-            placeholder={PATH_EXAMPLE}
-            spellCheck={false}
-            autoComplete="off"
-            value={pathText}
-            onChange={(event) => setPathText(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') void installFromPath();
-            }}
-          />
+        <InlineInput label="Plugin path" placeholder={PATH_EXAMPLE} value={pathText} onChange={setPathText} onEnter={() => void installFromPath()}>
           <button type="button" className="settings-v2__ghost-button" disabled={pathText.trim() === ''} onClick={() => void installFromPath()}>
             Install from path
           </button>
-        </div>
+        </InlineInput>
         {error && (
           <p className="plugins-settings__error" role="alert">
             {error}

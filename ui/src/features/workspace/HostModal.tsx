@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import type { AuthType, Credentials, Host } from '../../types/records';
 import { buildHostFromForm, emptyHostForm, hostFormFrom, isLocalLooking, type HostFormValues } from './hostForm';
+import { DialogFooter } from '../../components/DialogFooter';
 
 export interface HostModalProps {
   isOpen: boolean;
@@ -245,14 +246,7 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
             </button>
           </Section>
         </div>
-        <div className="host-modal__footer">
-          <button type="button" className="btn btn-ghost" onClick={close}>
-            Cancel
-          </button>
-          <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save()}>
-            Save
-          </button>
-        </div>
+        <DialogFooter className="host-modal__footer" onCancel={close} confirmLabel="Save" confirmDisabled={saving} onConfirm={() => void save()} />
       </div>
     </div>
   );
