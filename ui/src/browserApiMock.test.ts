@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from './browserApiMock';
 import { PREVIEW_AIKEY_PREFIX, PREVIEW_CRED_PREFIX, SECRETS_REFUSED } from './lib/previewSurface/storage';
-import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 import type { VantrelApi } from './types/api';
 
 function install(): VantrelApi {
@@ -155,10 +155,10 @@ describe('browser-preview surface', () => {
     expect(open.mock.calls).toEqual([['https://example.com/', '_blank']]);
   });
 
-  describe('under the native shell', () => {
-    let fake: ReturnType<typeof installFakeShellIpc>;
+  describe('under the GUI host', () => {
+    let fake: ReturnType<typeof installFakeGuiHostIpc>;
     beforeEach(() => {
-      fake = installFakeShellIpc();
+      fake = installFakeGuiHostIpc();
     });
     afterEach(() => fake.uninstall());
 

@@ -1,6 +1,6 @@
 import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShellIpc } from './test/fakeShellIpc';
+import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 
 // A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
 const START_BOUND_MS = 20_000;
@@ -54,9 +54,9 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     expect(document.querySelector('.window-controls')).not.toBeNull();
   });
 
-  it('renders inside the native shell while the account commands are still missing, then checks for updates once', async () => {
+  it('renders inside the GUI host while the account commands are still missing, then checks for updates once', async () => {
     const checkedAfterRender: boolean[] = [];
-    const fake = installFakeShellIpc((command) => {
+    const fake = installFakeGuiHostIpc((command) => {
       if (command === 'account_status') throw `Command ${command} not found`;
       if (command === 'plugin:updater|check') checkedAfterRender.push(document.querySelector('#root .app') !== null);
       return null;
@@ -70,7 +70,7 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
 
   it('pulls a signed-in account before rendering and applies its preferences', async () => {
     const order: string[] = [];
-    const fake = installFakeShellIpc((command) => {
+    const fake = installFakeGuiHostIpc((command) => {
       order.push(command);
       if (command === 'account_status') return { loggedIn: true, email: 'e@x', username: 'eve', apiBaseUrl: 'https://a' };
       if (command === 'account_pull') return { ok: true, preferences: { 'vantrel.aiChatMode': 'agent' } };

@@ -1,6 +1,6 @@
 import { installBrowserApiMock } from './browserApiMock';
 import { boot } from './boot';
-import { DEBUG_STORAGE_KEY } from './lib/debugLog';
+import { DEBUG_STORAGE_KEY } from './lib/log';
 import { applyPlatformMarks, installVisibilityTracking } from './lib/documentMarks';
 import { featureModules } from './app/featureModules';
 import { patchNativeApi } from './nativeApi';

@@ -3,7 +3,7 @@ import { installBrowserApiMock } from './browserApiMock';
 import { patchNativeApi } from './nativeApi';
 import { readCommandTable } from './test/backendCommandTable';
 import { bridgeCallMembers, bridgeCalls, bridgeMembersWithoutCommand } from './test/bridgeCalls';
-import { installFakeShellIpc } from './test/fakeShellIpc';
+import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 import type { VantrelApi } from './types/api';
 
 // The bridge as the app installs it: with the update service.
@@ -41,10 +41,10 @@ function bridgeMembers(): string[] {
 
 describe('bridge commands against the backend dispatcher', () => {
   const table = readCommandTable(backendSources);
-  let fake: ReturnType<typeof installFakeShellIpc>;
+  let fake: ReturnType<typeof installFakeGuiHostIpc>;
 
   beforeEach(() => {
-    fake = installFakeShellIpc();
+    fake = installFakeGuiHostIpc();
   });
   afterEach(() => fake.uninstall());
 

@@ -2,14 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from './browserApiMock';
 import { patchNativeApi } from './nativeApi';
 import { bridgeCalls } from './test/bridgeCalls';
-import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 import type { UpdateStatusListener, VantrelApi } from './types/api';
 import type { FeatureModules } from './types/featureModules';
 
 // What the app hands the bridge: the update service; no assistant runtime.
 const modules: Pick<FeatureModules, 'updater' | 'installAiRuntime'> = { updater: () => import('./services/updater'), installAiRuntime: null };
 
-type Fake = ReturnType<typeof installFakeShellIpc>;
+type Fake = ReturnType<typeof installFakeGuiHostIpc>;
 
 function freshApi(): VantrelApi {
   delete (window as Partial<Window>).api;
@@ -17,7 +17,7 @@ function freshApi(): VantrelApi {
   return window.api;
 }
 
-describe('patchNativeApi outside the native shell', () => {
+describe('patchNativeApi outside the GUI host', () => {
   it('changes nothing and the preview surface keeps answering', async () => {
     localStorage.setItem('vantrel-v2-dev-hosts', JSON.stringify([{ id: 'h1' }]));
     const api = freshApi();
@@ -34,7 +34,7 @@ describe('native bridge', () => {
 
   beforeEach(() => {
     localStorage.clear();
-    fake = installFakeShellIpc((command) => (command === 'creds_get' ? null : { ok: true }));
+    fake = installFakeGuiHostIpc((command) => (command === 'creds_get' ? null : { ok: true }));
     api = freshApi();
     expect(patchNativeApi(modules)).toBe(true);
   });
@@ -49,7 +49,7 @@ describe('native bridge', () => {
 
   it('passes replies and rejections through unchanged', async () => {
     fake.uninstall();
-    fake = installFakeShellIpc((command) => {
+    fake = installFakeGuiHostIpc((command) => {
       if (command === 'account_status') throw 'Command account_status not found';
       return { error: 'SFTP not connected' };
     });
@@ -209,7 +209,7 @@ describe('feature modules behind the bridge', () => {
   });
 
   it('hands update checks and status listeners to the update service', async () => {
-    const fake = installFakeShellIpc();
+    const fake = installFakeGuiHostIpc();
     const listeners = new Set<UpdateStatusListener>();
     const checkForUpdates = vi.fn(async () => undefined);
     modules.updater = async () => ({
@@ -232,7 +232,7 @@ describe('feature modules behind the bridge', () => {
   });
 
   it('lets the assistant install its runtime on the patched api', () => {
-    const fake = installFakeShellIpc();
+    const fake = installFakeGuiHostIpc();
     const runtime = { ...freshApi().aiRuntime };
     modules.installAiRuntime = (api) => {
       api.aiRuntime = runtime;

@@ -4,7 +4,7 @@ import {
   Channel,
   closeWindow,
   invoke,
-  isNativeShell,
+  isGuiHost,
   listenBridge,
   minimizeWindow,
   openUrl,
@@ -27,6 +27,7 @@ import type {
   WindowApi,
 } from './types/api';
 import type { FeatureModules } from './types/featureModules';
+import { logError } from './lib/log';
 
 
 
@@ -65,7 +66,7 @@ function updateMembers(loadUpdater: NonNullable<FeatureModules['updater']>): Pic
         .then((updater) => {
           if (!disposed) off = updater.onUpdateStatus(listener);
         })
-        .catch((error: unknown) => console.error('[updater] could not load:', error));
+        .catch((error: unknown) => logError('updater', 'could not load:', error));
       return () => {
         disposed = true;
         off?.();
@@ -78,7 +79,7 @@ function createSsh(): SshApi {
   // Output subscribers per session; a set lives until removeListeners, even when it becomes empty.
   const subscribers = new Map<string, Set<ShellDataCallback>>();
 
-  const reportFailure = (error: unknown) => console.error('[ssh] a shell output subscriber failed:', error);
+  const reportFailure = (error: unknown) => logError('ssh', 'a shell output subscriber failed:', error);
 
   // Each subscriber on its own: one that throws or rejects neither keeps the chunk from the
   // others nor stalls the channel.
@@ -216,10 +217,10 @@ const logGroup: LogApi = {
 
 /**
  * Replaces every group and member of window.api that has a native counterpart with IPC calls.
- * Returns false (and changes nothing) outside the native shell or without window.api.
+ * Returns false (and changes nothing) outside the GUI host or without window.api.
  */
 export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'installAiRuntime'>): boolean {
-  if (!isNativeShell()) return false;
+  if (!isGuiHost()) return false;
   const api = window.api;
   if (!api) return false;
 

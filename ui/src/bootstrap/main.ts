@@ -1,7 +1,7 @@
-// Injected by the native shell at document start into the main view's top frame of our own
+// Injected by the GUI host at document start into the main view's top frame of our own
 // origin. The shell wraps this script in a function whose parameter is the launch token.
 import { interceptExternalLinks } from './linkInterception';
-import { createShellIpc, type PostMessage } from './shellIpc';
+import { createGuiHostIpc, type PostMessage } from './guiHostIpc';
 
 declare const launchToken: string;
 
@@ -21,7 +21,7 @@ function install(): void {
   // Taken now, before any page script runs: a page that later replaces the handler's
   // postMessage never sees what is sent.
   const post: PostMessage = handler.postMessage.bind(handler);
-  const ipc = createShellIpc(post, launchToken);
+  const ipc = createGuiHostIpc(post, launchToken);
   Object.defineProperty(window, '__VANTREL_IPC__', { value: ipc, writable: false, configurable: false, enumerable: false });
   interceptExternalLinks(document, (url) => {
     ipc.invoke('plugin:opener|open_url', { url }).catch(() => {});

@@ -1,11 +1,12 @@
 import { useEffect, useState, type ErrorInfo, type ReactNode } from 'react';
 import { ErrorBoundary, type FallbackProps } from 'react-error-boundary';
 import { errorMessage, errorReport } from '../lib/errorReport';
+import { logError } from '../lib/log';
 
 const COPIED_FEEDBACK_MS = 1500;
 
 function reportRenderFailure(error: unknown, info: ErrorInfo): void {
-  console.error('App render failure', error, info.componentStack);
+  logError('render', 'App render failure', error, info.componentStack);
   window.api?.log?.error(
     'App render failure',
     JSON.stringify({

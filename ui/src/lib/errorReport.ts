@@ -1,8 +1,9 @@
+import { errorText } from './errorText';
+
 /** The message of a thrown value as the error screen shows it. */
 export function errorMessage(error: unknown): string {
-  if (error instanceof Error && error.message.trim() !== '') return error.message.trim();
-  if (typeof error === 'string' && error.trim() !== '') return error.trim();
-  return 'Unknown renderer error';
+  const text = error instanceof Error || typeof error === 'string' ? errorText(error).trim() : '';
+  return text || 'Unknown renderer error';
 }
 
 /** The text that "Copy Error" puts on the clipboard. */

@@ -1,17 +1,17 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, installFakeShellIpc } from '../test/fakeShellIpc';
-import { Channel, invoke, isNativeShell, listen } from './ipc';
+import { flushPromises, installFakeGuiHostIpc } from '../test/fakeGuiHostIpc';
+import { Channel, invoke, isGuiHost, listen } from './ipc';
 
 describe('page-side IPC client', () => {
   afterEach(() => delete window.__VANTREL_IPC__);
 
-  it('rejects with a text outside the native shell', async () => {
-    expect(isNativeShell()).toBe(false);
+  it('rejects with a text outside the GUI host', async () => {
+    expect(isGuiHost()).toBe(false);
     await expect(invoke('ping')).rejects.toBe('The native shell is not available');
   });
 
   it('puts a channel reference where a Channel stands in the arguments, and closes it', async () => {
-    const fake = installFakeShellIpc();
+    const fake = installFakeGuiHostIpc();
     const received = vi.fn();
     const channel = new Channel<string>(received);
     await invoke('ssh_shell', { args: { sessionId: 's' }, onData: channel });
@@ -23,7 +23,7 @@ describe('page-side IPC client', () => {
   });
 
   it('subscribes to events until the resolved function is called', async () => {
-    const fake = installFakeShellIpc();
+    const fake = installFakeGuiHostIpc();
     const handler = vi.fn();
     const unlisten = await listen('ssh:shellClosed', handler);
     fake.emit('ssh:shellClosed', 's1');

@@ -1,4 +1,5 @@
 import { openableExternalUrl, refusedUrlMessage } from './externalUrl';
+import { logError } from './log';
 
 /** What the shell hands back for a page callback; it goes inside a command's arguments. */
 export interface ChannelRef {
@@ -7,33 +8,33 @@ export interface ChannelRef {
 
 export type ChannelHandler = (message: unknown) => void | Promise<void>;
 
-/** The object the native shell injects into the main view's top frame. */
-export interface ShellIpc {
+/** The object the GUI host injects into the main view's top frame. */
+export interface GuiHostIpc {
   invoke(command: string, args?: object): Promise<unknown>;
   channel(onMessage: ChannelHandler): ChannelRef;
   closeChannel(ref: ChannelRef): void;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   /** What this shell can do beyond IPC. */
-  readonly capabilities?: ShellCapabilities;
+  readonly capabilities?: GuiHostCapabilities;
 }
 
-export interface ShellCapabilities {
+export interface GuiHostCapabilities {
   /** Native web views placed over the page, for browser panes. */
   readonly childWebViews?: boolean;
 }
 
 export type Unlisten = () => void;
 
-const NO_SHELL = 'The native shell is not available';
+const NO_GUI_HOST = 'The native shell is not available';
 
-function shellIpc(): ShellIpc {
+function guiHostIpc(): GuiHostIpc {
   const ipc = typeof window === 'undefined' ? undefined : window.__VANTREL_IPC__;
-  if (!ipc) throw NO_SHELL;
+  if (!ipc) throw NO_GUI_HOST;
   return ipc;
 }
 
-/** True inside the native shell, where the shell's IPC object is present. */
-export function isNativeShell(): boolean {
+/** True inside the GUI host, where its IPC object is present. */
+export function isGuiHost(): boolean {
   return typeof window !== 'undefined' && window.__VANTREL_IPC__ != null;
 }
 
@@ -45,11 +46,11 @@ export class Channel<T = unknown> {
   readonly ref: ChannelRef;
 
   constructor(onMessage: (message: T) => void | Promise<void>) {
-    this.ref = shellIpc().channel(onMessage as ChannelHandler);
+    this.ref = guiHostIpc().channel(onMessage as ChannelHandler);
   }
 
   close(): void {
-    shellIpc().closeChannel(this.ref);
+    guiHostIpc().closeChannel(this.ref);
   }
 }
 
@@ -64,12 +65,12 @@ function withChannelRefs(args: Record<string, unknown>): Record<string, unknown>
  * object; resolves with the reply, rejects with the error text.
  */
 export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return (await shellIpc().invoke(command, withChannelRefs(args))) as T;
+  return (await guiHostIpc().invoke(command, withChannelRefs(args))) as T;
 }
 
 /** Subscribes to an application event; resolves with the function that ends the subscription. */
 export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
-  return shellIpc().listen(event, handler as (payload: unknown) => void);
+  return guiHostIpc().listen(event, handler as (payload: unknown) => void);
 }
 
 export const minimizeWindow = () => invoke('plugin:window|minimize');
@@ -102,7 +103,7 @@ export function listenBridge<T = unknown>(event: string, handler: (payload: T) =
       if (cancelled) off();
       else unlisten = off;
     },
-    (error: unknown) => console.error(`[ipc] listening to ${event} failed:`, error),
+    (error: unknown) => logError('ipc', `listening to ${event} failed:`, error),
   );
   return () => {
     cancelled = true;

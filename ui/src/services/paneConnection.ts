@@ -4,6 +4,7 @@ import type { PaneRuntime } from '../model/paneRecords';
 import { useAppStore } from '../store/useAppStore';
 import type { OkOrError } from '../types/api';
 import type { Credentials, Host } from '../types/records';
+import { errorText } from '../lib/errorText';
 
 export type SetPane = (paneId: string, fields: Partial<PaneRuntime>) => void;
 
@@ -19,12 +20,9 @@ export function markSshBacked(sessionId: string): void {
   sshBacked.add(sessionId);
 }
 
+// A plain text rejection is the bridge refusing the call's arguments, nothing to show the user.
 function rejectionMessage(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
-    return (error as { message: string }).message || CONNECT_FAILED_MESSAGE;
-  }
-  return CONNECT_FAILED_MESSAGE;
+  return (typeof error === 'object' && error !== null && errorText(error)) || CONNECT_FAILED_MESSAGE;
 }
 
 function workingPath(pane: PaneRuntime, host: Host): string | null {

@@ -1,3 +1,5 @@
+import { logError } from '../lib/log';
+
 export type PluginEventHandler = (...payload: unknown[]) => unknown;
 
 /** What plugin code gets of the bus: its handlers are tracked so they leave with the plugin. */
@@ -16,7 +18,7 @@ const handlers = new Map<string, Set<PluginEventHandler>>();
 const pluginHandlers = new Map<string, Map<string, Set<PluginEventHandler>>>();
 
 function report(name: string, error: unknown): void {
-  console.error(`[plugin:${name}] handler error:`, error);
+  logError(`plugin:${name}`, 'handler error:', error);
 }
 
 function on(name: string, handler: PluginEventHandler): () => void {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelRef } from '../lib/ipc';
-import { installFakeShellIpc } from '../test/fakeShellIpc';
+import { installFakeGuiHostIpc } from '../test/fakeGuiHostIpc';
 import type { UpdateStatus } from '../types/api';
 import { checkForUpdates, onUpdateStatus } from './updater';
 
@@ -14,13 +14,13 @@ const ASK = {
   kind: 'info',
 };
 
-let fake: ReturnType<typeof installFakeShellIpc>;
+let fake: ReturnType<typeof installFakeGuiHostIpc>;
 let reports: Report[];
 let stopListening: () => void;
 
 /** The shell answers each command with `replies[command]`; a missing one answers null. */
 function shell(replies: Record<string, Reply>) {
-  fake = installFakeShellIpc((command, args) => (replies[command] ? replies[command](args) : null));
+  fake = installFakeGuiHostIpc((command, args) => (replies[command] ? replies[command](args) : null));
 }
 
 const commands = () => fake.calls.map((c) => c.command);
@@ -39,7 +39,7 @@ afterEach(() => {
 });
 
 describe('checkForUpdates', () => {
-  it('does nothing outside the native shell', async () => {
+  it('does nothing outside the GUI host', async () => {
     await checkForUpdates();
     expect(reports).toEqual([]);
   });

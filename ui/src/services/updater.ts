@@ -1,6 +1,7 @@
-import { Channel, invoke, isNativeShell } from '../lib/ipc';
+import { Channel, invoke, isGuiHost } from '../lib/ipc';
 import type { Unsubscribe, UpdateStatus, UpdateStatusListener } from '../types/api';
 import { DOWNLOAD_NOT_STARTED, nextDownloadProgress } from './downloadProgress';
+import { logWarn, logError } from '../lib/log';
 
 /** What the shell's updater offers: the newer version and the resource that downloads it. */
 interface UpdateHandle {
@@ -17,7 +18,7 @@ function report(status: UpdateStatus, text?: string, progress?: number): void {
     try {
       listener(status, text, progress);
     } catch (error) {
-      console.error('[updater] a status listener failed:', error);
+      logError('updater', 'a status listener failed:', error);
     }
   }
 }
@@ -67,7 +68,7 @@ async function runCheck(): Promise<void> {
     await invoke('plugin:process|restart');
   } catch (error) {
     // A failed check or update is never shown as an error; the log keeps why.
-    console.warn('[updater] no update:', error);
+    logWarn('updater', 'no update:', error);
     report('none');
   }
 }
@@ -83,10 +84,10 @@ export function onUpdateStatus(listener: UpdateStatusListener): Unsubscribe {
 /**
  * Checks for a newer version and, when the user accepts, installs it and restarts. One runs at
  * a time: a request while one is under way waits for it and shares its outcome, so two
- * installations never race over the same file. Outside the native shell it does nothing.
+ * installations never race over the same file. Outside the GUI host it does nothing.
  */
 export function checkForUpdates(): Promise<void> {
-  if (!isNativeShell()) return Promise.resolve();
+  if (!isGuiHost()) return Promise.resolve();
   running ??= runCheck().finally(() => {
     running = null;
   });

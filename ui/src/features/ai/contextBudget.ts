@@ -1,6 +1,7 @@
 import type { DisplayMsg } from '../../types/aiConversation';
 import { MAX_CONTEXT_TOKENS, userMessageApiText } from './conversation';
 import { tokenCounter, type TokenCounter } from './tokenCount';
+import { logWarn } from '../../lib/log';
 
 const ATTACHMENT_TOKENS = 1600;
 const TOOL_CALL_TOKENS = 20;
@@ -42,7 +43,7 @@ function units(messages: DisplayMsg[]): DisplayMsg[][] {
   for (let i = 0; i < messages.length; i++) {
     const message = messages[i];
     if (message.kind === 'tool') {
-      console.warn('[contextBudget] a tool card without its assistant entry is left out');
+      logWarn('contextBudget', 'a tool card without its assistant entry is left out');
       continue;
     }
     const unit: DisplayMsg[] = [message];

@@ -2,12 +2,12 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../store/useAppStore';
 import { newPaneState } from '../../model/paneRecords';
-import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
 
 // The panel fixes its mode when the module loads: the shell and its capability come first.
 // How many listeners the navigation event had when each view was created.
 const listenersAtCreate: number[] = [];
-const fake = installFakeShellIpc((command) => {
+const fake = installFakeGuiHostIpc((command) => {
   if (command === 'browser_create') listenersAtCreate.push(fake.listenerCount('browser:navigated'));
   return command === 'browser_can_frame' ? true : null;
 });

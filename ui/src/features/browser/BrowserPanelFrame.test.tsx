@@ -2,11 +2,11 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { newPaneState } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
-import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
 
 // A shell that reports no child web views: the panel fixes frame mode when the module loads.
 const framing = new Map<string, boolean>();
-const fake = installFakeShellIpc((command, args) => (command === 'browser_can_frame' ? framing.get(String(args.url)) ?? true : null));
+const fake = installFakeGuiHostIpc((command, args) => (command === 'browser_can_frame' ? framing.get(String(args.url)) ?? true : null));
 const { BrowserPanel } = await import('./BrowserPanel');
 
 afterAll(() => fake.uninstall());

@@ -1,4 +1,4 @@
-import { isNativeShell } from '../../lib/ipc';
+import { isGuiHost } from '../../lib/ipc';
 
 /**
  * native: the page lives in a child web view of the shell, held over the pane.
@@ -9,6 +9,6 @@ export type BrowserMode = 'native' | 'frame' | 'preview';
 
 /** Decided from what the shell reports it can do, never from the user agent. */
 export function browserMode(): BrowserMode {
-  if (!isNativeShell()) return 'preview';
+  if (!isGuiHost()) return 'preview';
   return window.__VANTREL_IPC__?.capabilities?.childWebViews ? 'native' : 'frame';
 }

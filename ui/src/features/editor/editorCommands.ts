@@ -1,4 +1,4 @@
-import { debugLog } from '../../lib/debugLog';
+import { debugLog } from '../../lib/log';
 import { randomId } from '../../lib/randomId';
 import type { SplitDropZone } from '../../model/splitLayout';
 import { applyChange as apply, useAppStore } from '../../store/useAppStore';

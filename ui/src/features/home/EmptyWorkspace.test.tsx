@@ -72,6 +72,8 @@ describe('EmptyWorkspace', () => {
   });
 
   it('offers Delete for SSH hosts only, and keeps the menu inside the window', () => {
+    // jsdom lays nothing out: the menu measures as its real size would.
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ width: 200, height: 140 } as DOMRect);
     screenOf();
     fireEvent.contextMenu(screen.getByRole('button', { name: 'Connect to Localhost' }), { clientX: window.innerWidth, clientY: window.innerHeight });
     const menu = screen.getByRole('menu');

@@ -4,6 +4,7 @@ import { IconFolder, IconGlobe, IconGear, IconTerminal } from './HomeIcons';
 import type { SavedWorkspaceItem } from '../savedWorkspaces';
 import { detailsHostEntries, editedSlot } from '../savedWorkspaces';
 import { removePaneFromWorkspaceSnapshot, type SerializedPaneSlot, type WorkspaceSnapshot } from '../savedWorkspaces';
+import { DialogFooter } from '../../components/DialogFooter';
 
 const KINDS: SerializedPaneSlot['kind'][] = ['terminal', 'sftp', 'settings', 'browser'];
 
@@ -135,22 +136,17 @@ export function SavedWorkspaceDetailsDialog({ item, hosts, onClose, onSave }: Sa
           );
         })}
 
-        <div className="saved-workspace-dialog__actions">
-          <button type="button" className="btn btn-ghost" onClick={onClose}>
-            Close
-          </button>
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={name.trim() === ''}
-            onClick={() => {
-              onSave(item.id, { name, snapshot: { ...item.snapshot, tabPanes: snapshot.tabPanes, workspaceLayout: snapshot.workspaceLayout } });
-              onClose();
-            }}
-          >
-            Save
-          </button>
-        </div>
+        <DialogFooter
+          className="saved-workspace-dialog__actions"
+          cancelLabel="Close"
+          onCancel={onClose}
+          confirmLabel="Save"
+          confirmDisabled={name.trim() === ''}
+          onConfirm={() => {
+            onSave(item.id, { name, snapshot: { ...item.snapshot, tabPanes: snapshot.tabPanes, workspaceLayout: snapshot.workspaceLayout } });
+            onClose();
+          }}
+        />
       </div>
     </div>
   );

@@ -63,8 +63,3 @@ export function openSettingsTab(): void {
   setPane(paneId, { kind: 'settings', hostId: null, sessionId: null, status: 'idle', errorMsg: undefined, sessionTitle: 'Settings' });
   setFocusedPane(paneId);
 }
-
-/** Where a context menu opens: at the pointer, kept inside the window by its size. */
-export function menuPosition(x: number, y: number, room: { width: number; height: number }, view = { width: window.innerWidth, height: window.innerHeight }) {
-  return { left: Math.min(x, view.width - room.width), top: Math.min(y, view.height - room.height) };
-}

@@ -1,12 +1,14 @@
 import { useRef, useState, type ChangeEvent, type DragEvent as ReactDragEvent } from 'react';
 import { SectionLabel } from '../../components/SectionLabel';
-import { isNativeShell, openFileDialog } from '../../lib/ipc';
+import { isGuiHost, openFileDialog } from '../../lib/ipc';
 import type { PluginInstallResult } from '../../types/api';
 import { claimDrop, droppedPackages, installPackage, type DroppedPackage } from './droppedPackages';
 import { normalizeInstallPath } from './installPath';
 import { isPluginPackageName } from './pluginDropSummary';
 import { usePluginStore } from './usePluginStore';
 import { storeInstaller } from './usePluginsSetup';
+import { errorText } from '../../lib/errorText';
+import { InlineInput } from '../../components/settingsForm';
 
 const PATH_EXAMPLE = '/home/you/Downloads/my-plugin.vtplugin';
 
@@ -14,9 +16,6 @@ function failureText(reply: PluginInstallResult): string {
   return reply.error || 'Could not install plugin';
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** The settings tab "Plugins": install from the picker, a path or a drop; enable, disable, uninstall. */
 export default function PluginsSection() {
@@ -39,12 +38,12 @@ export default function PluginsSection() {
       const reply = await installPackage(pkg, storeInstaller);
       if (!reply.success) setError(failureText(reply));
     } catch (thrown) {
-      setError(messageOf(thrown));
+      setError(errorText(thrown));
     }
   };
 
   const pick = async () => {
-    if (!isNativeShell()) {
+    if (!isGuiHost()) {
       picker.current?.click();
       return;
     }
@@ -52,7 +51,7 @@ export default function PluginsSection() {
       const path = await openFileDialog({ title: 'Install plugin', filters: [{ name: 'Vantrel plugin', extensions: ['vtplugin'] }] });
       if (path) await installPicked({ fileName: path.slice(path.lastIndexOf('/') + 1), path });
     } catch (thrown) {
-      setError(messageOf(thrown));
+      setError(errorText(thrown));
     }
   };
 
@@ -72,7 +71,7 @@ export default function PluginsSection() {
       if (reply.success) setPathText('');
       else setError(failureText(reply));
     } catch (thrown) {
-      setError(messageOf(thrown));
+      setError(errorText(thrown));
     }
   };
 
@@ -116,23 +115,11 @@ export default function PluginsSection() {
       </div>
       <div className="settings-v2__surface">
         <p className="settings-v2__hint">If the file picker did not work, paste the full path to a .vtplugin file or to an extracted plugin folder here.</p>
-        <div className="settings-v2__inline-form">
-          <input
-            className="settings-v2__input"
-            aria-label="Plugin path"
-            placeholder={PATH_EXAMPLE}
-            spellCheck={false}
-            autoComplete="off"
-            value={pathText}
-            onChange={(event) => setPathText(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') void installFromPath();
-            }}
-          />
+        <InlineInput label="Plugin path" placeholder={PATH_EXAMPLE} value={pathText} onChange={setPathText} onEnter={() => void installFromPath()}>
           <button type="button" className="settings-v2__ghost-button" disabled={pathText.trim() === ''} onClick={() => void installFromPath()}>
             Install from path
           </button>
-        </div>
+        </InlineInput>
         {error && (
           <p className="plugins-settings__error" role="alert">
             {error}

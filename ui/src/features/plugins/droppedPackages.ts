@@ -1,4 +1,4 @@
-import { isNativeShell, listenBridge } from '../../lib/ipc';
+import { isGuiHost, listenBridge } from '../../lib/ipc';
 import type { PluginInstallResult } from '../../types/api';
 
 /** One dropped or picked file: its bytes through the page, or its local path from the window. */
@@ -17,7 +17,7 @@ let stopWatching: (() => void) | null = null;
 
 /** Starts taking the window's drop notices (once). */
 export function watchDesktopDropPaths(): void {
-  if (stopWatching || !isNativeShell()) return;
+  if (stopWatching || !isGuiHost()) return;
   stopWatching = listenBridge<{ paths?: unknown }>('window:fileDrop', (payload) => {
     heldPaths = Array.isArray(payload?.paths) ? payload.paths.filter((p): p is string => typeof p === 'string') : [];
   });

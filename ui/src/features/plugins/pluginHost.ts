@@ -2,6 +2,8 @@ import { pluginEvents } from '../../services/pluginEvents';
 import { PLUGIN_CALLS, type FrameMessage, type PageMessage, type PluginCall } from './frame/protocol';
 import { isPlainMessage, isPlainObject } from './plainData';
 import { readPanelData, readWidgetData } from './pluginData';
+import { errorText } from '../../lib/errorText';
+import { logWarn, logError } from '../../lib/log';
 
 export type PluginNotifyKind = 'info' | 'warn' | 'error';
 
@@ -28,9 +30,6 @@ export function readFrameMessage(data: unknown): FrameMessage | null {
   return call;
 }
 
-function describe(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /**
  * Serves one plugin over its port: every message is checked as plain data before it acts, the
@@ -44,7 +43,7 @@ export function servePlugin(pluginId: string, port: PagePort, services: PluginSe
     try {
       port.postMessage(message);
     } catch (error) {
-      console.warn(`[pluginRuntime] could not send ${message.type} to plugin ${pluginId}:`, error);
+      logWarn('pluginRuntime', `could not send ${message.type} to plugin ${pluginId}:`, error);
     }
   };
 
@@ -64,7 +63,7 @@ export function servePlugin(pluginId: string, port: PagePort, services: PluginSe
         }
         services.exec(pluginId, first, second).then(
           (value) => post({ type: 'reply', id, value }),
-          (error: unknown) => post({ type: 'reply', id, error: describe(error) }),
+          (error: unknown) => post({ type: 'reply', id, error: errorText(error) }),
         );
         return;
       case 'notify.info':
@@ -88,14 +87,14 @@ export function servePlugin(pluginId: string, port: PagePort, services: PluginSe
   port.onmessage = (event: MessageEvent) => {
     const message = readFrameMessage(event.data);
     if (!message) {
-      console.warn(`[pluginRuntime] dropped a malformed message from plugin ${pluginId}`);
+      logWarn('pluginRuntime', `dropped a malformed message from plugin ${pluginId}`);
       return;
     }
     if (message.type === 'call') {
       onCall(message.method, message.args, message.id);
       return;
     }
-    if (message.type === 'failed') console.error(`[pluginRuntime] failed to execute plugin ${pluginId}:`, message.message);
+    if (message.type === 'failed') logError('pluginRuntime', `failed to execute plugin ${pluginId}:`, message.message);
     onSetupDone();
   };
 }

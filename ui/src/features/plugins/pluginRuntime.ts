@@ -3,6 +3,7 @@ import type { InstalledPlugin } from '../../types/plugin';
 import { iframeSandbox, type PluginSandbox } from './pluginFrames';
 import { servePlugin, type PluginNotifyKind, type PluginServices } from './pluginHost';
 import { sshExec } from './sshExec';
+import { logError } from '../../lib/log';
 
 export type PluginNotifyCallback = (kind: PluginNotifyKind, message: string) => void;
 
@@ -53,7 +54,7 @@ export function executePlugin(plugin: InstalledPlugin, code: string): Promise<vo
     try {
       running.set(id, sandbox(id, code, (port) => servePlugin(id, port, services, done)));
     } catch (error) {
-      console.error(`[pluginRuntime] failed to execute plugin ${id}:`, error);
+      logError('pluginRuntime', `failed to execute plugin ${id}:`, error);
       done();
     }
   });
@@ -75,7 +76,7 @@ export async function loadInstalledPlugins(plugins: readonly InstalledPlugin[]):
     try {
       code = await window.api.plugins.readCode(plugin.manifest.id);
     } catch (error) {
-      console.error(`[pluginRuntime] failed to execute plugin ${plugin.manifest.id}:`, error);
+      logError('pluginRuntime', `failed to execute plugin ${plugin.manifest.id}:`, error);
       continue;
     }
     if (run !== generation) return;

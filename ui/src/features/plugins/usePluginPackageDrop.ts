@@ -13,6 +13,7 @@ import {
   type DroppedPackage,
   type PackageInstaller,
 } from './droppedPackages';
+import { logError } from '../../lib/log';
 
 async function installAll(packages: DroppedPackage[], installer: PackageInstaller): Promise<PluginDropResult[]> {
   const drops: PluginDropResult[] = [];
@@ -20,7 +21,7 @@ async function installAll(packages: DroppedPackage[], installer: PackageInstalle
     try {
       drops.push({ fileName: pkg.fileName, result: await installPackage(pkg, installer) });
     } catch (thrown) {
-      console.error('[plugin install]', pkg.fileName, thrown);
+      logError('plugin install', pkg.fileName, thrown);
       drops.push({ fileName: pkg.fileName, thrown });
     }
   }

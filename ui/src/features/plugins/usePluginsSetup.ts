@@ -5,6 +5,7 @@ import { setPluginNotifyCallback } from './pluginRuntime';
 import type { PluginNotifyKind } from './pluginHost';
 import { usePluginPackageDrop } from './usePluginPackageDrop';
 import { usePluginStore } from './usePluginStore';
+import { logError } from '../../lib/log';
 
 const TONES: Record<PluginNotifyKind, ToastTone> = { info: 'info', warn: 'warning', error: 'error' };
 
@@ -23,7 +24,7 @@ export function usePluginsSetup(): boolean {
     usePluginStore
       .getState()
       .refresh()
-      .catch((error: unknown) => console.error('[pluginRuntime] could not list the plugins:', error));
+      .catch((error: unknown) => logError('pluginRuntime', 'could not list the plugins:', error));
     return () => setPluginNotifyCallback(null);
   }, []);
   return usePluginPackageDrop(storeInstaller);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
+import { DialogFooter } from '../../components/DialogFooter';
 
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
   return (
@@ -43,14 +44,7 @@ export function SaveWorkspaceDialog({ name, onNameChange, onSave, onClose }: Sav
         onChange={(event) => onNameChange(event.target.value)}
         onKeyDown={(event) => event.key === 'Enter' && !empty && onSave()}
       />
-      <div className="saved-workspace-dialog__actions">
-        <button type="button" className="btn btn-ghost" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="btn btn-primary" disabled={empty} onClick={onSave}>
-          Save
-        </button>
-      </div>
+      <DialogFooter className="saved-workspace-dialog__actions" onCancel={onClose} confirmLabel="Save" confirmDisabled={empty} onConfirm={onSave} />
     </Dialog>
   );
 }
@@ -82,14 +76,7 @@ export function UpdateWorkspaceDialog({ items, selectedId, onSelect, onUpdate, o
           </option>
         ))}
       </select>
-      <div className="saved-workspace-dialog__actions">
-        <button type="button" className="btn btn-ghost" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="btn btn-primary" disabled={!selectedId} onClick={onUpdate}>
-          Update
-        </button>
-      </div>
+      <DialogFooter className="saved-workspace-dialog__actions" onCancel={onClose} confirmLabel="Update" confirmDisabled={!selectedId} onConfirm={onUpdate} />
     </Dialog>
   );
 }

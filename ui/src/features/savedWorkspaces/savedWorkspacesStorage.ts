@@ -1,6 +1,7 @@
 import { z } from 'zod';
 import { randomId } from '../../lib/randomId';
 import { storedSnapshotSchema, type WorkspaceSnapshot } from './workspaceSnapshot';
+import { logWarn, logError } from '../../lib/log';
 
 export const SAVED_WORKSPACES_STORAGE_KEY = 'vantrel.savedWorkspaces.v1';
 export const SAVED_WORKSPACES_CHANGED_EVENT = 'vantrel-saved-workspaces-changed';
@@ -35,11 +36,11 @@ function readStoredList(): unknown[] {
   try {
     root = JSON.parse(text);
   } catch {
-    console.warn('[savedWorkspaces] root JSON.parse failed; keeping empty list');
+    logWarn('savedWorkspaces', 'root JSON.parse failed; keeping empty list');
     return [];
   }
   if (!Array.isArray(root)) {
-    console.warn('[savedWorkspaces] root is not an array; keeping empty list');
+    logWarn('savedWorkspaces', 'root is not an array; keeping empty list');
     return [];
   }
   return root;
@@ -50,7 +51,7 @@ function writeStoredList(list: unknown[]): boolean {
   try {
     window.localStorage.setItem(SAVED_WORKSPACES_STORAGE_KEY, JSON.stringify(list));
   } catch (error) {
-    console.error('[savedWorkspaces] write failed', error);
+    logError('savedWorkspaces', 'write failed', error);
     return false;
   }
   window.dispatchEvent(new Event(SAVED_WORKSPACES_CHANGED_EVENT));
@@ -73,7 +74,7 @@ export function readSavedWorkspaces(): SavedWorkspaceItem[] {
   const list = readStoredList();
   const items = validItems(list);
   const dropped = list.length - items.length;
-  if (dropped > 0) console.warn(`[savedWorkspaces] dropped ${dropped} malformed entries during load`);
+  if (dropped > 0) logWarn('savedWorkspaces', `dropped ${dropped} malformed entries during load`);
   return items.sort((a, b) => (recency(a) < recency(b) ? 1 : recency(a) > recency(b) ? -1 : 0));
 }
 

@@ -5,6 +5,7 @@ import { disconnectPaneSession } from '../../services/paneConnection';
 import { appendWorkspace, restoreWorkspace } from './workspaceLoad';
 import { touchSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { deserializeWorkspaceSnapshot } from './workspaceSnapshot';
+import { errorText } from '../../lib/errorText';
 
 export const WORKSPACE_DOES_NOT_FIT_MESSAGE = 'Maximum 4 panes reached.';
 
@@ -20,7 +21,7 @@ function loadError(item: SavedWorkspaceItem): string | null {
     deserializeWorkspaceSnapshot(item.snapshot);
     return null;
   } catch (error) {
-    return error instanceof Error ? error.message : String(error);
+    return errorText(error);
   }
 }
 

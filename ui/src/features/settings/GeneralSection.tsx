@@ -4,6 +4,7 @@ import { SectionLabel } from '../../components/SectionLabel';
 import { BROWSER_DEFAULT_FALLBACK, readBrowserDefaultUrl, writeBrowserDefaultUrl } from '../browser';
 import { useFlag } from './useFlag';
 import { CheckIcon } from './settingsIcons';
+import { InlineInput } from '../../components/settingsForm';
 
 const SAVED_FEEDBACK_MS = 1800;
 const FALLBACK_SHOWN = BROWSER_DEFAULT_FALLBACK.replace(/^https?:\/\//, '');
@@ -29,19 +30,7 @@ function BrowserDefaultUrl() {
         <div className="settings-v2__card-title">Default URL</div>
         <p className="settings-v2__card-subtitle">Loaded when you open a new Browser tab. Leave blank to use {FALLBACK_SHOWN}.</p>
       </div>
-      <div className="settings-v2__inline-form">
-        <input
-          className="settings-v2__input"
-          aria-label="Default browser URL"
-          placeholder={BROWSER_DEFAULT_FALLBACK}
-          spellCheck={false}
-          autoComplete="off"
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') save();
-          }}
-        />
+      <InlineInput label="Default browser URL" placeholder={BROWSER_DEFAULT_FALLBACK} value={text} onChange={setText} onEnter={save}>
         <button type="button" className="settings-v2__teal-button" onClick={save}>
           <CheckIcon />
           {saved ? 'Saved' : 'Save'}
@@ -49,7 +38,7 @@ function BrowserDefaultUrl() {
         <button type="button" className="settings-v2__ghost-button" title="Reset to default" onClick={reset}>
           Reset
         </button>
-      </div>
+      </InlineInput>
     </div>
   );
 }

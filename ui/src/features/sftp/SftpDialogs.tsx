@@ -1,6 +1,7 @@
 import { useEffect, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { SftpPanelController } from './useSftpPanelController';
+import { DialogFooter } from '../../components/DialogFooter';
 
 function DialogFrame({ title, c, children }: { title: string; c: SftpPanelController; children: ReactNode }) {
   useEffect(() => {
@@ -30,14 +31,14 @@ function DialogFrame({ title, c, children }: { title: string; c: SftpPanelContro
 
 function Actions({ label, disabled, danger, c, focusSubmit }: { label: string; disabled?: boolean; danger?: boolean; c: SftpPanelController; focusSubmit?: boolean }) {
   return (
-    <div className="sftp-dialog__actions">
-      <button type="button" className="btn btn-ghost" onClick={c.closeDialog}>
-        Cancel
-      </button>
-      <button type="submit" className={`btn ${danger ? 'sftp-btn-danger' : 'sftp-btn-primary'}`} disabled={disabled} autoFocus={focusSubmit}>
-        {label}
-      </button>
-    </div>
+    <DialogFooter
+      className="sftp-dialog__actions"
+      onCancel={c.closeDialog}
+      confirmLabel={label}
+      confirmDisabled={disabled}
+      confirmClassName={`btn ${danger ? 'sftp-btn-danger' : 'sftp-btn-primary'}`}
+      focusConfirm={focusSubmit}
+    />
   );
 }
 

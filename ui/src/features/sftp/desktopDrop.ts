@@ -1,4 +1,4 @@
-import { isNativeShell, listenBridge } from '../../lib/ipc';
+import { isGuiHost, listenBridge } from '../../lib/ipc';
 import type { DroppedFile } from './sftpTransport';
 
 // The page's File objects carry no local path, and WebKitGTK gives a desktop drag to the page as
@@ -14,7 +14,7 @@ let stop: (() => void) | null = null;
 
 /** Starts taking the window's drop notices; the first panel calls it, later calls do nothing. */
 export function watchDesktopDrops(): void {
-  if (stop || !isNativeShell()) return;
+  if (stop || !isGuiHost()) return;
   stop = listenBridge<{ paths?: unknown }>('window:fileDrop', (payload) => {
     heldPaths = Array.isArray(payload?.paths) ? payload.paths.filter((p): p is string => typeof p === 'string') : [];
     const woken = waiters;

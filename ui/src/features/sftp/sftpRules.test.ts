@@ -3,7 +3,6 @@ import { localDownloadName } from './downloadName';
 import { collectDroppedFiles } from './droppedFiles';
 import { matchDroppedPaths } from './desktopDrop';
 import { fileKind } from './fileKind';
-import { menuPlacement } from './menuPlacement';
 import { joinRemotePath, parentRemotePath, pathParts, sortItems, uploadTargetPath } from './sftpPaths';
 import type { SftpListItem, SftpProgress } from './sftpTransport';
 import { applyProgress, newTransferId, transferPercent } from './transferRows';
@@ -128,14 +127,4 @@ describe('file kinds', () => {
     ['archive.tar.gz', 'file'],
     ['noext', 'file'],
   ])('%j is %j', (name, kind) => expect(fileKind(name)).toBe(kind));
-});
-
-describe('menu placement', () => {
-  const viewport = { width: 1000, height: 800 };
-  it.each([
-    [100, 100, { left: 100, top: 100 }],
-    [900, 100, { right: 100, top: 100 }],
-    [100, 700, { left: 100, bottom: 100 }],
-    [650, 520, { left: 650, top: 520 }],
-  ])('a menu at (%d, %d) is placed at %j', (x, y, expected) => expect(menuPlacement(x, y, viewport)).toEqual(expected));
 });

@@ -1,6 +1,5 @@
-import type { ReactNode } from 'react';
 import { renderCursorPreview } from '../../components/renderCursorPreview';
-import { SectionLabel } from '../../components/SectionLabel';
+import { Hint, Range, SettingsBlock, Toggle, VisualCard } from '../../components/settingsForm';
 import { useAppStore } from '../../store/useAppStore';
 import type {
   BackspaceKey,
@@ -61,89 +60,6 @@ export function keepaliveLabel(seconds: number): string {
   return seconds === 0 ? 'Off' : `${seconds}s`;
 }
 
-function Block({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <section className="settings-v2__section">
-      <SectionLabel>{label}</SectionLabel>
-      <div className="settings-v2__surface">{children}</div>
-    </section>
-  );
-}
-
-interface ToggleProps {
-  label: string;
-  active: boolean;
-  onClick: () => void;
-  inline?: boolean;
-}
-
-function Toggle({ label, active, onClick, inline }: ToggleProps) {
-  return (
-    <button
-      type="button"
-      className={`settings-v2__toggle${inline ? ' settings-v2__toggle--inline' : ''}${active ? ' is-active' : ''}`}
-      aria-pressed={active}
-      onClick={onClick}
-    >
-      {label}
-    </button>
-  );
-}
-
-interface CardProps {
-  kind: 'background' | 'font' | 'cursor';
-  label: string;
-  active: boolean;
-  onClick: () => void;
-  children: ReactNode;
-}
-
-function Card({ kind, label, active, onClick, children }: CardProps) {
-  return (
-    <button
-      type="button"
-      className={`settings-v2__visual-card settings-v2__visual-card--${kind}${active ? ' is-active' : ''}`}
-      aria-pressed={active}
-      onClick={onClick}
-    >
-      {children}
-      <span className="settings-v2__visual-caption">{label}</span>
-    </button>
-  );
-}
-
-interface RangeProps {
-  label: string;
-  min: number;
-  max: number;
-  step: number;
-  value: number;
-  shown: string;
-  onChange: (value: number) => void;
-}
-
-function Range({ label, min, max, step, value, shown, onChange }: RangeProps) {
-  return (
-    <label className="settings-v2__range-row">
-      <span className="settings-v2__range-label">{label}</span>
-      <input
-        className="settings-v2__range"
-        type="range"
-        min={min}
-        max={max}
-        step={step}
-        value={value}
-        onChange={(event) => onChange(Number(event.target.value))}
-      />
-      <span className="settings-v2__range-value">{shown}</span>
-    </label>
-  );
-}
-
-function Hint({ children }: { children: ReactNode }) {
-  return <p className="settings-v2__hint">{children}</p>;
-}
-
 /** The body of the settings tab "terminal": every terminal preference, written at once. */
 export function TerminalSection() {
   const prefs = useAppStore((s) => s.terminalPrefs);
@@ -163,12 +79,12 @@ export function TerminalSection() {
 
   return (
     <div className="settings-v2__content">
-      <Block label="Background">
+      <SettingsBlock label="Background">
         <div className="settings-v2__background-grid">
           {BACKGROUNDS.map(([mode, label, preview]) => (
-            <Card key={mode} kind="background" label={label} active={prefs.backgroundMode === mode} onClick={() => set({ backgroundMode: mode })}>
+            <VisualCard key={mode} kind="background" label={label} active={prefs.backgroundMode === mode} onClick={() => set({ backgroundMode: mode })}>
               <span className="settings-v2__visual-preview" style={{ background: preview }} />
-            </Card>
+            </VisualCard>
           ))}
         </div>
         {prefs.backgroundMode === 'image' && (
@@ -179,33 +95,33 @@ export function TerminalSection() {
             onChange={(event) => set({ backgroundImageUrl: event.target.value })}
           />
         )}
-      </Block>
+      </SettingsBlock>
 
       <TerminalThemeSettings />
 
-      <Block label="Font">
+      <SettingsBlock label="Font">
         <div className="settings-v2__font-grid">
           {TERMINAL_FONTS.map(([family, label]) => (
             <div key={label} className="settings-v2__font-slot">
-              <Card kind="font" label={label} active={prefs.fontFamily === family} onClick={() => set({ fontFamily: family })}>
+              <VisualCard kind="font" label={label} active={prefs.fontFamily === family} onClick={() => set({ fontFamily: family })}>
                 <span className="settings-v2__visual-preview" style={{ fontFamily: family }}>
                   Aa
                 </span>
-              </Card>
+              </VisualCard>
             </div>
           ))}
         </div>
         <Range label="Size" min={10} max={24} step={1} value={prefs.fontSize} shown={`${prefs.fontSize}px`} onChange={(v) => set({ fontSize: v })} />
-      </Block>
+      </SettingsBlock>
 
-      <Block label="Text & Effects">{fieldToggles(TEXT_EFFECTS)}</Block>
+      <SettingsBlock label="Text & Effects">{fieldToggles(TEXT_EFFECTS)}</SettingsBlock>
 
-      <Block label="Cursor">
+      <SettingsBlock label="Cursor">
         <div className="settings-v2__cursor-grid">
           {CURSORS.map(([style, label]) => (
-            <Card key={style} kind="cursor" label={label} active={prefs.cursorStyle === style} onClick={() => set({ cursorStyle: style })}>
+            <VisualCard key={style} kind="cursor" label={label} active={prefs.cursorStyle === style} onClick={() => set({ cursorStyle: style })}>
               {renderCursorPreview(style)}
-            </Card>
+            </VisualCard>
           ))}
         </div>
         <div className="settings-v2__picker-row">
@@ -215,9 +131,9 @@ export function TerminalSection() {
           </label>
           <Toggle label="Blink" inline active={prefs.cursorBlink} onClick={() => toggle('cursorBlink')} />
         </div>
-      </Block>
+      </SettingsBlock>
 
-      <Block label="ANSI Colors">
+      <SettingsBlock label="ANSI Colors">
         {(
           [
             ['ansiNormal', 'Standard'],
@@ -240,11 +156,11 @@ export function TerminalSection() {
             </div>
           </div>
         ))}
-      </Block>
+      </SettingsBlock>
 
-      <Block label="Behavior">{fieldToggles(BEHAVIOUR)}</Block>
+      <SettingsBlock label="Behavior">{fieldToggles(BEHAVIOUR)}</SettingsBlock>
 
-      <Block label="Scrollback">
+      <SettingsBlock label="Scrollback">
         <Range
           label="Lines"
           min={500}
@@ -255,18 +171,18 @@ export function TerminalSection() {
           onChange={(v) => set({ scrollbackLines: v })}
         />
         <Hint>Takes effect for new sessions.</Hint>
-      </Block>
+      </SettingsBlock>
 
-      <Block label="Terminal Emulation">
+      <SettingsBlock label="Terminal Emulation">
         <div className="settings-v2__toggle-grid">
           {EMULATIONS.map((type) => (
             <Toggle key={type} label={type} active={prefs.terminalEmulationType === type} onClick={() => set({ terminalEmulationType: type })} />
           ))}
         </div>
         <Hint>Takes effect for new sessions.</Hint>
-      </Block>
+      </SettingsBlock>
 
-      <Block label="Local Shell">
+      <SettingsBlock label="Local Shell">
         <input
           className="settings-v2__input"
           placeholder="Auto-detect (e.g. /bin/zsh, /usr/bin/fish)"
@@ -274,9 +190,9 @@ export function TerminalSection() {
           onChange={(event) => set({ localShellPath: event.target.value })}
         />
         <Hint>Leave empty to use the system default shell. Takes effect for new sessions.</Hint>
-      </Block>
+      </SettingsBlock>
 
-      <Block label="SSH Connection">
+      <SettingsBlock label="SSH Connection">
         <Range
           label="Keepalive"
           min={0}
@@ -295,7 +211,7 @@ export function TerminalSection() {
             <Toggle key={key} label={label} active={prefs.backspaceKey === key} onClick={() => set({ backspaceKey: key })} />
           ))}
         </div>
-      </Block>
+      </SettingsBlock>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { debugLog } from '../../lib/debugLog';
+import { debugLog } from '../../lib/log';
 
 export const FINAL_FIT_RETRY_DELAYS_MS = [80, 240, 520, 900, 1400] as const;
 

@@ -6,7 +6,7 @@ import { Unicode11Addon } from '@xterm/addon-unicode11';
 import { WebLinksAddon } from '@xterm/addon-web-links';
 import type { WebglAddon } from '@xterm/addon-webgl';
 import { appPrompt } from '../../lib/appDialogs';
-import { debugLog } from '../../lib/debugLog';
+import { debugLog } from '../../lib/log';
 import { pluginEvents } from '../../services/pluginEvents';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions } from '../../types/api';

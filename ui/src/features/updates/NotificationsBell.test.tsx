@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
-import { installFakeShellIpc } from '../../test/fakeShellIpc';
+import { installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
 import type { UpdateStatus } from '../../types/api';
 import { NotificationsBell } from './NotificationsBell';
 
@@ -84,8 +84,8 @@ describe('NotificationsBell', () => {
     expect(button.disabled).toBe(true);
   });
 
-  it('does not offer "Install now" under the native shell, where nothing would be installed', () => {
-    const fake = installFakeShellIpc();
+  it('does not offer "Install now" under the GUI host, where nothing would be installed', () => {
+    const fake = installFakeGuiHostIpc();
     render(<NotificationsBell />);
     report('ready', '1.0.2');
     expect(panel().textContent).toContain('Version 1.0.2 available');

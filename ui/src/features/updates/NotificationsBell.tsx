@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { isNativeShell } from '../../lib/ipc';
+import { isGuiHost } from '../../lib/ipc';
 import type { UpdateStatus } from '../../types/api';
 import { BELL_START, bellContent, bellHasBadge, bellReport, devRowShown, panelPosition, type BellContent } from './bellState';
 
@@ -60,7 +60,7 @@ export function NotificationsBell() {
   const [position, setPosition] = useState<{ top: number; right: number } | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
-  const nativeShell = isNativeShell();
+  const inGuiHost = isGuiHost();
 
   const apply = useCallback((status: UpdateStatus, text?: string, progress?: number) => {
     setBell((state) => bellReport(state, status, text, progress));
@@ -126,8 +126,8 @@ export function NotificationsBell() {
           inert={!open}
         >
           <div className="notifications-panel__heading">Notifications</div>
-          <PanelBody content={bellContent(bell, !nativeShell)} onInstall={install} />
-          {devRowShown(import.meta.env.DEV, nativeShell) && (
+          <PanelBody content={bellContent(bell, !inGuiHost)} onInstall={install} />
+          {devRowShown(import.meta.env.DEV, inGuiHost) && (
             <div className="notifications-panel__dev">
               <span className="notifications-panel__dev-label">Dev: mock update</span>
               {DEV_TRIGGERS.map(([label, status, version, progress]) => (

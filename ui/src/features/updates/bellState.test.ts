@@ -57,7 +57,7 @@ describe('bellContent', () => {
   it.each<[string, BellState, boolean, unknown]>([
     ['offers "Install now" in the preview', after([['ready', '1.0.2']]), true, { label: 'Install now', disabled: false }],
     ['shows the installation under way', { ...after([['ready', '1.0.2']]), installing: true }, true, { label: 'Installing...', disabled: true }],
-    ['never offers "Install now" under the native shell', after([['ready', '1.0.2']]), false, null],
+    ['never offers "Install now" under the GUI host', after([['ready', '1.0.2']]), false, null],
   ])('%s', (_name, state, offered, button) => {
     expect(bellContent(state, offered)).toMatchObject({ kind: 'update', dot: 'ready', progress: null, button });
   });
@@ -75,7 +75,7 @@ describe('devRowShown', () => {
     [true, false, true],
     [false, false, true],
     [false, true, false],
-  ])('development build %s, native shell %s: %s', (dev, native, shown) => {
+  ])('development build %s, GUI host %s: %s', (dev, native, shown) => {
     expect(devRowShown(dev, native)).toBe(shown);
   });
 });

@@ -40,7 +40,7 @@ export type BellContent =
   | { kind: 'update'; dot: 'loading' | 'ready'; title: string; progress: number | null; button: BellButton | null };
 
 /**
- * What the panel shows below its heading. `installOffered` is false under the native shell: there
+ * What the panel shows below its heading. `installOffered` is false under the GUI host: there
  * an update installs and restarts as soon as it is accepted, so "Install now" would install
  * nothing and is not offered.
  */
@@ -59,8 +59,8 @@ export function bellContent(state: BellState, installOffered: boolean): BellCont
 }
 
 /** The development row with its mock triggers: in development builds and in the browser preview. */
-export function devRowShown(developmentBuild: boolean, nativeShell: boolean): boolean {
-  return developmentBuild || !nativeShell;
+export function devRowShown(developmentBuild: boolean, inGuiHost: boolean): boolean {
+  return developmentBuild || !inGuiHost;
 }
 
 /** The panel hangs 6 px below the bell, its right edge on the bell's right edge. */

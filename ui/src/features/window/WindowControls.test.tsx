@@ -3,10 +3,10 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import { shouldDragWindow } from '../../lib/dragRegions';
 import { patchNativeApi } from '../../nativeApi';
-import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
 import { WindowControls } from './WindowControls';
 
-const fake = installFakeShellIpc();
+const fake = installFakeGuiHostIpc();
 
 beforeAll(() => {
   installBrowserApiMock();

@@ -6,12 +6,12 @@ import { initialAppState } from '../../model/appState';
 import { newPaneState } from '../../model/paneRecords';
 import { documentKey, useEditorDocuments } from '../editor/editorDocuments';
 import type { SaveChoice } from '../editor/saveChangesPrompt';
-import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
+import { flushPromises, installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
 import { closeWindowAsking } from './closeWindowAsking';
 import { answerWindowCloseRequests, CLOSE_REQUESTED_EVENT } from './windowCloseRequests';
 
 let writeReply: unknown = { ok: true };
-const fake = installFakeShellIpc((command) => (command === 'sftp_write_file' ? writeReply : null));
+const fake = installFakeGuiHostIpc((command) => (command === 'sftp_write_file' ? writeReply : null));
 
 beforeAll(() => {
   installBrowserApiMock();

@@ -1,6 +1,7 @@
-import { isNativeShell, listenBridge } from '../../lib/ipc';
+import { isGuiHost, listenBridge } from '../../lib/ipc';
 import type { Unsubscribe } from '../../types/api';
 import { closeWindowAsking } from './closeWindowAsking';
+import { logError } from '../../lib/log';
 
 // The shell's name for a close of the window from outside the page (the window manager's).
 // While the page listens, the shell leaves the window open and the page closes it itself.
@@ -8,8 +9,8 @@ export const CLOSE_REQUESTED_EVENT = 'window:close-requested';
 
 /** Answers the shell's close requests with the page's own questions; returns the stop. */
 export function answerWindowCloseRequests(): Unsubscribe {
-  if (!isNativeShell()) return () => undefined;
+  if (!isGuiHost()) return () => undefined;
   return listenBridge(CLOSE_REQUESTED_EVENT, () => {
-    closeWindowAsking().catch((error: unknown) => console.error('[window] closing failed:', error));
+    closeWindowAsking().catch((error: unknown) => logError('window', 'closing failed:', error));
   });
 }

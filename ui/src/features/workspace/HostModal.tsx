@@ -1,6 +1,11 @@
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { AuthType, Credentials, Host } from '../../types/records';
 import { buildHostFromForm, emptyHostForm, hostFormFrom, isLocalLooking, type HostFormValues } from './hostForm';
+import { DialogField, DialogSection, RadioOption } from '../../components/dialogForm';
+import { DialogFooter } from '../../components/DialogFooter';
+import { HostCredentialsSection } from './HostCredentialsSection';
+import { HostEnvironmentSection } from './HostEnvironmentSection';
+import type { SetHostField } from './hostFormSection';
 
 export interface HostModalProps {
   isOpen: boolean;
@@ -13,28 +18,6 @@ export interface HostModalProps {
 const CLOSE_ANIMATION_MS = 160;
 const LOCAL_SSH_HINT =
   'Local SSH: install and start an OpenSSH server on this machine (for example the openssh-server package), then set your user name and password below.';
-
-function Field({ port, children }: { port?: boolean; children: ReactNode }) {
-  return <label className={`host-modal__field${port ? ' host-modal__field--port' : ''}`}>{children}</label>;
-}
-
-function Section({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="host-modal__section">
-      <div className="host-modal__section-label">{label}</div>
-      {children}
-    </div>
-  );
-}
-
-function Radio<T extends string>({ name, value, current, label, onPick }: { name: string; value: T; current: boolean; label: string; onPick: (v: T) => void }) {
-  return (
-    <label className={`radio-opt${current ? ' is-checked' : ''}`}>
-      <input type="radio" name={name} checked={current} onChange={() => onPick(value)} />
-      <span>{label}</span>
-    </label>
-  );
-}
 
 /** The dialog that adds or edits one host and its credentials. */
 export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalProps) {
@@ -77,7 +60,7 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
 
   if (!isOpen) return null;
 
-  const set = <K extends keyof HostFormValues>(key: K, value: HostFormValues[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const set: SetHostField = (key, value) => setForm((f) => ({ ...f, [key]: value }));
   const local = isLocalLooking(editingHost?.id ?? null, form.hostname);
   const isLocalShell = form.authType === 'local';
 
@@ -106,11 +89,6 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
     }
   };
 
-  const updateEnv = (index: number, field: 'key' | 'value', value: string) =>
-    set('environmentVariables', form.environmentVariables.map((row, i) => (i === index ? { ...row, [field]: value } : row)));
-
-  const toggleAgent = () => set('agentForwarding', !form.agentForwarding);
-
   return (
     <div
       className={`modal-overlay open${closing ? ' modal-overlay--closing' : ''}`}
@@ -131,128 +109,50 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
           <div className={`notice${notice ? ' error' : ''}`} role={notice ? 'alert' : undefined}>
             {notice}
           </div>
-          <Section label="Address">
+          <DialogSection label="Address">
             <div className="host-modal__row">
-              <Field>
+              <DialogField>
                 <input className="form-input" placeholder="IP or Hostname" autoFocus value={form.hostname} onChange={(e) => set('hostname', e.target.value)} />
-              </Field>
+              </DialogField>
               {!isLocalShell && (
-                <Field port>
+                <DialogField port>
                   <input className="form-input" placeholder="22" inputMode="numeric" value={form.port} onChange={(e) => set('port', e.target.value)} />
-                </Field>
+                </DialogField>
               )}
             </div>
             {local && !isLocalShell && <div className="host-modal__hint">{LOCAL_SSH_HINT}</div>}
-          </Section>
-          <Section label="General">
-            <Field>
+          </DialogSection>
+          <DialogSection label="General">
+            <DialogField>
               <input className="form-input" placeholder="Label (display name)" value={form.name} onChange={(e) => set('name', e.target.value)} />
-            </Field>
+            </DialogField>
             {!isLocalShell && (
-              <Field>
+              <DialogField>
                 <input className="form-input" placeholder="Username" value={form.username} onChange={(e) => set('username', e.target.value)} />
-              </Field>
+              </DialogField>
             )}
-            <Field>
+            <DialogField>
               <input className="form-input" placeholder="Default path (e.g. /var/www)" value={form.defaultPath} onChange={(e) => set('defaultPath', e.target.value)} />
-            </Field>
-            <Field>
+            </DialogField>
+            <DialogField>
               <input className="form-input" placeholder="Tags (e.g. production, web)" value={form.tags} onChange={(e) => set('tags', e.target.value)} />
-            </Field>
-            <Field>
+            </DialogField>
+            <DialogField>
               <input className="form-input" placeholder="Startup snippet (e.g. tmux attach)" value={form.startupSnippet} onChange={(e) => set('startupSnippet', e.target.value)} />
-            </Field>
-          </Section>
+            </DialogField>
+          </DialogSection>
           {local && (
-            <Section label="Connection">
+            <DialogSection label="Connection">
               <div className="radio-group">
-                <Radio<AuthType> name="host-connection" value="local" current={isLocalShell} label="Local Shell" onPick={(v) => set('authType', v)} />
-                <Radio<AuthType> name="host-connection" value="password" current={!isLocalShell} label="SSH" onPick={(v) => set('authType', v)} />
+                <RadioOption<AuthType> name="host-connection" value="local" current={isLocalShell} label="Local Shell" onPick={(v) => set('authType', v)} />
+                <RadioOption<AuthType> name="host-connection" value="password" current={!isLocalShell} label="SSH" onPick={(v) => set('authType', v)} />
               </div>
-            </Section>
+            </DialogSection>
           )}
-          {!isLocalShell && (
-            <Section label="Credentials">
-              {!local && (
-                <div className="radio-group">
-                  <Radio<AuthType> name="host-auth" value="password" current={form.authType === 'password'} label="Password" onPick={(v) => set('authType', v)} />
-                  <Radio<AuthType> name="host-auth" value="key" current={form.authType === 'key'} label="SSH Key" onPick={(v) => set('authType', v)} />
-                </div>
-              )}
-              {form.authType === 'password' ? (
-                <Field>
-                  <input className="form-input" type="password" placeholder="Password" value={form.password} onChange={(e) => set('password', e.target.value)} />
-                </Field>
-              ) : (
-                <>
-                  <Field>
-                    <select className="form-input" aria-label="SSH key" value={form.privateKeyPath} onChange={(e) => set('privateKeyPath', e.target.value)}>
-                      {keys.length > 0 && !keys.includes(form.privateKeyPath) && (
-                        <option value={form.privateKeyPath}>{form.privateKeyPath.split('/').pop() || 'Choose a key'}</option>
-                      )}
-                      {keys.length === 0 ? (
-                        <option value="">No keys found in ~/.ssh</option>
-                      ) : (
-                        keys.map((path) => (
-                          <option key={path} value={path}>
-                            {path.split('/').pop()}
-                          </option>
-                        ))
-                      )}
-                    </select>
-                  </Field>
-                  <Field>
-                    <input className="form-input" type="password" placeholder="Passphrase (leave empty if none)" value={form.passphrase} onChange={(e) => set('passphrase', e.target.value)} />
-                  </Field>
-                </>
-              )}
-              <div
-                className={`host-modal__toggle-row${form.agentForwarding ? ' host-modal__toggle-row--on' : ''}`}
-                role="switch"
-                tabIndex={0}
-                aria-checked={form.agentForwarding}
-                onClick={toggleAgent}
-                onKeyDown={(e) => {
-                  if (e.key === ' ' || e.key === 'Enter') {
-                    e.preventDefault();
-                    toggleAgent();
-                  }
-                }}
-              >
-                <span className="host-modal__toggle-label">Agent forwarding (SSH -A)</span>
-                <span className="host-modal__switch" aria-hidden="true" />
-              </div>
-            </Section>
-          )}
-          <Section label="Environment Variables">
-            {form.environmentVariables.map((row, index) => (
-              <div className="host-modal__env-row" key={index}>
-                <input className="form-input host-modal__env-key" placeholder="KEY" value={row.key} onChange={(e) => updateEnv(index, 'key', e.target.value)} />
-                <span className="host-modal__env-eq">=</span>
-                <input className="form-input host-modal__env-value" placeholder="value" value={row.value} onChange={(e) => updateEnv(index, 'value', e.target.value)} />
-                <button
-                  type="button"
-                  className="host-modal__env-remove"
-                  aria-label="Remove variable"
-                  onClick={() => set('environmentVariables', form.environmentVariables.filter((_, i) => i !== index))}
-                >
-                  ×
-                </button>
-              </div>
-            ))}
-            <button type="button" className="btn btn-sm btn-ghost" onClick={() => set('environmentVariables', [...form.environmentVariables, { key: '', value: '' }])}>
-              Add variable
-            </button>
-          </Section>
+          {!isLocalShell && <HostCredentialsSection form={form} set={set} keys={keys} local={local} />}
+          <HostEnvironmentSection form={form} set={set} />
         </div>
-        <div className="host-modal__footer">
-          <button type="button" className="btn btn-ghost" onClick={close}>
-            Cancel
-          </button>
-          <button type="button" className="btn btn-primary" disabled={saving} onClick={() => void save()}>
-            Save
-          </button>
-        </div>
+        <DialogFooter className="host-modal__footer" onCancel={close} confirmLabel="Save" confirmDisabled={saving} onConfirm={() => void save()} />
       </div>
     </div>
   );

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from 'react';
 import { useAppStore } from '../../store/useAppStore';
-import { debugLog } from '../../lib/debugLog';
+import { debugLog } from '../../lib/log';
 import { listenForDrops } from '../../lib/dropListeners';
 import { draggedPaneId, leftElement, markPaneDropHandled } from './paneDragData';
 import { moveEditorTabAsking } from '../editor';

@@ -3,11 +3,7 @@ import { useAppStore } from '../../store/useAppStore';
 import type { Credentials, Host } from '../../types/records';
 import { mergeLocalhostIntoHosts, withLocalUsername } from './localHost';
 import { connectPaneToHost, disconnectPaneSession } from '../../services/paneConnection';
-
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
-}
+import { errorText } from '../../lib/errorText';
 
 // Why the host list could not be read at start-up. While it is set, nothing writes the list:
 // a save would replace the user's file (hosts and all) with what this window happens to hold.

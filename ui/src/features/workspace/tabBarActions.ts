@@ -1,7 +1,7 @@
 import { paneKind } from '../../model/paneKinds';
 import { useAppStore } from '../../store/useAppStore';
 import { mayClosePanes } from '../editor';
-import { closePane } from './PaneChrome';
+import { closePane } from './paneClosing';
 import { disconnectPaneSession } from '../../services/paneConnection';
 import { emptyWorkspace } from './workspaceActions';
 import { leafOrder } from '../../model/splitLayout';

@@ -1,5 +1,5 @@
 import { appAlert } from '../../lib/appDialogs';
-import { debugLog } from '../../lib/debugLog';
+import { debugLog } from '../../lib/log';
 import { randomId } from '../../lib/randomId';
 import { containsLeaf, leafCount, type SplitDropZone } from '../../model/splitLayout';
 import { applyChange as apply, useAppStore } from '../../store/useAppStore';

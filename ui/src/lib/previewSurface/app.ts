@@ -1,6 +1,7 @@
 import { appAlert } from '../appDialogs';
 import type { AppApi, ClipboardApi, LogApi, TerminalApi, UpdateStatusListener, WindowApi } from '../../types/api';
 import { noop, noopRemover } from './storage';
+import { logInfo } from '../log';
 
 export function previewWindow(): WindowApi {
   return {
@@ -42,7 +43,7 @@ export function previewApp(): AppApi {
       };
     },
     installUpdate: () => {
-      console.log('[Browser mock] installUpdate called');
+      logInfo('Browser mock', 'installUpdate called');
       void appAlert('A restart to install the update was triggered. In the browser preview nothing is installed.');
     },
   };

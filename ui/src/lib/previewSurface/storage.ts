@@ -1,4 +1,4 @@
-import { isNativeShell } from '../ipc';
+import { isGuiHost } from '../ipc';
 import type { Unsubscribe } from '../../types/api';
 
 // Local-storage keys of the preview surface; the native bridge never uses them.
@@ -32,7 +32,7 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-/** Under the native shell the backend's encrypted store holds secrets; the page's storage never does. */
+/** Under the GUI host the backend's encrypted store holds secrets; the page's storage never does. */
 export function pageSecretsAllowed(): boolean {
-  return !isNativeShell();
+  return !isGuiHost();
 }

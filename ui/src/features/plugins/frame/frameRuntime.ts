@@ -1,6 +1,7 @@
 import type { PluginAPI, PluginEventHandler } from '../../../types/plugin';
 import type { FrameMessage, PageMessage, PluginCall } from './protocol';
 import { runPluginModule } from './runPluginModule';
+import { logError } from '../../../lib/log';
 
 interface Port {
   postMessage(message: FrameMessage): void;
@@ -40,7 +41,7 @@ export function startFrameRuntime(port: Port, code: string): void {
     }
     if (message?.type !== 'event') return;
     for (const handler of [...(handlers.get(message.name) ?? [])]) {
-      const report = (error: unknown) => console.error(`[plugin:${message.name}] handler error:`, error);
+      const report = (error: unknown) => logError(`plugin:${message.name}`, 'handler error:', error);
       try {
         const result = handler(...message.payload);
         if (result instanceof Promise) result.catch(report);

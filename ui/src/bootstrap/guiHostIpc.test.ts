@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createShellIpc, type PostMessage } from './shellIpc';
+import { createGuiHostIpc, type PostMessage } from './guiHostIpc';
 
 const TOKEN = 'f'.repeat(64);
 
@@ -15,7 +15,7 @@ function recordingPost(reply: (command: string) => Promise<unknown> = async () =
 describe('the injected IPC object', () => {
   it('sends [token, command, payload JSON] and keeps the token out of its own properties', async () => {
     const { post, sent } = recordingPost();
-    const ipc = createShellIpc(post, TOKEN);
+    const ipc = createGuiHostIpc(post, TOKEN);
     await ipc.invoke('ping');
     await ipc.invoke('hosts_save', { hosts: [] });
     expect(sent).toEqual([
@@ -31,13 +31,13 @@ describe('the injected IPC object', () => {
     const { post } = recordingPost(async (command) => {
       throw command === 'boom' ? new Error('Command boom not found') : 'plain text';
     });
-    const ipc = createShellIpc(post, TOKEN);
+    const ipc = createGuiHostIpc(post, TOKEN);
     await expect(ipc.invoke('boom')).rejects.toBe('Command boom not found');
     await expect(ipc.invoke('other')).rejects.toBe('plain text');
   });
 
   it('delivers a batch in order, to the end even when one message throws, and holds the next batch for promises', async () => {
-    const ipc = createShellIpc(recordingPost().post, TOKEN);
+    const ipc = createGuiHostIpc(recordingPost().post, TOKEN);
     const seen: unknown[] = [];
     let release = () => {};
     const ref = ipc.channel((message) => {
@@ -63,7 +63,7 @@ describe('the injected IPC object', () => {
 
   it('subscribes once per event name and unsubscribes when the last handler leaves', async () => {
     const { post, sent } = recordingPost();
-    const ipc = createShellIpc(post, TOKEN);
+    const ipc = createGuiHostIpc(post, TOKEN);
     const first = vi.fn();
     const second = vi.fn();
     const stopFirst = await ipc.listen('shortcut', first);

@@ -19,7 +19,10 @@ function jsonOrText(data: unknown): string {
   }
 }
 
-/** Writes a scoped line to the console (and the log group) while the debug switch is on. */
+// The page's one way to log: a scoped line on the console, and the debug lines also in the app
+// log while the debug switch is on.
+
+/** Writes a scoped line to the console (and the app log) while the debug switch is on. */
 export function debugLog(scope: string, message: string, data?: unknown): void {
   if (!debugEnabled()) return;
   const line = `[${scope}] ${message}`;
@@ -32,3 +35,13 @@ export function debugLog(scope: string, message: string, data?: unknown): void {
   console.debug(line, data);
   log?.debug(line, jsonOrText(data));
 }
+
+type Level = 'info' | 'warn' | 'error';
+
+function write(level: Level, scope: string, message: string, data: unknown[]): void {
+  console[level](`[${scope}] ${message}`, ...data);
+}
+
+export const logInfo = (scope: string, message: string, ...data: unknown[]) => write('info', scope, message, data);
+export const logWarn = (scope: string, message: string, ...data: unknown[]) => write('warn', scope, message, data);
+export const logError = (scope: string, message: string, ...data: unknown[]) => write('error', scope, message, data);

@@ -1,4 +1,6 @@
-import type { ChannelHandler, ChannelRef, ShellIpc } from '../lib/ipc';
+import type { ChannelHandler, ChannelRef, GuiHostIpc } from '../lib/ipc';
+import { errorText } from '../lib/errorText';
+import { logError } from '../lib/log';
 
 /** Hands one message to the backend; resolves with its reply, rejects with its failure. */
 export type PostMessage = (message: [token: string, command: string, payload: string]) => Promise<unknown>;
@@ -7,7 +9,7 @@ export type PostMessage = (message: [token: string, command: string, payload: st
 export type Batch<T> = readonly T[] | Readonly<Record<string, T>>;
 
 /** What the backend calls in the page: the entry points of pushed messages. */
-export interface ShellDelivery {
+export interface GuiHostDelivery {
   /**
    * A batch of channel messages, in order. The promise it returns holds the next batch back
    * until every handler has taken its message.
@@ -17,11 +19,7 @@ export interface ShellDelivery {
   __event(names: Batch<string>, payloads: Batch<string>): true;
 }
 
-export type InjectedShellIpc = ShellIpc & ShellDelivery;
-
-function errorText(error: unknown): string {
-  return error !== null && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
-}
+export type InjectedGuiHostIpc = GuiHostIpc & GuiHostDelivery;
 
 // Keyed batches keep their order: integer keys enumerate in ascending order.
 function inOrder<T>(batch: Batch<T>): T[] {
@@ -32,7 +30,7 @@ function inOrder<T>(batch: Batch<T>): T[] {
  * The page's IPC object. `post` and `token` stay inside this closure: nothing of the object
  * reveals them, and what the page changes on globals after start-up does not reach them.
  */
-export function createShellIpc(post: PostMessage, token: string): InjectedShellIpc {
+export function createGuiHostIpc(post: PostMessage, token: string): InjectedGuiHostIpc {
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const channels = new Map<number, ChannelHandler>();
@@ -42,7 +40,7 @@ export function createShellIpc(post: PostMessage, token: string): InjectedShellI
   const send = (command: string, args: object | undefined) =>
     post([token, String(command), stringify(args === undefined ? {} : args)]);
 
-  const ipc: InjectedShellIpc = {
+  const ipc: InjectedGuiHostIpc = {
     capabilities: Object.freeze({ childWebViews: true }),
     invoke(command, args) {
       return send(command, args).then(
@@ -85,7 +83,7 @@ export function createShellIpc(post: PostMessage, token: string): InjectedShellI
           const result = onMessage(json ? parse(text) : text);
           if (result && typeof result.then === 'function') waits.push(result.catch(() => {}));
         } catch (error) {
-          console.error('channel handler failed', error);
+          logError('ipc', 'channel handler failed', error);
         }
       }
       return waits.length ? Promise.all(waits).then(() => true as const) : true;
@@ -100,7 +98,7 @@ export function createShellIpc(post: PostMessage, token: string): InjectedShellI
           try {
             handler(payload);
           } catch (error) {
-            console.error('event handler failed', error);
+            logError('ipc', 'event handler failed', error);
           }
         }
       });

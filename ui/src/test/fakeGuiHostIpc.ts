@@ -1,4 +1,4 @@
-import type { ChannelHandler, ChannelRef, ShellIpc } from '../lib/ipc';
+import type { ChannelHandler, ChannelRef, GuiHostIpc } from '../lib/ipc';
 
 export interface RecordedCall {
   command: string;
@@ -7,14 +7,14 @@ export interface RecordedCall {
 
 type Reply = (command: string, args: Record<string, unknown>) => unknown;
 
-/** A recorded stand-in for the object the native shell injects; replies come from `reply`. */
-export function installFakeShellIpc(reply: Reply = () => null) {
+/** A recorded stand-in for the object the GUI host injects; replies come from `reply`. */
+export function installFakeGuiHostIpc(reply: Reply = () => null) {
   const calls: RecordedCall[] = [];
   const channels = new Map<number, ChannelHandler>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   let nextChannelId = 1;
 
-  const ipc: ShellIpc = {
+  const ipc: GuiHostIpc = {
     invoke: async (command, args = {}) => {
       calls.push({ command, args });
       return reply(command, args as Record<string, unknown>);

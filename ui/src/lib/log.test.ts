@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VantrelApi } from '../types/api';
-import { debugLog, DEBUG_STORAGE_KEY } from './debugLog';
+import { debugLog, DEBUG_STORAGE_KEY } from './log';
 
 describe('debugLog', () => {
   const logDebug = vi.fn();
