@@ -7,10 +7,23 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import type { WebglAddon } from '@xterm/addon-webgl';
 import { appPrompt } from '../../lib/appDialogs';
 import { debugLog } from '../../lib/debugLog';
+import { plainScreenText } from '../../lib/escapeSequences';
+import { hasControlCharacter, shellQuoteSingle } from '../../lib/shellWords';
 import { pluginEvents } from '../../services/pluginEvents';
+import {
+  appendReplayBuffer,
+  followShellOutput,
+  isShellLive,
+  onSessionOutput,
+  registerLocalWriter,
+  registerScreenReader,
+  sessionReplay,
+  setSessionPtyDims,
+  setShellLive,
+  stopFollowingShellOutput,
+} from '../../services/terminalSessions';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions } from '../../types/api';
-import { plainScreenText } from './escapeSequences';
 import { SESSION_CLOSED_NOTICE } from './reconnectSchedule';
 import { ringTerminalBell } from './terminalBell';
 import { copyText, readClipboardText } from './terminalClipboard';
@@ -19,19 +32,6 @@ import { classifyTerminalKey, platformFromUserAgent } from './terminalKeys';
 import { jetbrainsMonoLigatureJoiner } from './terminalLigatures';
 import type { TerminalPreferences } from './terminalPreferences';
 import { noteShellStarted, scheduleReconnect, type PaneConnection } from './terminalReconnect';
-import {
-  activeShellSessionIds,
-  appendReplayBuffer,
-  attachShellOutputView,
-  followShellOutput,
-  hasControlCharacter,
-  sessionLocalWriters,
-  sessionReplayBuffer,
-  sessionScreenReaders,
-  setSessionPtyDims,
-  shellQuoteSingle,
-  stopFollowingShellOutput,
-} from './terminalSessionState';
 import { OutputHold } from './outputHold';
 import { applyTerminalOptions, liveTerminalOptions } from './terminalThemeHelpers';
 
@@ -112,7 +112,7 @@ export class TerminalView {
     if (!isLinux()) this.loadWebgl();
     terminal.loadAddon(this.serializer!);
     this.joinerId = terminal.registerCharacterJoiner(jetbrainsMonoLigatureJoiner);
-    sessionScreenReaders.set(sessionId, (withScrollback) => this.readScreen(withScrollback));
+    this.cleanups.push(registerScreenReader(sessionId, (withScrollback) => this.readScreen(withScrollback)));
 
     this.fit = createTerminalFit({
       container: () => (this.disposed ? null : this.container),
@@ -132,7 +132,7 @@ export class TerminalView {
     });
     this.fit.syncFit();
     setSessionPtyDims(sessionId, terminal.cols, terminal.rows);
-    const replay = sessionReplayBuffer.get(sessionId);
+    const replay = sessionReplay(sessionId);
     if (replay) terminal.write(replay);
     // The cursor shape follows the preferences, whatever the remote program asks for.
     this.disposables.push(terminal.parser.registerCsiHandler({ intermediates: ' ', final: 'q' }, () => true));
@@ -141,7 +141,7 @@ export class TerminalView {
     }
     this.subscribe();
     this.observeSize();
-    sessionLocalWriters.set(sessionId, (text) => this.writeLocal(text));
+    this.cleanups.push(registerLocalWriter(sessionId, (text) => this.writeLocal(text)));
   }
 
   private loadWebgl(): void {
@@ -197,7 +197,7 @@ export class TerminalView {
       }),
     );
     terminal.attachCustomKeyEventHandler((event) => this.handleKey(event));
-    this.cleanups.push(attachShellOutputView(sessionId, (chunk) => this.showOutput(chunk)));
+    this.cleanups.push(onSessionOutput(sessionId, (chunk) => this.showOutput(chunk)));
     this.cleanups.push(window.api.ssh.onShellClosed(sessionId, () => this.shellClosed()));
   }
 
@@ -373,13 +373,13 @@ export class TerminalView {
   /** Starts the session's shell, or adopts the one an earlier panel started. */
   connectionChanged(isConnected: boolean, isPaneFocused: boolean): void {
     if (!isConnected) {
-      activeShellSessionIds.delete(this.sessionId);
+      setShellLive(this.sessionId, false);
       stopFollowingShellOutput(this.sessionId);
       this.shellStarted = false;
       this.shellReady = false;
       return;
     }
-    if (activeShellSessionIds.has(this.sessionId)) {
+    if (isShellLive(this.sessionId)) {
       this.shellStarted = true;
       this.shellReady = true;
       debugLog('terminal', 'reused live shell after remount', { paneId: this.paneId, sessionId: this.sessionId });
@@ -427,7 +427,7 @@ export class TerminalView {
       this.shellStarted = false;
       return;
     }
-    activeShellSessionIds.add(sessionId);
+    setShellLive(sessionId, true);
     noteShellStarted(paneId);
     this.shellReady = true;
     debugLog('terminal', 'shell started', { paneId, sessionId, cols, rows });
@@ -441,7 +441,7 @@ export class TerminalView {
   }
 
   private shellClosed(): void {
-    activeShellSessionIds.delete(this.sessionId);
+    setShellLive(this.sessionId, false);
     stopFollowingShellOutput(this.sessionId);
     this.shellStarted = false;
     this.shellReady = false;
@@ -468,8 +468,6 @@ export class TerminalView {
     for (const disposable of this.disposables.splice(0)) disposable.dispose();
     // The channel must not stay held back by a view that is gone.
     this.outputHold.letGo();
-    if (sessionLocalWriters.get(this.sessionId)) sessionLocalWriters.delete(this.sessionId);
-    sessionScreenReaders.delete(this.sessionId);
     useAppStore.getState().setPane(this.paneId, { shellTitle: null });
     try {
       this.terminal.deregisterCharacterJoiner(this.joinerId);
