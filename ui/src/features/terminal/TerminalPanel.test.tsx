@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
+import { installMatchMedia } from '../../test/matchMedia';
 import { isShellLive, readSessionScreen, sessionReplay } from '../../services/terminalSessions';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions, ShellDataCallback } from '../../types/api';
@@ -44,12 +45,6 @@ async function settle() {
 
 function screenText(sessionId: string): string {
   return readSessionScreen(sessionId) ?? '';
-}
-
-// jsdom has no media queries; xterm asks for the pixel ratio's.
-function installMatchMedia() {
-  window.matchMedia = (query: string) =>
-    ({ matches: false, media: query, addListener: () => undefined, removeListener: () => undefined, addEventListener: () => undefined, removeEventListener: () => undefined }) as unknown as MediaQueryList;
 }
 
 beforeEach(() => {
