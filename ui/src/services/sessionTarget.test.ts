@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { newPaneState, type PaneRuntime } from '../store/paneRecords';
+import { newPaneState, type PaneRuntime } from '../model/paneRecords';
 import { pickExecTarget } from './sessionTarget';
 
 const pane = (kind: PaneRuntime['kind'], hostId: string | null, sessionId: string | null): PaneRuntime => ({ ...newPaneState(), kind, hostId, sessionId });

@@ -1,4 +1,4 @@
-import type { PaneRuntime } from '../store/paneRecords';
+import type { PaneRuntime } from '../model/paneRecords';
 
 export type ExecTarget = { kind: 'terminal' | 'sftp'; sessionId: string };
 

@@ -5,7 +5,7 @@ import { installMatchMedia } from '../../test/matchMedia';
 import { isShellLive, readSessionScreen, sessionReplay } from '../../services/terminalSessions';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions, ShellDataCallback } from '../../types/api';
-import { DEFAULT_TERMINAL_PREFS } from './terminalPreferences';
+import { DEFAULT_TERMINAL_PREFS } from '../../model/terminalPreferences';
 import { TerminalPanel } from './TerminalPanel';
 import type { PaneConnection } from './terminalReconnect';
 

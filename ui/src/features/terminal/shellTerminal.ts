@@ -17,7 +17,7 @@ import type { SessionOptions } from '../../types/api';
 import { SESSION_CLOSED_NOTICE } from './reconnectSchedule';
 import { shellSessionSource } from './shellSource';
 import { copyText, readClipboardText } from './terminalClipboard';
-import type { TerminalPreferences } from './terminalPreferences';
+import type { TerminalPreferences } from '../../model/terminalPreferences';
 import { noteShellStarted, scheduleReconnect, type PaneConnection } from './terminalReconnect';
 import { afterTwoFrames, TerminalView } from './terminalView';
 

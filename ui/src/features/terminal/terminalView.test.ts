@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMatchMedia } from '../../test/matchMedia';
 import type { TerminalOutputListener, TerminalSource } from '../../types/terminalSource';
-import { DEFAULT_TERMINAL_PREFS } from './terminalPreferences';
+import { DEFAULT_TERMINAL_PREFS } from '../../model/terminalPreferences';
 import { TerminalView } from './terminalView';
 
 // A source held in the test: what the view typed, the sizes it sent, and output pushed at will.

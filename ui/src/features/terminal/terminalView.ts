@@ -13,7 +13,7 @@ import { ringTerminalBell } from './terminalBell';
 import { createTerminalFit, type TerminalFit } from './terminalFit';
 import { classifyTerminalKey, platformFromUserAgent } from './terminalKeys';
 import { jetbrainsMonoLigatureJoiner } from './terminalLigatures';
-import type { TerminalPreferences } from './terminalPreferences';
+import type { TerminalPreferences } from '../../model/terminalPreferences';
 import { OutputHold } from './outputHold';
 import { applyTerminalOptions, liveTerminalOptions } from './terminalThemeHelpers';
 
