@@ -17,7 +17,12 @@ export default tseslint.config(
   },
   {
     // The terminal reads and filters escape sequences and control characters on purpose.
-    files: ['src/features/terminal/**/*.{ts,tsx}'],
+    files: [
+      'src/features/terminal/**/*.{ts,tsx}',
+      'src/lib/escapeSequences.ts',
+      'src/lib/shellWords.ts',
+      'src/services/hostCommands.test.ts',
+    ],
     rules: { 'no-control-regex': 'off' },
   },
 );

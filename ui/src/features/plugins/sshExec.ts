@@ -1,19 +1,8 @@
-import type { PaneRuntime } from '../../model/paneRecords';
+import { runHostCommand } from '../../services/hostCommands';
+import { pickExecTarget } from '../../services/sessionTarget';
 import { useAppStore } from '../../store/useAppStore';
 
 const EXEC_TIMEOUT_MS = 30000;
-
-export type ExecTarget = { kind: 'terminal' | 'sftp'; sessionId: string };
-
-/** The pane a plugin's command runs on: the host's first connected terminal, else its first connected file browser. */
-export function pickExecTarget(panes: Readonly<Record<string, PaneRuntime>>, hostId: string): ExecTarget | null {
-  const all = Object.values(panes);
-  for (const kind of ['terminal', 'sftp'] as const) {
-    const pane = all.find((p) => p.kind === kind && p.hostId === hostId && p.sessionId);
-    if (pane?.sessionId) return { kind, sessionId: pane.sessionId };
-  }
-  return null;
-}
 
 /**
  * Runs a plugin's command on a connected pane of the host and gives its standard output (empty
@@ -25,10 +14,7 @@ export async function sshExec(pluginId: string, hostId: string, command: string)
   console.info('[plugin ssh.exec]', pluginId, hostId, command);
   window.api.log.info('plugin ssh.exec', JSON.stringify({ pluginId, hostId, command, pane: target?.kind ?? 'none' }));
   if (!target) return '';
-  const reply =
-    target.kind === 'terminal'
-      ? await window.api.ssh.execTool({ sessionId: target.sessionId, command, timeoutMs: EXEC_TIMEOUT_MS })
-      : await window.api.plugins.execViaSftp({ sftpSessionId: target.sessionId, command, timeoutMs: EXEC_TIMEOUT_MS });
+  const reply = await runHostCommand(target, command, { timeoutMs: EXEC_TIMEOUT_MS });
   if (!reply || reply.error !== undefined) return '';
   return reply.stdout ?? '';
 }

@@ -3,7 +3,8 @@ import { fileKind } from './fileKind';
 import { joinRemotePath } from './sftpPaths';
 import { Chevron, FileIcon, FolderIcon } from './SftpIcons';
 import type { SftpListItem } from './sftpTransport';
-import type { SelectedEntry, SftpPanelController } from './useSftpPanelController';
+import type { SelectedEntry } from './sftpPanelRules';
+import type { SftpPanelController } from './useSftpPanelController';
 
 const indent = (depth: number) => 14 + 18 * depth;
 

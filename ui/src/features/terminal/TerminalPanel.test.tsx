@@ -1,12 +1,13 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
+import { installMatchMedia } from '../../test/matchMedia';
+import { isShellLive, readSessionScreen, sessionReplay } from '../../services/terminalSessions';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions, ShellDataCallback } from '../../types/api';
 import { DEFAULT_TERMINAL_PREFS } from '../../model/terminalPreferences';
 import { TerminalPanel } from './TerminalPanel';
 import type { PaneConnection } from './terminalReconnect';
-import { activeShellSessionIds, sessionReplayBuffer, sessionScreenReaders } from './terminalSessionState';
 
 const PANE = 'pane-t';
 const host = {
@@ -43,13 +44,7 @@ async function settle() {
 }
 
 function screenText(sessionId: string): string {
-  return sessionScreenReaders.get(sessionId)?.() ?? '';
-}
-
-// jsdom has no media queries; xterm asks for the pixel ratio's.
-function installMatchMedia() {
-  window.matchMedia = (query: string) =>
-    ({ matches: false, media: query, addListener: () => undefined, removeListener: () => undefined, addEventListener: () => undefined, removeEventListener: () => undefined }) as unknown as MediaQueryList;
+  return readSessionScreen(sessionId) ?? '';
 }
 
 beforeEach(() => {
@@ -94,7 +89,7 @@ describe('TerminalPanel', () => {
     expect(shellCalls[0]).toMatchObject({ sessionId: 's-start', termEnv: 'xterm-256color', agentForwarding: false });
     expect(shellCalls[0]).not.toHaveProperty('localShellPath');
     expect(inputs).toEqual(['source ~/.env\r', `cd -- '/srv/it'"'"'s'\n`]);
-    expect(activeShellSessionIds.has('s-start')).toBe(true);
+    expect(isShellLive('s-start')).toBe(true);
   });
 
   it('never types a directory holding a control character', async () => {
@@ -119,7 +114,7 @@ describe('TerminalPanel', () => {
     render(<TerminalPanel paneId={PANE} connection={connection} />);
     await settle();
     expect(shellCalls).toHaveLength(1);
-    expect(sessionReplayBuffer.get('s-live')).toBe('hello from before\r\nwhile moving\r\n');
+    expect(sessionReplay('s-live')).toBe('hello from before\r\nwhile moving\r\n');
     expect(screenText('s-live')).toContain('while moving');
     expect(resizes).toHaveLength(1);
   });
@@ -130,7 +125,7 @@ describe('TerminalPanel', () => {
     render(<TerminalPanel paneId={PANE} connection={connection} />);
     await settle();
     expect(useAppStore.getState().panes[PANE].status).toBe('connected');
-    expect(activeShellSessionIds.has('s-fail')).toBe(false);
+    expect(isShellLive('s-fail')).toBe(false);
     expect(screenText('s-fail').trim()).toBe('');
   });
 
@@ -141,7 +136,7 @@ describe('TerminalPanel', () => {
     act(() => closers.get('s-end')!());
     await settle();
     expect(screenText('s-end')).toContain('[Session closed]');
-    expect(activeShellSessionIds.has('s-end')).toBe(false);
+    expect(isShellLive('s-end')).toBe(false);
   });
 
   it('swallows cursor-shape requests of remote programs', async () => {

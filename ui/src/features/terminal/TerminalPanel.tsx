@@ -5,7 +5,7 @@ import { ScrollToBottomButton } from './ScrollToBottomButton';
 import { TerminalContextMenu } from './TerminalContextMenu';
 import type { PaneConnection } from './terminalReconnect';
 import { terminalBackgroundStyle } from './terminalThemeHelpers';
-import { TerminalView } from './terminalView';
+import { ShellTerminal } from './shellTerminal';
 
 export interface TerminalPanelProps {
   paneId: string;
@@ -21,42 +21,42 @@ interface TerminalSessionViewProps extends TerminalPanelProps {
 
 function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, connection }: TerminalSessionViewProps) {
   const containerRef = useRef<HTMLDivElement>(null);
-  const viewRef = useRef<TerminalView | null>(null);
+  const shellRef = useRef<ShellTerminal | null>(null);
   const prefs = useAppStore((s) => s.terminalPrefs);
   const [atBottom, setAtBottom] = useState(true);
   const [menu, setMenu] = useState<MenuPosition | null>(null);
 
   useEffect(() => {
-    const view = new TerminalView(containerRef.current!, paneId, sessionId, connection, { onAtBottomChange: setAtBottom });
-    viewRef.current = view;
+    const shell = new ShellTerminal(containerRef.current!, paneId, sessionId, connection, { onAtBottomChange: setAtBottom });
+    shellRef.current = shell;
     return () => {
-      viewRef.current = null;
-      view.dispose();
+      shellRef.current = null;
+      shell.dispose();
     };
   }, [paneId, sessionId, connection]);
 
   useEffect(() => {
-    viewRef.current?.connectionChanged(isConnected, useAppStore.getState().focusedPaneId === paneId);
+    shellRef.current?.connectionChanged(isConnected, useAppStore.getState().focusedPaneId === paneId);
   }, [isConnected, paneId]);
 
   useEffect(() => {
-    viewRef.current?.paneFocused(isPaneFocused);
+    shellRef.current?.view.paneFocused(isPaneFocused);
   }, [isPaneFocused]);
 
   useEffect(() => {
-    viewRef.current?.applyPreferences(prefs);
+    shellRef.current?.view.applyPreferences(prefs);
   }, [prefs]);
 
   const closeMenu = useCallback(() => setMenu(null), []);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (!(event.target as Element).closest?.('.workspace-tab-context-menu')) setMenu(null);
-    if (event.button === 0) viewRef.current?.focus();
+    if (event.button === 0) shellRef.current?.view.focus();
   };
 
   const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
     event.preventDefault();
-    const view = viewRef.current;
+    const view = shellRef.current?.view;
     view?.focus();
     if (useAppStore.getState().terminalPrefs.rightClickPaste) {
       void view?.paste();
@@ -87,13 +87,13 @@ function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, co
         <TerminalContextMenu
           position={menu}
           containerRef={containerRef}
-          onCopy={() => viewRef.current?.copySelection()}
-          onPaste={() => void viewRef.current?.paste()}
-          onSelectAll={() => viewRef.current?.selectAll()}
+          onCopy={() => shellRef.current?.view.copySelection()}
+          onPaste={() => void shellRef.current?.view.paste()}
+          onSelectAll={() => shellRef.current?.view.selectAll()}
           onClose={closeMenu}
         />
       )}
-      {!atBottom && <ScrollToBottomButton onClick={() => viewRef.current?.scrollToBottom()} />}
+      {!atBottom && <ScrollToBottomButton onClick={() => shellRef.current?.view.scrollToBottom()} />}
     </div>
   );
 }

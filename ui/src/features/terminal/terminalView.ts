@@ -7,44 +7,48 @@ import { WebLinksAddon } from '@xterm/addon-web-links';
 import type { WebglAddon } from '@xterm/addon-webgl';
 import { appPrompt } from '../../lib/appDialogs';
 import { debugLog } from '../../lib/log';
-import { pluginEvents } from '../../services/pluginEvents';
-import { useAppStore } from '../../store/useAppStore';
-import type { SessionOptions } from '../../types/api';
-import { plainScreenText } from './escapeSequences';
-import { SESSION_CLOSED_NOTICE } from './reconnectSchedule';
+import { plainScreenText } from '../../lib/escapeSequences';
+import type { TerminalSource } from '../../types/terminalSource';
 import { ringTerminalBell } from './terminalBell';
-import { copyText, readClipboardText } from './terminalClipboard';
 import { createTerminalFit, type TerminalFit } from './terminalFit';
 import { classifyTerminalKey, platformFromUserAgent } from './terminalKeys';
 import { jetbrainsMonoLigatureJoiner } from './terminalLigatures';
 import type { TerminalPreferences } from '../../model/terminalPreferences';
-import { noteShellStarted, scheduleReconnect, type PaneConnection } from './terminalReconnect';
-import {
-  activeShellSessionIds,
-  appendReplayBuffer,
-  attachShellOutputView,
-  followShellOutput,
-  hasControlCharacter,
-  sessionLocalWriters,
-  sessionReplayBuffer,
-  sessionScreenReaders,
-  setSessionPtyDims,
-  shellQuoteSingle,
-  stopFollowingShellOutput,
-} from './terminalSessionState';
 import { OutputHold } from './outputHold';
 import { applyTerminalOptions, liveTerminalOptions } from './terminalThemeHelpers';
 
 export const TRAILING_FIT_DELAY_MS = 180;
-const CWD_CHECK_DELAY_MS = 600;
 const SCREEN_READER_SCROLLBACK = 200;
 // Output waiting in xterm's parser beyond this holds the shell's channel back until it drains,
 // so that a flood neither grows memory without bound nor delays echoes for long.
 const WRITE_HIGH_WATER = 256 * 1024;
 const WRITE_LOW_WATER = 64 * 1024;
 
-export interface TerminalViewCallbacks {
+export interface TerminalClipboard {
+  copy(text: string): void;
+  read(): Promise<string>;
+}
+
+/** What the owner of a view gives it; the view itself knows no session, store or bridge. */
+export interface TerminalViewOptions {
+  source: TerminalSource;
+  prefs: TerminalPreferences;
+  clipboard: TerminalClipboard;
+  openLink(uri: string): void;
   onAtBottomChange(atBottom: boolean): void;
+  onTitleChange(title: string): void;
+  /** The grid has a new size (also called once it has its first). */
+  onGridResize(cols: number, rows: number): void;
+  onSourceClosed(): void;
+  /** Names the view in debug lines. */
+  logContext: { paneId: string; sessionId: string };
+}
+
+export interface GridSize {
+  cols: number;
+  rows: number;
+  width: number;
+  height: number;
 }
 
 function isLinux(): boolean {
@@ -52,7 +56,7 @@ function isLinux(): boolean {
 }
 
 /** Runs `callback` after two animation frames, when layout has settled; returns the cancel. */
-function afterTwoFrames(callback: () => void): () => void {
+export function afterTwoFrames(callback: () => void): () => void {
   let frame = requestAnimationFrame(() => {
     frame = requestAnimationFrame(callback);
   });
@@ -63,7 +67,7 @@ function dims(value: number, fallback: number): number {
   return Number.isFinite(value) ? Math.floor(value) : fallback;
 }
 
-/** One terminal bound to one shell session; the panel component owns its lifetime. */
+/** One terminal over one source; its owner decides when the source is live. */
 export class TerminalView {
   readonly terminal: Terminal;
   private readonly fitAddon = new FitAddon();
@@ -74,25 +78,20 @@ export class TerminalView {
   private readonly joinerId: number;
   private readonly disposables: IDisposable[] = [];
   private readonly cleanups: (() => void)[] = [];
-  private shellStarted = false;
-  private shellReady = false;
+  private live = false;
   private disposed = false;
-  private cancelReconnect: (() => void) | null = null;
+  private prefs: TerminalPreferences;
   private cancelFocusFrames: (() => void) | null = null;
   private trailingFitTimer: ReturnType<typeof setTimeout> | null = null;
-  private cwdTimer: ReturnType<typeof setTimeout> | null = null;
-  private lastPublishedCwd: string | null = null;
   private readonly outputHold = new OutputHold(WRITE_HIGH_WATER, WRITE_LOW_WATER);
   private prefsGeneration = 0;
 
   constructor(
     private readonly container: HTMLElement,
-    private readonly paneId: string,
-    private readonly sessionId: string,
-    private readonly connection: PaneConnection,
-    private readonly callbacks: TerminalViewCallbacks,
+    private readonly options: TerminalViewOptions,
   ) {
-    const prefs = useAppStore.getState().terminalPrefs;
+    const { prefs, source, logContext } = options;
+    this.prefs = prefs;
     this.terminal = new Terminal({
       ...liveTerminalOptions(prefs),
       lineHeight: 1.0,
@@ -107,12 +106,11 @@ export class TerminalView {
     terminal.loadAddon(this.search);
     terminal.loadAddon(new Unicode11Addon());
     terminal.unicode.activeVersion = '11';
-    terminal.loadAddon(new WebLinksAddon((_event, uri) => void window.api.util.openExternal(uri)));
+    terminal.loadAddon(new WebLinksAddon((_event, uri) => options.openLink(uri)));
     terminal.open(container);
     if (!isLinux()) this.loadWebgl();
     terminal.loadAddon(this.serializer!);
     this.joinerId = terminal.registerCharacterJoiner(jetbrainsMonoLigatureJoiner);
-    sessionScreenReaders.set(sessionId, (withScrollback) => this.readScreen(withScrollback));
 
     this.fit = createTerminalFit({
       container: () => (this.disposed ? null : this.container),
@@ -125,23 +123,16 @@ export class TerminalView {
               fit: () => this.fitAddon.fit(),
               flushGlyphs: () => this.flushGlyphs(),
             },
-      shellReady: () => this.shellReady,
-      sendResize: (cols, rows, width, height) => window.api.ssh.resize(sessionId, cols, rows, width, height),
-      sessionId,
-      paneId,
+      shellReady: () => this.live,
+      sendResize: (cols, rows, width, height) => source.resize(cols, rows, width, height),
+      ...logContext,
     });
     this.fit.syncFit();
-    setSessionPtyDims(sessionId, terminal.cols, terminal.rows);
-    const replay = sessionReplayBuffer.get(sessionId);
-    if (replay) terminal.write(replay);
+    options.onGridResize(terminal.cols, terminal.rows);
     // The cursor shape follows the preferences, whatever the remote program asks for.
     this.disposables.push(terminal.parser.registerCsiHandler({ intermediates: ' ', final: 'q' }, () => true));
-    if (useAppStore.getState().panes[paneId]?.pendingInitialCd) {
-      useAppStore.getState().setPane(paneId, { pendingInitialCd: null });
-    }
     this.subscribe();
     this.observeSize();
-    sessionLocalWriters.set(sessionId, (text) => this.writeLocal(text));
   }
 
   private loadWebgl(): void {
@@ -160,7 +151,8 @@ export class TerminalView {
       .catch(() => undefined);
   }
 
-  private readScreen(withScrollback?: boolean): string {
+  /** The text on the screen, with some scrollback when asked. */
+  readScreen(withScrollback?: boolean): string {
     if (!this.serializer) return '';
     return plainScreenText(this.serializer.serialize({ scrollback: withScrollback ? SCREEN_READER_SCROLLBACK : 0 }));
   }
@@ -170,51 +162,52 @@ export class TerminalView {
     this.terminal.refresh(0, this.terminal.rows - 1);
   }
 
-  private writeLocal(text: string): void {
-    appendReplayBuffer(this.sessionId, text);
+  /** Shows text that did not come from the source (notices, echoes), without sending it anywhere. */
+  writeLocal(text: string): void {
     this.terminal.write(text);
   }
 
-  private prefs(): TerminalPreferences {
-    return useAppStore.getState().terminalPrefs;
-  }
-
   private subscribe(): void {
-    const { terminal, sessionId } = this;
+    const { terminal, options } = this;
+    const { source } = options;
     this.disposables.push(
-      terminal.onData((data) => window.api.ssh.sendInput(sessionId, data)),
+      terminal.onData((data) => source.write(data)),
       terminal.onResize(({ cols, rows }) => {
-        setSessionPtyDims(sessionId, cols, rows);
+        options.onGridResize(cols, rows);
         if (!this.fit.suppressResizeSyncRef.current) this.fit.syncRemotePty(false);
       }),
-      terminal.onTitleChange((title) => useAppStore.getState().setPane(this.paneId, { shellTitle: title || null })),
+      terminal.onTitleChange((title) => options.onTitleChange(title)),
       terminal.onScroll(() => this.reportScroll()),
       terminal.onBell(() => {
-        if (this.prefs().bellSound) ringTerminalBell();
+        if (this.prefs.bellSound) ringTerminalBell();
       }),
       terminal.onSelectionChange(() => {
-        if (this.prefs().copyOnSelect && terminal.hasSelection()) copyText(terminal.getSelection());
+        if (this.prefs.copyOnSelect && terminal.hasSelection()) options.clipboard.copy(terminal.getSelection());
       }),
     );
     terminal.attachCustomKeyEventHandler((event) => this.handleKey(event));
-    this.cleanups.push(attachShellOutputView(sessionId, (chunk) => this.showOutput(chunk)));
-    this.cleanups.push(window.api.ssh.onShellClosed(sessionId, () => this.shellClosed()));
+    this.cleanups.push(source.output((chunk) => this.showOutput(chunk)));
+    this.cleanups.push(
+      source.closed(() => {
+        this.live = false;
+        options.onSourceClosed();
+      }),
+    );
   }
 
   private showOutput(chunk: string): Promise<void> | undefined {
     this.terminal.write(chunk, () => this.outputHold.parsed(chunk.length));
-    this.scheduleCwdCheck();
     return this.outputHold.added(chunk.length);
   }
 
   private reportScroll(): void {
     const buffer = this.terminal.buffer.active;
-    this.callbacks.onAtBottomChange(buffer.viewportY >= buffer.baseY);
+    this.options.onAtBottomChange(buffer.viewportY >= buffer.baseY);
   }
 
   private handleKey(event: KeyboardEvent): boolean {
     const platform = platformFromUserAgent(navigator.userAgent);
-    const action = classifyTerminalKey(event, platform, this.prefs().backspaceKey, this.terminal.hasSelection());
+    const action = classifyTerminalKey(event, platform, this.prefs.backspaceKey, this.terminal.hasSelection());
     switch (action) {
       case 'terminal':
         return true;
@@ -222,7 +215,7 @@ export class TerminalView {
         return false;
       case 'backspace-bs':
         event.preventDefault();
-        window.api.ssh.sendInput(this.sessionId, '\x08');
+        this.options.source.write('\x08');
         return false;
       case 'copy':
         event.preventDefault();
@@ -245,11 +238,11 @@ export class TerminalView {
   }
 
   copySelection(): void {
-    if (this.terminal.hasSelection()) copyText(this.terminal.getSelection());
+    if (this.terminal.hasSelection()) this.options.clipboard.copy(this.terminal.getSelection());
   }
 
   async paste(): Promise<void> {
-    const text = await readClipboardText();
+    const text = await this.options.clipboard.read();
     if (text && !this.disposed) this.terminal.paste(text);
   }
 
@@ -263,30 +256,7 @@ export class TerminalView {
 
   scrollToBottom(): void {
     this.terminal.scrollToBottom();
-    this.callbacks.onAtBottomChange(true);
-  }
-
-  private scheduleCwdCheck(): void {
-    if (this.cwdTimer !== null) clearTimeout(this.cwdTimer);
-    this.cwdTimer = setTimeout(() => {
-      this.cwdTimer = null;
-      void this.checkCwd();
-    }, CWD_CHECK_DELAY_MS);
-  }
-
-  private async checkCwd(): Promise<void> {
-    let path: string | null;
-    try {
-      path = await window.api.ssh.getCwd(this.sessionId);
-    } catch {
-      return;
-    }
-    if (this.disposed || !path || path === this.lastPublishedCwd) return;
-    this.lastPublishedCwd = path;
-    const { setPane, panes } = useAppStore.getState();
-    setPane(this.paneId, { workspacePath: path });
-    const hostId = panes[this.paneId]?.hostId;
-    if (hostId) pluginEvents.emit('terminal:directory_changed', { hostId, sessionId: this.sessionId, path });
+    this.options.onAtBottomChange(true);
   }
 
   private observeSize(): void {
@@ -340,6 +310,7 @@ export class TerminalView {
 
   /** Applies the preferences to the live terminal, and again once their font has loaded. */
   applyPreferences(prefs: TerminalPreferences): void {
+    this.prefs = prefs;
     const generation = ++this.prefsGeneration;
     applyTerminalOptions(this.terminal, prefs);
     this.flushAndFit();
@@ -362,7 +333,7 @@ export class TerminalView {
     this.cancelFocusFrames?.();
     this.cancelFocusFrames = null;
     if (!focused) return;
-    debugLog('terminal', 'pane focused', { paneId: this.paneId, sessionId: this.sessionId });
+    debugLog('terminal', 'pane focused', this.options.logContext);
     this.cancelFocusFrames = afterTwoFrames(() => {
       this.cancelFocusFrames = null;
       this.fit.scheduleFit(true);
@@ -370,89 +341,21 @@ export class TerminalView {
     });
   }
 
-  /** Starts the session's shell, or adopts the one an earlier panel started. */
-  connectionChanged(isConnected: boolean, isPaneFocused: boolean): void {
-    if (!isConnected) {
-      activeShellSessionIds.delete(this.sessionId);
-      stopFollowingShellOutput(this.sessionId);
-      this.shellStarted = false;
-      this.shellReady = false;
-      return;
-    }
-    if (activeShellSessionIds.has(this.sessionId)) {
-      this.shellStarted = true;
-      this.shellReady = true;
-      debugLog('terminal', 'reused live shell after remount', { paneId: this.paneId, sessionId: this.sessionId });
-      // The remote may still have the size of the earlier view.
-      this.fit.scheduleFit(true, true);
-      if (isPaneFocused) this.terminal.focus();
-      return;
-    }
-    if (this.shellStarted) return;
-    this.shellStarted = true;
-    afterTwoFrames(() => void this.startShell());
+  /** Whether the source takes resizes now. */
+  setLive(live: boolean): void {
+    this.live = live;
   }
 
-  private async startShell(): Promise<void> {
-    if (this.disposed) return;
-    const { terminal, sessionId, paneId } = this;
+  /** Fits the grid to the container now and gives its size, as a new source is started with. */
+  fitNow(): GridSize {
     this.fit.syncFit();
-    const { cols, rows } = terminal;
-    const width = dims(this.container.clientWidth, cols * 8);
-    const height = dims(this.container.clientHeight, rows * 16);
-    const { panes, hosts, terminalPrefs } = useAppStore.getState();
-    const host = hosts.find((h) => h.id === panes[paneId]?.hostId);
-    const args: SessionOptions = {
-      sessionId,
-      cols,
-      rows,
-      width,
-      height,
-      termEnv: terminalPrefs.terminalEmulationType,
-      agentForwarding: host?.agentForwarding ?? false,
-    };
-    if (terminalPrefs.localShellPath.trim()) args.localShellPath = terminalPrefs.localShellPath;
-    if (host?.environmentVariables?.length) args.environmentVariables = host.environmentVariables;
-    // Subscribed before the call: the first output may arrive before the reply.
-    followShellOutput(sessionId);
-    let reply: { ok?: boolean; error?: string };
-    try {
-      reply = await window.api.ssh.shell(args);
-    } catch (error) {
-      reply = { error: String(error) };
-    }
-    if (reply.error) {
-      debugLog('terminal', 'shell start failed', { paneId, sessionId, error: reply.error });
-      stopFollowingShellOutput(sessionId);
-      this.shellStarted = false;
-      return;
-    }
-    activeShellSessionIds.add(sessionId);
-    noteShellStarted(paneId);
-    this.shellReady = true;
-    debugLog('terminal', 'shell started', { paneId, sessionId, cols, rows });
-    const snippet = host?.startupSnippet?.trim();
-    if (snippet) window.api.ssh.sendInput(sessionId, `${snippet}\r`);
-    this.fit.scheduleFit(true, false);
-    const path = useAppStore.getState().panes[paneId]?.workspacePath?.trim();
-    // A path learned from the remote side is typed only quoted and free of control characters.
-    if (path && !hasControlCharacter(path)) window.api.ssh.sendInput(sessionId, `cd -- ${shellQuoteSingle(path)}\n`);
-    if (!this.disposed) terminal.focus();
+    const { cols, rows } = this.terminal;
+    return { cols, rows, width: dims(this.container.clientWidth, cols * 8), height: dims(this.container.clientHeight, rows * 16) };
   }
 
-  private shellClosed(): void {
-    activeShellSessionIds.delete(this.sessionId);
-    stopFollowingShellOutput(this.sessionId);
-    this.shellStarted = false;
-    this.shellReady = false;
-    useAppStore.getState().setPane(this.paneId, { shellTitle: null });
-    this.callbacks.onAtBottomChange(true);
-    if (!this.prefs().autoreconnect) {
-      this.writeLocal(SESSION_CLOSED_NOTICE);
-      return;
-    }
-    this.cancelReconnect?.();
-    this.cancelReconnect = scheduleReconnect(this.paneId, this.connection, (text) => this.writeLocal(text));
+  /** Fits on the next frame and tells the source the size, even when unchanged when `force`. */
+  scheduleSync(force: boolean): void {
+    this.fit.scheduleFit(true, force);
   }
 
   dispose(): void {
@@ -460,17 +363,11 @@ export class TerminalView {
     this.fit.resetFitState();
     this.cancelFocusFrames?.();
     if (this.trailingFitTimer !== null) clearTimeout(this.trailingFitTimer);
-    if (this.cwdTimer !== null) clearTimeout(this.cwdTimer);
-    this.cancelReconnect?.();
-    this.shellStarted = false;
-    this.shellReady = false;
+    this.live = false;
     for (const cleanup of this.cleanups.splice(0)) cleanup();
     for (const disposable of this.disposables.splice(0)) disposable.dispose();
     // The channel must not stay held back by a view that is gone.
     this.outputHold.letGo();
-    if (sessionLocalWriters.get(this.sessionId)) sessionLocalWriters.delete(this.sessionId);
-    sessionScreenReaders.delete(this.sessionId);
-    useAppStore.getState().setPane(this.paneId, { shellTitle: null });
     try {
       this.terminal.deregisterCharacterJoiner(this.joinerId);
     } catch {
@@ -481,7 +378,7 @@ export class TerminalView {
     try {
       this.terminal.dispose();
     } catch (error) {
-      debugLog('terminal', 'dispose failed', { paneId: this.paneId, sessionId: this.sessionId, error: String(error) });
+      debugLog('terminal', 'dispose failed', { ...this.options.logContext, error: String(error) });
     }
   }
 }
