@@ -143,13 +143,19 @@ export interface PluginsApi {
   execViaSftp(opts: ExecViaSftpOptions): Promise<ExecResult>;
 }
 
+/** A public page's readable text (`truncated` when cut to the limits), a move to another host, or why it failed. */
+export type FetchUrlReply =
+  | { text: string; truncated: boolean }
+  | { redirect: { statusCode: number; originalUrl: string; redirectUrl: string } }
+  | { error: string };
+
 export interface UtilApi {
   homeDir(): Promise<string>;
   localUsername(): Promise<string>;
   sshKeys(): Promise<string[]>;
   readAgentsFile(...args: unknown[]): Promise<string | null>;
   getLinterErrors(...args: unknown[]): Promise<{ errors: string }>;
-  fetchUrl(...args: unknown[]): Promise<unknown>;
+  fetchUrl(request: { url: string }): Promise<FetchUrlReply>;
   mcpCall(...args: unknown[]): Promise<unknown>;
   getAppVersion(): Promise<string>;
   openExternal(url: string): Promise<unknown>;
@@ -178,7 +184,14 @@ export interface AiKeysApi {
   set(provider: string, key: string): Promise<unknown>;
 }
 
+/** The build's provider addresses: the API base of each provider id, and the referer sent to OpenRouter. */
+export interface AiProviderConfig {
+  apiBases: Record<string, string>;
+  openrouterReferer: string;
+}
+
 export interface AiApi {
+  providerConfig(): Promise<AiProviderConfig>;
   fetchStream(...args: unknown[]): Promise<unknown>;
   abortStream(...args: unknown[]): Promise<void>;
   onStreamChunk(cb: (...args: unknown[]) => void): Unsubscribe;
