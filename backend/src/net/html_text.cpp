@@ -1,5 +1,7 @@
 #include "net/html_text.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -49,27 +51,6 @@ std::string lower(std::string_view text)
     return result;
 }
 
-void append_utf8(std::string& out, char32_t code)
-{
-    if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        code = U'\ufffd';
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
 // The character of the entity at the start of `text` ("&...;") and its length, if it is one.
 std::optional<std::pair<char32_t, std::size_t>> read_entity(std::string_view text)
 {
@@ -113,6 +94,8 @@ public:
 
     void character(char32_t code)
     {
+        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            code = U'\ufffd';
         std::string encoded;
         append_utf8(encoded, code == U'\u00a0' ? U' ' : code);
         text(encoded, true);
