@@ -2,12 +2,14 @@
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import net from "node:net";
 import { before, after } from "node:test";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const appBinary = process.env.VANTREL_APP ?? join(repoRoot, "build", "release", "backend", "vantrel");
+// The test build beside it (never shipped), which takes test servers' addresses from the environment.
+export const testAppBinary = process.env.VANTREL_TEST_APP ?? join(dirname(appBinary), "vantrel-test");
 export const artifactsDir = join(repoRoot, "tests", "e2e", "artifacts");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

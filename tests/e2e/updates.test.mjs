@@ -9,12 +9,10 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { appBinary, artifactsDir, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { join } from "node:path";
+import { artifactsDir, launchApp, makeProfile, startDisplay, testAppBinary, xdotool } from "./harness.mjs";
 import { windowInput } from "./window_input.mjs";
 
-// The build of the app whose updater may be pointed at a test server and key.
-const updaterTestApp = process.env.VANTREL_UPDATER_TEST_APP ?? join(dirname(appBinary), "vantrel-updater-test");
 const NEWER = "1.2.0";
 
 const work = mkdtempSync(join(tmpdir(), "vantrel-updates-"));
@@ -90,7 +88,7 @@ const d = () => env.display.display;
 const input = windowInput(env);
 
 before(async () => {
-  assert.ok(existsSync(updaterTestApp), `${updaterTestApp} is built by scripts/build`);
+  assert.ok(existsSync(testAppBinary), `${testAppBinary} is built by scripts/build`);
   makeCertificates();
   makePackage();
   await startServer();
@@ -105,7 +103,7 @@ before(async () => {
 function copyOfApp(folder) {
   mkdirSync(file(folder));
   const copy = file(`${folder}/vantrel`);
-  copyFileSync(updaterTestApp, copy);
+  copyFileSync(testAppBinary, copy);
   chmodSync(copy, 0o755);
   return copy;
 }

@@ -67,7 +67,7 @@ describe('browser-preview surface', () => {
     ['util.sshKeys', (a) => a.util.sshKeys(), []],
     ['util.readAgentsFile', (a) => a.util.readAgentsFile('/'), null],
     ['util.getLinterErrors', (a) => a.util.getLinterErrors('/f'), { errors: '(browser mock: no linter)' }],
-    ['util.fetchUrl', (a) => a.util.fetchUrl('https://x'), { error: 'fetchUrl is only available in the Vantrel desktop app' }],
+    ['util.fetchUrl', (a) => a.util.fetchUrl({ url: 'https://x' }), { error: 'fetchUrl is only available in the Vantrel desktop app' }],
     ['util.mcpCall', (a) => a.util.mcpCall({}), { error: 'mcpCall is only available in the Vantrel desktop app' }],
     ['util.getAppVersion', (a) => a.util.getAppVersion(), '1.0.0-mock'],
     ['util.getLogPath', (a) => a.util.getLogPath(), null],
@@ -90,6 +90,10 @@ describe('browser-preview surface', () => {
 
   it.each(fixedAnswers)('%s answers its fixed text', async (_member, call, expected) => {
     await expect(Promise.resolve(call(api))).resolves.toStrictEqual(expected);
+  });
+
+  it('has no provider addresses: they are configuration of the desktop build', async () => {
+    await expect(api.ai.providerConfig()).rejects.toThrow('provider addresses are only available in the Vantrel desktop app');
   });
 
   it('delivers the one shell notice after the reply promise exists', async () => {

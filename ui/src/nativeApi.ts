@@ -198,11 +198,15 @@ const plugins: PluginsApi = {
   execViaSftp: (opts) => invoke('plugins_exec_via_sftp', { args: opts }),
 };
 
-const utilMembers: Pick<UtilApi, 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'getAppVersion' | 'getLogPath' | 'getLogs'> = {
+const utilMembers: Pick<
+  UtilApi,
+  'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'fetchUrl' | 'getAppVersion' | 'getLogPath' | 'getLogs'
+> = {
   openExternal: (url) => openUrl(url),
   homeDir: () => invoke('util_home_dir'),
   localUsername: () => invoke('util_local_username'),
   sshKeys: () => invoke('util_ssh_keys'),
+  fetchUrl: ({ url }) => invoke('util_fetch_url', { url }),
   getAppVersion: () => invoke('util_app_version'),
   getLogPath: () => invoke('util_log_path'),
   getLogs: (lines = 800) => invoke('util_logs', { count: lines }),
@@ -238,6 +242,7 @@ export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'instal
   api.plugins = plugins;
   modules.installAiRuntime?.(api);
   if (api.util) Object.assign(api.util, utilMembers);
+  if (api.ai) api.ai.providerConfig = () => invoke('ai_provider_config');
   api.log = logGroup;
   api._ping = () => invoke('ping');
   installDragRegions();

@@ -2,7 +2,9 @@
 
 #include "account/account_state.h"
 #include "commands/account_commands.h"
+#include "commands/ai_provider_commands.h"
 #include "commands/browser_commands.h"
+#include "commands/page_fetch_commands.h"
 #include "commands/plugins_commands.h"
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
@@ -31,6 +33,12 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     commands::register_account_commands(dispatcher);
     commands::register_browser_commands(dispatcher);
     commands::register_plugins_commands(dispatcher);
+}
+
+void register_configured_commands(ipc::Dispatcher& dispatcher, AppConfig const& config)
+{
+    commands::register_ai_provider_commands(dispatcher, config.ai_providers);
+    commands::register_page_fetch_commands(dispatcher, config.page_fetch_loopback);
 }
 
 }

@@ -7,6 +7,7 @@
 #include "base/fatal.h"
 #include "base/runtime.h"
 #include "commands/http_commands.h"
+#include "commands/page_fetch_commands.h"
 #include "commands/updater_commands.h"
 #include "gui/gui_app.h"
 #include "sftp/sftp_state.h"
@@ -105,13 +106,15 @@ bool ready_within(Future& future)
     return future.wait_for(kShutdownLimit) == std::future_status::ready;
 }
 
-// After the page's last message: end what the tasks wait on (sessions, HTTP exchanges, the
-// updater's fetches), let the tasks finish and join the pools; only then may the state go.
+// After the page's last message: end what the tasks wait on (sessions, HTTP exchanges, page
+// fetches, the updater's fetches), let the tasks finish and join the pools; only then may the
+// state go.
 // Answers false when something did not end in time: nothing may then be destroyed under it.
 bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states, commands::UpdaterCommands& updater)
 {
     states.get<ssh::SshState>().disconnect_all();
     net::cancel_http_transfers();
+    commands::abandon_page_fetches();
     // A download left running would hold the blocking pool and leave its file beside the executable.
     updater.quit();
     auto sftp_ended = std::make_shared<std::promise<void>>();
@@ -177,6 +180,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     ipc::Dispatcher dispatcher(states);
     register_all_commands(dispatcher);
     AppContext context = build_on_context_thread(std::move(builder), tables);
+    register_configured_commands(dispatcher, context.config);
     gui::GuiEnding ending = gui::GuiEnding::Quit;
     // Outlives the GUI: an installation may still run on the blocking pool until shut_down.
     auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(context.config.updater, context.config.package.version, executable_path()));

@@ -100,6 +100,7 @@ AppConfig build_configuration()
         "https://code.vantrel.app/vantrel/desktop/releases/latest/download/latest.json",
     });
     config.updater["pubkey"] = kUpdaterPublicKey;
+    config.ai_providers = build_ai_provider_config();
 
     auto version = SemanticVersion::parse(kAppVersion);
     if (!version)

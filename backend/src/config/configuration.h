@@ -2,7 +2,9 @@
 
 // The compiled-in configuration: nothing of it is read from disk at run time.
 
+#include "config/ai_providers.h"
 #include "ipc/json.h"
+#include "net/address_class.h"
 
 #include <array>
 #include <optional>
@@ -69,6 +71,10 @@ struct AppConfig {
     std::optional<DevServer> dev_server; // development builds only
     std::vector<std::string> bundle_icons;
     Json updater; // {"endpoints": [...], "pubkey": "..."}
+    AiProviderConfig ai_providers;
+    // Whether the page's URL fetches may reach this machine: only the test executable lets
+    // them, for its servers on 127.0.0.1.
+    net::LoopbackAccess page_fetch_loopback { net::LoopbackAccess::Refused };
     PackageInfo package;
 
     WindowConfig const& main_window() const;

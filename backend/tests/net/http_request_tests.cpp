@@ -9,7 +9,9 @@
 #include <asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vantrel::testing {
 namespace {
@@ -156,6 +158,50 @@ TEST(HttpRedirects, FollowedUnlessTurnedOff)
         EXPECT_EQ(head.value()["status"], test.status);
         EXPECT_EQ(head.value()["url"], test.url);
         EXPECT_EQ(read_to_end(rid).data, test.body);
+    }
+}
+
+// A bearer key is for the address it was sent to: a redirection to another port (another
+// origin) does not carry it, and with redirections off the other port is never asked at all.
+TEST(HttpRedirects, AnAuthorizationHeaderNeverFollowsToAnotherOrigin)
+{
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> seen_elsewhere;
+    TestHttpServer elsewhere([&](ServerConnection& connection) {
+        auto request = connection.read_request();
+        if (!request)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            seen_elsewhere.push_back(request->header("Authorization"));
+        }
+        connection.write(response_head("200 OK", { { "Content-Length", "9" } }) + "elsewhere");
+    });
+    TestHttpServer provider([&](ServerConnection& connection) {
+        connection.read_request();
+        connection.write(response_head("307 Temporary Redirect", { { "Location", elsewhere.url("/chat/completions") }, { "Content-Length", "0" } }));
+    });
+
+    struct Case {
+        std::optional<int> max_redirections;
+        int status;
+        std::size_t requests_elsewhere;
+    };
+    for (auto const& test : { Case { 0, 307, 0 }, Case { std::nullopt, 200, 1 } }) {
+        auto config = get_config(provider.url("/chat/completions"));
+        config["method"] = "POST";
+        config["headers"] = Json::array({ Json::array({ "Authorization", "Bearer sk-test-secret" }) });
+        if (test.max_redirections)
+            config["maxRedirections"] = *test.max_redirections;
+        auto const rid = fetch(config);
+        auto head = send(rid);
+        ASSERT_TRUE(head.ok()) << head.error();
+        EXPECT_EQ(head.value()["status"], test.status);
+        read_to_end(rid);
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(seen_elsewhere.size(), test.requests_elsewhere);
+        for (auto const& authorization : seen_elsewhere)
+            EXPECT_FALSE(authorization) << *authorization;
     }
 }
 

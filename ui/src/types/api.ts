@@ -153,13 +153,19 @@ export interface PluginsApi {
   execViaSftp(opts: ExecViaSftpOptions): Promise<ExecResult>;
 }
 
+/** A public page's readable text (`truncated` when cut to the limits), a move to another host, or why it failed. */
+export type FetchUrlReply =
+  | { text: string; truncated: boolean }
+  | { redirect: { statusCode: number; originalUrl: string; redirectUrl: string } }
+  | { error: string };
+
 export interface UtilApi {
   homeDir(): Promise<string>;
   localUsername(): Promise<string>;
   sshKeys(): Promise<string[]>;
   readAgentsFile(...args: unknown[]): Promise<string | null>;
   getLinterErrors(...args: unknown[]): Promise<{ errors: string }>;
-  fetchUrl(...args: unknown[]): Promise<unknown>;
+  fetchUrl(request: { url: string }): Promise<FetchUrlReply>;
   mcpCall(...args: unknown[]): Promise<unknown>;
   getAppVersion(): Promise<string>;
   openExternal(url: string): Promise<unknown>;
@@ -202,7 +208,14 @@ export interface AiFetchReply {
   error?: string;
 }
 
+/** The build's provider addresses: the API base of each provider id, and the referer sent to OpenRouter. */
+export interface AiProviderConfig {
+  apiBases: Record<string, string>;
+  openrouterReferer: string;
+}
+
 export interface AiApi {
+  providerConfig(): Promise<AiProviderConfig>;
   fetchStream(request: AiFetchRequest): Promise<OkOrError>;
   abortStream(): Promise<void>;
   onStreamChunk(cb: (chunk: string) => void): Unsubscribe;

@@ -19,6 +19,9 @@ export function previewAiKeys(): AiKeysApi {
 
 export function previewAi(): AiApi {
   return {
+    providerConfig: async () => {
+      throw new Error('provider addresses are only available in the Vantrel desktop app');
+    },
     fetchStream: async () => ({ ok: true }),
     abortStream: async () => undefined,
     onStreamChunk: noopRemover,
