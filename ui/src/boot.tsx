@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
-import { announcePageRecovery } from './features/window/pageRecovery';
+import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
 
 /** Pulls the signed-in account's data and applies its preferences; any failure leaves the local ones. */
