@@ -1,7 +1,7 @@
 // The remote-file editor as a user drives it, against the fixture sshd: a file opened from the
 // file browser, edited and saved with Ctrl+S; a file over the size limit; tabs reordered by a
 // drag; a split of the editor showing one model twice; the pane moved with unsaved text; the
-// language workers at work.
+// language workers at work; all of it under a page policy that refuses eval.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chownSync, readFileSync, truncateSync, writeFileSync, statSync } from "node:fs";
@@ -39,6 +39,20 @@ const env = appForTests({ windowManager: true });
 const input = windowInput(env);
 
 let editorPane;
+
+test("the page refuses eval, and from here on every policy violation is noted", async () => {
+  const { outcome, seen } = await env.app.run(`
+    window.__policyViolations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__policyViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+    let outcome;
+    try { outcome = String((0, eval)('1 + 1')); } catch (error) { outcome = error.name; }
+    const deadline = performance.now() + 5000;
+    while (window.__policyViolations.length === 0 && performance.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    return { outcome, seen: window.__policyViolations.splice(0) };`);
+  assert.equal(outcome, "EvalError");
+  // WebKit may report the one refusal more than once.
+  assert.ok(seen.length > 0 && seen.every((violation) => /^script-src/.test(violation)), seen.join(", "));
+});
 
 test("a file opened from the file browser is edited, saved with Ctrl+S, and the server has the new bytes", async () => {
   await addFixtureHost(env.app, input, sshd);
@@ -160,4 +174,8 @@ test("Close all tabs asks about the unsaved file: Cancel keeps everything, Save 
   await env.app.click(".editor-save-prompt__button--save");
   await env.app.waitFor(`return !document.querySelector('[data-pane-host]');`, "every tab to close");
   assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line shared");
+});
+
+test("the editor did all of that without a policy violation", async () => {
+  assert.deepEqual(await env.app.run("return window.__policyViolations;"), []);
 });

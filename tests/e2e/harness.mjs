@@ -205,24 +205,31 @@ class Session {
   }
 }
 
+// A WebDriver session on the driver at `base`, once its page has loaded; `driver` stops what
+// the session runs on.
+async function openSession(base, capabilities, driver) {
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, "WebKitWebDriver");
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ capabilities }),
+  });
+  const json = await response.json();
+  if (!json.value || !json.value.sessionId) {
+    await driver.stop();
+    throw new Error(`session not created: ${JSON.stringify(json)}\n${driver.output()}`);
+  }
+  const session = new Session(base, json.value.sessionId, driver);
+  await session.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__", "the page to load");
+  return session;
+}
+
 // Starts the app binary under WebKitWebDriver on `display` with the given profile.
 export async function launchApp({ display, profile, env = {}, binary = appBinary }) {
   const port = await freePort();
   const driverEnv = { ...process.env, DISPLAY: display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome, ...env };
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] }), "WebKitWebDriver");
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${base}/status`)).ok, "WebKitWebDriver");
-  const response = await fetch(`${base}/session`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } } }),
-  });
-  const json = await response.json();
-  if (!json.value || !json.value.sessionId) {
-    driver.kill("SIGTERM");
-    throw new Error(`session not created: ${JSON.stringify(json)}\n${driver.output()}`);
-  }
-  const session = new Session(base, json.value.sessionId, {
+  return openSession(`http://127.0.0.1:${port}`, { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } }, {
     output: () => driver.output(),
     pid: driver.pid,
     async stop() {
@@ -230,8 +237,31 @@ export async function launchApp({ display, profile, env = {}, binary = appBinary
       await sleep(100);
     },
   });
-  await session.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__", "the page to load");
-  return session;
+}
+
+// Starts the app binary itself, in automation mode, and a WebKitWebDriver that attaches to it
+// rather than starting one: a page whose web process ends takes its WebDriver session with it,
+// and `attach` opens a new session on the same running app.
+export async function startAttachableApp({ display, profile, binary = appBinary }) {
+  const inspector = await freePort();
+  const appEnv = { ...process.env, DISPLAY: display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` };
+  const app = track(spawn(binary, [], { env: appEnv, stdio: ["ignore", "pipe", "pipe"] }), "vantrel");
+  const port = await freePort();
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspector}`, "--replace-on-new-session"], { stdio: ["ignore", "pipe", "pipe"] }), "WebKitWebDriver");
+  const stopped = {
+    output: () => `${app.output()}${driver.output()}`,
+    pid: app.pid,
+    async stop() {
+      driver.kill("SIGTERM");
+      app.kill("SIGTERM");
+      await sleep(100);
+    },
+  };
+  return {
+    pid: app.pid,
+    attach: () => openSession(`http://127.0.0.1:${port}`, {}, stopped),
+    stop: () => stopped.stop(),
+  };
 }
 
 // Resolves once the desktop drag source (drag_source.c) says its drag is over, so that it is not

@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
+import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
 
 /** Pulls the signed-in account's data and applies its preferences; any failure leaves the local ones. */
@@ -38,6 +39,7 @@ function startUpdateCheck(): void {
 /** Start-up after window.api exists: tracking, account pull, render, one update check. */
 export async function boot(): Promise<void> {
   installPrefChangeTracking();
+  announcePageRecovery();
   // Before any store module loads: the stores read local storage when they load.
   await pullAccountPreferences();
 

@@ -15,6 +15,7 @@
 #include "store/data_dir.h"
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -133,6 +134,14 @@ bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states, commands::Upd
     return ready_within(joined_future);
 }
 
+// A new document of the page cannot reach the sessions the old one opened (its channels went
+// with it): they end, rather than run on unseen until the application quits.
+void end_page_sessions(StateRegistry& states)
+{
+    states.get<ssh::SshState>().disconnect_all();
+    asio::co_spawn(runtime(), states.get<sftp::SftpState>().end_all(), asio::detached);
+}
+
 // The modules of "plugin:<module>|<command>" commands that live outside the GUI.
 std::vector<gui::RuntimeModule> runtime_modules(std::shared_ptr<commands::UpdaterCommands> updater)
 {
@@ -186,7 +195,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(context.config.updater, context.config.package.version, executable_path()));
     auto modules = runtime_modules(updater);
     try {
-        ending = gui::run_gui(std::move(context), dispatcher, std::move(modules));
+        ending = gui::run_gui(std::move(context), dispatcher, std::move(modules), [&states] { end_page_sessions(states); });
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }

@@ -76,4 +76,11 @@ std::optional<std::string> base64_decode(std::string_view text)
     return out;
 }
 
+std::size_t base64_decoded_length(std::string_view text)
+{
+    auto const padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    auto const groups = text.size() / 4 * 3;
+    return groups < static_cast<std::size_t>(padding) ? 0 : groups - padding;
+}
+
 }

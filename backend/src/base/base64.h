@@ -14,4 +14,7 @@ std::string base64_encode(std::string_view bytes);
 // outside the alphabet, misplaced padding, or padding bits that are not zero).
 std::optional<std::string> base64_decode(std::string_view text);
 
+// The length that `text`, if it is valid, decodes to; known without decoding it.
+std::size_t base64_decoded_length(std::string_view text);
+
 }

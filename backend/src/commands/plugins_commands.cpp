@@ -1,5 +1,6 @@
 #include "commands/plugins_commands.h"
 
+#include "base/blocking_work.h"
 #include "base/utf8.h"
 #include "commands/exec_reply.h"
 #include "commands/plugins_records.h"
@@ -48,16 +49,28 @@ Result<Json> list(ipc::CommandCall&)
     return reply;
 }
 
-Result<Json> install(ipc::CommandCall& call)
+// Reading, decoding and unpacking a large package takes seconds: on the blocking pool, never
+// on the window's thread.
+Result<plugins::InstallReport> install_file(std::string const* path)
 {
-    auto path = call.args.get<std::string>("filePath");
-    return install_reply(plugins::install_from_path(path));
+    return plugins::install_from_path(*path);
 }
 
-Result<Json> install_from_buffer(ipc::CommandCall& call)
+Result<plugins::InstallReport> install_buffer(InstallBufferArgs const* args)
+{
+    return plugins::install_from_buffer(args->file_name, args->data_b64);
+}
+
+asio::awaitable<Result<Json>> install(ipc::CommandCall call)
+{
+    auto path = call.args.get<std::string>("filePath");
+    co_return install_reply(co_await on_blocking_pool(&install_file, &path));
+}
+
+asio::awaitable<Result<Json>> install_from_buffer(ipc::CommandCall call)
 {
     auto args = call.args.get<InstallBufferArgs>("args");
-    return install_reply(plugins::install_from_buffer(args.file_name, args.data_b64));
+    co_return install_reply(co_await on_blocking_pool(&install_buffer, &args));
 }
 
 Result<Json> toggle(ipc::CommandCall& call)
@@ -92,8 +105,8 @@ asio::awaitable<Result<Json>> exec_via_sftp(ipc::CommandCall call)
 void register_plugins_commands(ipc::Dispatcher& dispatcher)
 {
     dispatcher.add_sync("plugins_list", list);
-    dispatcher.add_sync("plugins_install", install);
-    dispatcher.add_sync("plugins_install_from_buffer", install_from_buffer);
+    dispatcher.add_async("plugins_install", install);
+    dispatcher.add_async("plugins_install_from_buffer", install_from_buffer);
     dispatcher.add_sync("plugins_toggle", toggle);
     dispatcher.add_sync("plugins_uninstall", uninstall);
     dispatcher.add_sync("plugins_read_code", read_code);

@@ -14,7 +14,7 @@ namespace vantrel::sftp {
 
 asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLink> page, UploadArgs args)
 {
-    auto local = validate_local_transfer_path(args.local_path);
+    auto local = validate_local_transfer_path(args.local_path, LastLink::Follow);
     if (!local)
         co_return ipc::err(local.error());
     TransferProgress progress(std::move(page), args.session_id, args.transfer_id, upload_progress_name(args.local_path));
@@ -51,29 +51,30 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
 
 asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
 {
-    auto local = validate_local_transfer_path(args.local_path);
-    if (!local)
-        co_return ipc::err(local.error());
+    auto validated = validate_local_transfer_path(args.local_path, LastLink::Keep);
+    if (!validated)
+        co_return ipc::err(validated.error());
+    auto const local = download_target_path(validated.value());
     TransferProgress progress(std::move(page), args.session_id, args.transfer_id, download_progress_name(args.remote_path));
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
         co_return ipc::err(session.error());
 
     if (!session.value()) {
-        auto copied = co_await on_blocking_pool(&copy_local_file, std::filesystem::path(args.remote_path), local.value());
+        auto copied = co_await on_blocking_pool(&copy_local_file, std::filesystem::path(args.remote_path), local);
         if (!copied)
             co_return ipc::err(copied.error());
         progress.finish(copied.value(), copied.value());
         co_return ipc::ok_reply();
     }
 
-    auto downloaded = co_await download_file(*session.value(), args.remote_path, local.value(), progress);
+    auto downloaded = co_await download_file(*session.value(), args.remote_path, local, progress);
     if (!downloaded) {
         progress.finish(0, 0);
         log_warn("sftp: download of " + args.remote_path + " to " + args.local_path + " failed: " + downloaded.error());
         co_return ipc::err(downloaded.error());
     }
-    log_info("sftp: downloaded " + args.remote_path + " to " + args.local_path);
+    log_info("sftp: downloaded " + args.remote_path + " to " + local.string());
     progress.finish(downloaded.value(), std::max<std::uint64_t>(downloaded.value(), 1));
     co_return ipc::ok_reply();
 }

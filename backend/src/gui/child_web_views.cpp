@@ -307,17 +307,29 @@ asio::awaitable<void> ChildWebViews::close(std::string label)
         self->post([self, label, resume](bool alive) {
             auto it = alive ? self->m_views.find(label) : self->m_views.end();
             if (it != self->m_views.end()) {
-                it->second->decide_policy.disconnect();
-                it->second->uri_changed.disconnect();
-                it->second->create.disconnect();
-                gtk_widget_destroy(GTK_WIDGET(it->second->widget.get()));
-                self->m_views.erase(it);
+                self->destroy(it);
                 self->match_layer_to_views();
             }
             resume();
         });
     };
     return resume_on_executor<>(std::move(start));
+}
+
+void ChildWebViews::close_all()
+{
+    while (!m_views.empty())
+        destroy(m_views.begin());
+    match_layer_to_views();
+}
+
+void ChildWebViews::destroy(std::map<std::string, std::unique_ptr<View>>::iterator view)
+{
+    view->second->decide_policy.disconnect();
+    view->second->uri_changed.disconnect();
+    view->second->create.disconnect();
+    gtk_widget_destroy(GTK_WIDGET(view->second->widget.get()));
+    m_views.erase(view);
 }
 
 }

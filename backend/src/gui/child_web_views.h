@@ -37,6 +37,8 @@ public:
 
     // Main thread, when the window goes: every view is destroyed and later calls do nothing.
     void detach();
+    // Main thread: the main page started a new document, which knows none of the old one's views.
+    void close_all();
 
 private:
     struct View;
@@ -51,6 +53,7 @@ private:
     WebKitWebView* find(std::string const& label) const;
     Result<Unit> add(std::string const& label, std::string const& uri, ipc::ViewBounds bounds);
     void place(WebKitWebView* view, ipc::ViewBounds bounds);
+    void destroy(std::map<std::string, std::unique_ptr<View>>::iterator view);
     void match_layer_to_views();
     WebKitWebContext* context();
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);

@@ -11,6 +11,7 @@
 #include "gui/main_window.h"
 #include "gui/module_router.h"
 #include "gui/page_painting.h"
+#include "gui/page_recovery.h"
 #include "gui/web_page.h"
 #include "gui/window_close_guard.h"
 #include "store/data_dir.h"
@@ -39,7 +40,7 @@ void set_window_icon(GtkWindow* window, assets::AssetProvider const& assets)
 
 }
 
-GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules)
+GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules, std::function<void()> page_replaced)
 {
     g_set_prgname("vantrel");
     if (!gtk_init_check(nullptr, nullptr))
@@ -81,10 +82,21 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
         std::string_view(reinterpret_cast<char const*>(bootstrap->data()), bootstrap->size()));
     auto child_views = std::make_shared<ChildWebViews>(window.overlay(), data_folder.value(), page);
     bridge.serve_child_views(child_views);
+    // What the old document opened is of no use to a new one.
+    struct DocumentEnd {
+        ModuleRouter& router;
+        ChildWebViews& child_views;
+        std::function<void()> const& page_replaced;
+    } document_end { router, *child_views, page_replaced };
     SignalConnection new_document(window.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_STARTED)
-            static_cast<ModuleRouter*>(data)->page_replaced();
-    }), &router);
+        if (event != WEBKIT_LOAD_STARTED)
+            return;
+        auto* ended = static_cast<DocumentEnd*>(data);
+        ended->router.page_replaced();
+        ended->child_views.close_all();
+        if (ended->page_replaced)
+            ended->page_replaced();
+    }), &document_end);
 
     build_app_menu(window.window(), [page](std::string const& id) {
         if (id == "close-tab")
@@ -92,7 +104,9 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     });
     g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-    window.load("vantrel://localhost/" + config.url);
+    auto const start_uri = "vantrel://localhost/" + config.url;
+    PageRecovery recovery(window, start_uri);
+    window.load(start_uri);
     window.show();
     gtk_main();
     bridge.close();

@@ -4,6 +4,7 @@
 #include "gui/runtime_module.h"
 #include "ipc/dispatcher.h"
 
+#include <functional>
 #include <vector>
 
 namespace vantrel::gui {
@@ -15,8 +16,9 @@ enum class GuiEnding {
 };
 
 // Opens the window "main" and runs the event loop on the calling thread until the application
-// quits; when it returns, the page takes no more messages. A failure to start exits the
-// process with status 101 and one line on stderr.
-GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules);
+// quits; when it returns, the page takes no more messages. `page_replaced` runs on the main
+// thread whenever the page starts a new document, which cannot use what the old one opened.
+// A failure to start exits the process with status 101 and one line on stderr.
+GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules, std::function<void()> page_replaced);
 
 }

@@ -192,6 +192,9 @@ Result<InstallReport> install_from_buffer(std::optional<std::string> const& file
 {
     if (file_name && !has_package_extension(*file_name))
         return fail("File must have .vtplugin extension");
+    // Refused before it is decoded: a huge package would otherwise be held twice over first.
+    if (auto bounded = check_package_size(base64_decoded_length(data_b64), limits); !bounded)
+        return fail("extract plugin: " + bounded.error());
     auto bytes = base64_decode(data_b64);
     if (!bytes)
         return fail("decode plugin bytes: not valid padded base64");

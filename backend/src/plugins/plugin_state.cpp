@@ -8,6 +8,7 @@
 #include "store/json_text.h"
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 namespace vantrel::plugins {
@@ -83,7 +84,7 @@ Result<Unit> write_plugin_state(PluginStateMap const& map)
     auto text = store::write_json(json, store::JsonStyle::Pretty);
     if (!text)
         return fail("serialize state: " + text.error());
-    // Sync commands run one at a time, so no other write of the file is under way.
+    // Every writer holds the state lock, so no other write of the file is under way.
     store::remove_stale_temporaries(path);
     if (auto written = store::write_file_atomically(path, text.value(), store::FileMode::Default); !written)
         return fail("write plugins-state.json: " + written.error());
@@ -92,6 +93,9 @@ Result<Unit> write_plugin_state(PluginStateMap const& map)
 
 Result<Unit> change_plugin_state(std::function<void(PluginStateMap&)> const& change)
 {
+    // Installs run on the blocking pool, toggles on the window's thread.
+    static std::mutex state_lock;
+    std::lock_guard lock(state_lock);
     auto loaded = load_state();
     if (loaded.file == StateFile::Unreadable) {
         TRY(auto path, plugin_state_path());

@@ -38,17 +38,10 @@ bool lies_within(std::filesystem::path const& path, std::filesystem::path const&
     return true;
 }
 
-}
-
-Result<std::filesystem::path> validate_local_transfer_path(std::string_view text)
+// The canonical form of the deepest existing ancestor, followed by the rest; ".." in the rest
+// could lead anywhere once made, so it is refused.
+Result<std::filesystem::path> resolve_existing_part(std::filesystem::path const& absolute)
 {
-    if (text.empty() || text.find('\0') != std::string_view::npos)
-        return fail("Invalid local path");
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(std::filesystem::path(text), error);
-    if (error)
-        return fail("Invalid local path");
-
     std::vector<std::filesystem::path> components(absolute.begin(), absolute.end());
     std::size_t existing = components.size();
     std::filesystem::path prefix;
@@ -59,6 +52,7 @@ Result<std::filesystem::path> validate_local_transfer_path(std::string_view text
         if (path_exists(prefix))
             break;
     }
+    std::error_code error;
     auto resolved = std::filesystem::canonical(prefix, error);
     if (error)
         return fail(outside_allowed_folders_text);
@@ -70,6 +64,30 @@ Result<std::filesystem::path> validate_local_transfer_path(std::string_view text
             continue;
         resolved /= component;
     }
+    return resolved;
+}
+
+bool is_plain_name(std::filesystem::path const& name)
+{
+    return !name.empty() && name != "." && name != "..";
+}
+
+}
+
+Result<std::filesystem::path> validate_local_transfer_path(std::string_view text, LastLink last_link)
+{
+    if (text.empty() || text.find('\0') != std::string_view::npos)
+        return fail("Invalid local path");
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(std::filesystem::path(text), error);
+    if (error)
+        return fail("Invalid local path");
+
+    auto const name = absolute.filename();
+    auto const keep_name = last_link == LastLink::Keep && is_plain_name(name);
+    TRY(auto resolved, resolve_existing_part(keep_name ? absolute.parent_path() : absolute));
+    if (keep_name)
+        resolved /= name;
 
     auto temp = canonical_or_given(std::filesystem::temp_directory_path(error));
     if (!error && lies_within(resolved, temp))
@@ -77,6 +95,20 @@ Result<std::filesystem::path> validate_local_transfer_path(std::string_view text
     if (auto home = store::home_dir(); home && lies_within(resolved, canonical_or_given(*home)))
         return resolved;
     return fail(outside_allowed_folders_text);
+}
+
+std::filesystem::path download_target_path(std::filesystem::path const& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return path;
+    auto const stem = path.stem().string();
+    auto const extension = path.extension().string();
+    for (unsigned number = 1;; ++number) {
+        auto candidate = path.parent_path() / (stem + " (" + std::to_string(number) + ")" + extension);
+        if (::lstat(candidate.c_str(), &status) != 0)
+            return candidate;
+    }
 }
 
 std::optional<std::filesystem::path> downloads_folder()

@@ -113,9 +113,17 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
     std::uint32_t read_length { default_transfer_length };
     std::uint32_t write_length { default_transfer_length };
 
+    // A server that let a request's time run out, and has sent nothing since, is taken to be
+    // gone silent: what is asked of it then (a close after a failed write, the other half's
+    // close) waits only until the next sweep, so that no stage of a task waits a limit of its
+    // own. Anything it sends ends that.
+    bool silent { false };
+
+    // Called with the mutex held, or before the session is shared.
     std::chrono::steady_clock::time_point deadline() const
     {
-        return std::chrono::steady_clock::now() + options.request_timeout;
+        auto const now = std::chrono::steady_clock::now();
+        return silent ? now : now + options.request_timeout;
     }
 
     Result<Ticket> open_ticket(asio::any_io_executor executor)
@@ -199,6 +207,8 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
             if (version_slot && version_slot->deadline <= now)
                 overdue.push_back(std::move(version_slot));
             std::erase_if(waiting_for_room, [now](WaitingRequest const& request) { return request.slot->deadline <= now; });
+            if (!overdue.empty())
+                silent = true;
         }
         for (auto& slot : overdue)
             slot->fail_with(timeout_text(options.request_timeout));
@@ -233,6 +243,7 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
         std::shared_ptr<PendingReply::Slot> slot;
         {
             std::lock_guard lock(mutex);
+            silent = false;
             if (version_slot) {
                 if (message.type() != MessageType::Version) {
                     // Nothing may come before VERSION.

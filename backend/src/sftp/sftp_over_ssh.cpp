@@ -5,7 +5,7 @@
 
 namespace vantrel::sftp {
 
-asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Connection& connection)
+asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Connection& connection, SftpClient::Options options)
 {
     auto channel = co_await connection.open_session_channel();
     if (!channel)
@@ -15,17 +15,17 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Co
         co_return fail(reply.error());
     if (reply.value() != ssh::RequestReply::Accepted)
         co_return fail("The server refused the SFTP subsystem");
-    co_return co_await SftpClient::start(std::make_unique<ChannelStream>(channel.take()));
+    co_return co_await SftpClient::start(std::make_unique<ChannelStream>(channel.take()), options);
 }
 
 namespace {
 
-asio::awaitable<std::shared_ptr<SftpClient>> start_on(std::weak_ptr<ssh::Connection> carrier)
+asio::awaitable<std::shared_ptr<SftpClient>> start_on(std::weak_ptr<ssh::Connection> carrier, SftpClient::Options options)
 {
     auto connection = carrier.lock();
     if (!connection)
         co_return nullptr;
-    auto client = co_await start_sftp_over_ssh(*connection);
+    auto client = co_await start_sftp_over_ssh(*connection, options);
     if (!client) {
         log_info("sftp: no further channel on the connection: " + client.error());
         co_return nullptr;
@@ -35,11 +35,11 @@ asio::awaitable<std::shared_ptr<SftpClient>> start_on(std::weak_ptr<ssh::Connect
 
 }
 
-SftpClientOpener sftp_opener_over_ssh(std::weak_ptr<ssh::Connection> carrier)
+SftpClientOpener sftp_opener_over_ssh(std::weak_ptr<ssh::Connection> carrier, SftpClient::Options options)
 {
     if (carrier.expired())
         return {};
-    return [carrier = std::move(carrier)] { return start_on(carrier); };
+    return [carrier = std::move(carrier), options] { return start_on(carrier, options); };
 }
 
 }

@@ -43,6 +43,9 @@ Result<std::optional<Json>> read_hosts_file(std::filesystem::path const& path)
     auto hosts = read_json(text);
     if (!hosts)
         return fail("parse hosts.json: " + hosts.error());
+    // Any other value is as unusable as broken text, and as worth keeping.
+    if (!hosts.value().is_array())
+        return fail("read hosts.json: the file does not hold a list");
     return std::optional<Json>(hosts.take());
 }
 

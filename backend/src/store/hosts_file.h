@@ -15,9 +15,10 @@ namespace vantrel::store {
 // "create app data dir: ...".
 Result<std::filesystem::path> hosts_path();
 
-// The value the file holds, unchanged; an empty array when there is no file yet. A file that
+// The list the file holds, unchanged; an empty array when there is no file yet. A file that
 // exists but cannot be read fails ("read hosts.json: ..."), as does one that is not one JSON
-// value ("parse hosts.json: ... at line L column C"): answering an empty list would let the
+// value ("parse hosts.json: ... at line L column C") or holds a value other than a list
+// ("read hosts.json: the file does not hold a list"): answering an empty list would let the
 // next save wipe every host.
 Result<Json> load_hosts();
 

@@ -73,9 +73,12 @@ struct FileBody {
     net::EasyRequest const& exchange;
     int fd;
     DownloadProgress const& events;
+    std::uint64_t limit;
     bool started { false };
+    std::uint64_t written { 0 };
     std::size_t unreported { 0 };
     int write_error { 0 };
+    bool too_long { false };
 
     void start()
     {
@@ -97,6 +100,12 @@ struct FileBody {
 std::size_t write_file(FileBody& body, std::string_view data)
 {
     body.start();
+    auto const announced = body.exchange.content_length();
+    if ((announced && *announced > body.limit) || data.size() > body.limit - body.written) {
+        body.too_long = true;
+        return 0;
+    }
+    body.written += data.size();
     for (std::size_t done = 0; done < data.size();) {
         auto written = ::write(body.fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR)
@@ -129,17 +138,20 @@ Result<std::string> fetch_text(std::string const& url, HttpsOptions const& optio
     return std::move(body.text);
 }
 
-Result<Unit> download_to(std::string const& url, int fd, HttpsOptions const& options, DownloadProgress const& events)
+Result<Unit> download_to(std::string const& url, int fd, HttpsOptions const& options, DownloadProgress const& events,
+    std::uint64_t limit)
 {
     auto request = request_options(url, options);
     request.total_timeout = kDownloadTimeout;
     request.stall_timeout = kStallTime;
     TRY(auto exchange, open_exchange(std::move(request)));
-    FileBody body { *exchange, fd, events };
+    FileBody body { *exchange, fd, events, limit };
     // Error statuses end the transfer before their body reaches the file.
     curl_easy_setopt(exchange->easy(), CURLOPT_FAILONERROR, 1L);
     exchange->on_body([&body](std::string_view data) { return write_file(body, data); });
     auto outcome = perform(*exchange);
+    if (body.too_long)
+        return fail(url + ": the package is larger than " + std::to_string(limit) + " bytes");
     if (body.write_error)
         return fail("cannot write the download: " + std::string(std::strerror(body.write_error)));
     if (!outcome)

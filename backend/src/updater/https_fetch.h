@@ -32,7 +32,9 @@ struct DownloadProgress {
     std::function<void(std::size_t count)> progress;
 };
 
-// Streams the body into `fd`; fails on any status but 200 or a body shorter than announced.
-Result<Unit> download_to(std::string const& url, int fd, HttpsOptions const& options, DownloadProgress const& events);
+// Streams the body into `fd`; fails on any status but 200, a body shorter than announced, or
+// one longer than `limit` bytes (stopped there, or at once when its announced length is).
+Result<Unit> download_to(std::string const& url, int fd, HttpsOptions const& options, DownloadProgress const& events,
+    std::uint64_t limit);
 
 }

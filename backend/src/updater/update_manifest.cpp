@@ -42,6 +42,11 @@ Result<UpdateManifest> parse_update_manifest(std::string_view text)
         return fail(std::string("the manifest has no package for ") + kPlatform);
     TRY(manifest.url, text_field(*entry, "url", true));
     TRY(manifest.signature, text_field(*entry, "signature", true));
+    if (auto size = entry->find("size"); size != entry->end() && !size->is_null()) {
+        if (!size->is_number_unsigned())
+            return fail("the manifest's `size` is not a byte count");
+        manifest.size = size->get<std::uint64_t>();
+    }
     return manifest;
 }
 

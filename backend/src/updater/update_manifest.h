@@ -2,12 +2,15 @@
 
 // The release manifest (latest.json) that the update endpoints serve:
 //   { "version": "1.2.0", "notes": "...", "pub_date": "2026-12-16T10:00:00Z",
-//     "platforms": { "linux-x86_64": { "url": "https://...", "signature": "<base64 of the .minisig file>" } } }
-// `notes` and `pub_date` may be left out; everything else is required.
+//     "platforms": { "linux-x86_64": { "url": "https://...", "signature": "<base64 of the .minisig file>",
+//                                      "size": <bytes> } } }
+// `notes`, `pub_date` and `size` may be left out; everything else is required.
 
 #include "base/result.h"
 #include "config/configuration.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,8 @@ struct UpdateManifest {
     std::string url;
     // Base64 of the whole minisign signature file of the package.
     std::string signature;
+    // The package's length in bytes, when the manifest gives it.
+    std::optional<std::uint64_t> size;
 };
 
 Result<UpdateManifest> parse_update_manifest(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -167,7 +168,9 @@ Result<Unit> Updater::install_now(std::uint32_t rid, InstallEvents const& events
     if (!staged)
         return logged(staged.error());
     DownloadProgress progress { events.started, events.progress };
-    if (auto downloaded = download_to(manifest->url, staged.value().fd(), https_options(), progress); !downloaded)
+    // The manifest is not signed: a size it gives may narrow the bound, never widen it.
+    auto const limit = std::min(manifest->size.value_or(m_settings.download_limit), m_settings.download_limit);
+    if (auto downloaded = download_to(manifest->url, staged.value().fd(), https_options(), progress, limit); !downloaded)
         return logged("download failed: " + downloaded.error());
     events.finished();
     // Nothing touches the installed file before both checks have passed.

@@ -34,6 +34,8 @@ struct UpdaterSettings {
     SemanticVersion current_version;
     // What an installation replaces.
     std::filesystem::path executable;
+    // The most a download may bring, whatever size the manifest gives: several times any build.
+    std::uint64_t download_limit { std::uint64_t(1) << 30 };
 };
 
 struct UpdateOffer {

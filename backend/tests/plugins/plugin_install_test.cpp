@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <future>
+
 namespace vantrel::testing {
 namespace {
 
@@ -149,6 +151,63 @@ TEST_F(PluginInstallTest, BoundsOnPackageSizeEntriesAndExtractedSize)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
         EXPECT_EQ(store_contents(), std::vector<std::string> {});
+    }
+}
+
+// A package sent as text is measured by its text: one too large is refused without being
+// decoded, even when its text would not decode at all.
+TEST_F(PluginInstallTest, APackageSentAsTextIsMeasuredBeforeItIsDecoded)
+{
+    plugins::ExtractLimits const limits { .package_bytes = 100 };
+    struct Case {
+        char const* what;
+        std::string text;
+        char const* error;
+    } const cases[] = {
+        { "too long and not base64", std::string(136, 'A') + "!!!!", "extract plugin: package is larger than 100 bytes" },
+        { "one byte over", base64_encode(std::string(101, 'x')), "extract plugin: package is larger than 100 bytes" },
+        { "at the bound", base64_encode(std::string(100, 'x')), "Invalid plugin archive: " },
+        { "short and not base64", "AAA!", "decode plugin bytes: not valid padded base64" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = plugins::install_from_buffer("p.vtplugin", c.text, limits);
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().starts_with(c.error)) << result.error();
+    }
+}
+
+// Installing takes seconds for a large package: the caller's thread (the window's) is free
+// at once, and answers other commands meanwhile.
+TEST_F(PluginInstallTest, InstallsLeaveTheCallersThreadFree)
+{
+    std::string noise(1u << 20, '\0');
+    std::uint32_t state = 12345;
+    for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    auto const package = make_zip({ { "manifest.json", manifest_json("large", "1").dump() }, { "index.js", "" }, { "noise.bin", noise } });
+    struct Case {
+        char const* command;
+        Json payload;
+    } const cases[] = {
+        { "plugins_install_from_buffer", { { "args", { { "dataB64", base64_encode(package) }, { "fileName", "large.vtplugin" } } } } },
+        { "plugins_install", { { "filePath", (m_home.home() / "large.vtplugin").string() } } },
+    };
+    write_text(m_home.home() / "large.vtplugin", package);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::remove_all(store() / "large");
+        std::promise<Outcome> promise;
+        auto installed = promise.get_future();
+        m_dispatcher.handle(ipc::Invocation { c.command, c.payload.dump(), nullptr, std::make_unique<PromiseReply>(std::move(promise)) });
+        EXPECT_NE(installed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        EXPECT_TRUE(run("plugins_list", Json::object()).is_array());
+        ASSERT_EQ(installed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        auto const outcome = installed.get();
+        EXPECT_EQ(outcome.value, completed("large", "1", false, false)) << outcome.error;
+        EXPECT_EQ(read_text(store() / "large" / "noise.bin"), noise);
     }
 }
 

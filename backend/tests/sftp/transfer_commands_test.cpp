@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -215,6 +216,48 @@ TEST_F(Transfers, DownloadCreatesTheDownloadsFolder)
     EXPECT_EQ(read_file(local("Downloads/report.txt")), "report");
     // Other missing folders are not made.
     EXPECT_EQ(download(remote_session, m_folder / "report.txt", local("Elsewhere/report.txt")), error("No such file or directory"));
+}
+
+// A download replaces only a regular file at its path; whatever else stands there (a link to a
+// file of the home folder or beyond it, a dangling link, a folder) stays as it was, and the
+// download takes the first unused name beside it.
+TEST_F(Transfers, ADownloadNeverReachesThroughALinkAtItsPath)
+{
+    auto const downloads = local("Downloads");
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const& at)> make;
+        char const* lands_as;
+    } const cases[] = {
+        { "x", [&](fs::path const& at) { fs::create_symlink(local(".bashrc"), at); }, "x (1)" },
+        { "hostname", [](fs::path const& at) { fs::create_symlink("/etc/hostname", at); }, "hostname (1)" },
+        { "report.txt", [](fs::path const& at) { fs::create_symlink(at.parent_path() / "nowhere", at); }, "report (1).txt" },
+        { "folder", [](fs::path const& at) { fs::create_directory(at); }, "folder (1)" },
+        { "y",
+            [&](fs::path const& at) {
+                fs::create_symlink(local(".bashrc"), at);
+                write_file(downloads / "y (1)", "an earlier download");
+            },
+            "y (2)" },
+    };
+    write_file(m_folder / "payload", "downloaded");
+    auto const hostname = read_file("/etc/hostname");
+    for (auto const* session : { remote_session, local_session }) {
+        for (auto const& c : cases) {
+            fs::remove_all(downloads);
+            fs::create_directory(downloads);
+            write_file(local(".bashrc"), "the user's own");
+            auto const at = downloads / c.name;
+            c.make(at);
+            auto const before = fs::symlink_status(at).type();
+            EXPECT_EQ(download(session, m_folder / "payload", at), ok) << session << " " << c.name;
+            EXPECT_EQ(read_file(downloads / c.lands_as), "downloaded") << session << " " << c.name;
+            EXPECT_EQ(fs::symlink_status(at).type(), before) << session << " " << c.name;
+            EXPECT_EQ(read_file(local(".bashrc")), "the user's own") << session << " " << c.name;
+        }
+        EXPECT_EQ(read_file(downloads / "y (1)"), "an earlier download") << session;
+    }
+    EXPECT_EQ(read_file("/etc/hostname"), hostname);
 }
 
 // Records when each event came, to see the throttling of a download's progress.

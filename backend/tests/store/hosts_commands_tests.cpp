@@ -30,9 +30,9 @@ TEST_F(HostsCommands, LoadAnswersAnEmptyListBeforeTheFirstSave)
     EXPECT_FALSE(std::filesystem::exists(hosts_file()));
 }
 
-TEST_F(HostsCommands, LoadAnswersWhateverValueTheFileHolds)
+TEST_F(HostsCommands, LoadAnswersTheListTheFileHolds)
 {
-    for (std::string text : { "{\"a\": 1}", "42", " [ {\"id\": \"x\"} ]\n", "null" }) {
+    for (std::string text : { " [ {\"id\": \"x\"} ]\n", "[]", "[42, \"any entry\"]" }) {
         put_file(text);
         auto loaded = m_commands.call("hosts_load", Json::object());
         ASSERT_TRUE(loaded.resolved) << loaded.error;
@@ -52,6 +52,10 @@ TEST_F(HostsCommands, LoadRejectsFilesItCannotUse)
         { "[] []", "parse hosts.json: trailing characters at line 1 column 4" },
         // Answering [] here would let the page save back only the local host.
         { "[\"caf\xe9\"]", "read hosts.json: the file is not valid UTF-8 text" },
+        // Valid JSON, but no list of hosts: as unusable, and as much the user's.
+        { "{\"hosts\":1}", "read hosts.json: the file does not hold a list" },
+        { "42", "read hosts.json: the file does not hold a list" },
+        { "null", "read hosts.json: the file does not hold a list" },
     };
     for (auto const& entry : cases) {
         put_file(entry.content);
@@ -251,6 +255,7 @@ TEST_F(HostsCommands, SaveKeepsAFileItCannotReadAside)
     Case const cases[] = {
         { "not JSON", [](auto& file) { write_bytes(file, "[{\"id\": \"h1\","); } },
         { "not UTF-8", [](auto& file) { write_bytes(file, "[\"caf\xe9\"]"); } },
+        { "not a list", [](auto& file) { write_bytes(file, "{\"hosts\":1}"); } },
         { "a FIFO", [](auto& file) { ::mkfifo(file.c_str(), 0600); } },
         { "a folder", [](auto& file) { std::filesystem::create_directories(file / "inside"); } },
     };

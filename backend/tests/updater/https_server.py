@@ -7,7 +7,8 @@ Writes its port to <state>/port once it listens, and appends each request's path
 <state>/requests.log. A path under /truncated/ sends the file's full length but only half its
 bytes, then closes; a path under /held/ waits for <state>/release to exist before answering;
 a path under /stalled/ sends the full length and half the bytes, then waits for the release
-before it sends the rest.
+before it sends the rest; a path under /endless/ announces no length and sends the file over and
+over until the client goes.
 """
 
 import http.server
@@ -24,7 +25,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(state, "requests.log"), "a") as log:
             log.write(self.path + "\n")
         path, mode = self.path, None
-        for prefix in ("/truncated/", "/held/", "/stalled/"):
+        for prefix in ("/truncated/", "/held/", "/stalled/", "/endless/"):
             if path.startswith(prefix):
                 path, mode = "/" + path[len(prefix):], prefix.strip("/")
         file = os.path.join(served, path.lstrip("/"))
@@ -36,6 +37,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "held":
             self.wait_for_release()
         self.send_response(200)
+        if mode == "endless":
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(data)
+            except OSError:
+                return
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         if mode in ("truncated", "stalled"):

@@ -15,7 +15,7 @@ Json manifest()
         { "version", "1.2.0" },
         { "notes", "Faster transfers" },
         { "pub_date", "2026-12-16T10:00:00Z" },
-        { "platforms", { { "linux-x86_64", { { "url", "https://example.invalid/vantrel" }, { "signature", "c2ln" } } } } },
+        { "platforms", { { "linux-x86_64", { { "url", "https://example.invalid/vantrel" }, { "signature", "c2ln" }, { "size", 126908224 } } } } },
     };
 }
 
@@ -28,13 +28,16 @@ TEST(UpdateManifest, ReadsEveryField)
     EXPECT_EQ(parsed.value().pub_date, "2026-12-16T10:00:00Z");
     EXPECT_EQ(parsed.value().url, "https://example.invalid/vantrel");
     EXPECT_EQ(parsed.value().signature, "c2ln");
+    EXPECT_EQ(parsed.value().size, 126908224u);
 
     auto bare = manifest();
     bare.erase("notes");
     bare.erase("pub_date");
+    bare["platforms"]["linux-x86_64"].erase("size");
     auto without_texts = parse_update_manifest(bare.dump());
     ASSERT_TRUE(without_texts) << without_texts.error();
     EXPECT_EQ(without_texts.value().notes, "");
+    EXPECT_EQ(without_texts.value().size, std::nullopt);
 }
 
 TEST(UpdateManifest, RefusesWhatItCannotInstall)
@@ -53,6 +56,8 @@ TEST(UpdateManifest, RefusesWhatItCannotInstall)
         { "no linux package", [](Json& m) { m["platforms"] = { { "darwin-aarch64", m["platforms"]["linux-x86_64"] } }; }, "the manifest has no package for linux-x86_64" },
         { "no url", [](Json& m) { m["platforms"]["linux-x86_64"].erase("url"); }, "the manifest has no `url`" },
         { "no signature", [](Json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }, "the manifest has no `signature`" },
+        { "negative size", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = -1; }, "the manifest's `size` is not a byte count" },
+        { "size as a text", [](Json& m) { m["platforms"]["linux-x86_64"]["size"] = "12"; }, "the manifest's `size` is not a byte count" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -120,7 +120,8 @@ protected:
     }
 
     // Serves latest.json offering `version`, its package at `path` signed as `signature`.
-    void publish(std::string const& version, std::string const& path, std::string const& signature)
+    void publish(std::string const& version, std::string const& path, std::string const& signature,
+        std::optional<std::uint64_t> size = std::nullopt)
     {
         Json manifest {
             { "version", version },
@@ -128,6 +129,8 @@ protected:
             { "pub_date", "2026-12-16T10:00:00Z" },
             { "platforms", { { "linux-x86_64", { { "url", server.url(path) }, { "signature", base64_encode(signature) } } } } },
         };
+        if (size)
+            manifest["platforms"]["linux-x86_64"]["size"] = *size;
         vantrel::testing::write_file(server.served() / "latest.json", manifest.dump());
     }
 
@@ -273,6 +276,35 @@ TEST_F(UpdaterTest, ARefusedPackageLeavesTheExecutableUntouched)
         auto outcome = call(commands, "download_and_install", install_args(offer.value["rid"]));
         ASSERT_FALSE(outcome.resolved);
         EXPECT_TRUE(outcome.error.starts_with(c.error_start)) << outcome.error;
+        expect_untouched();
+    }
+}
+
+// A download stops once it passes its bound: the manifest's size, never more than the fixed one.
+TEST_F(UpdaterTest, ADownloadPastItsBoundIsStopped)
+{
+    std::uint64_t const fixed = 4 * package.size();
+    struct Case {
+        char const* name;
+        std::string path;
+        std::optional<std::uint64_t> size;
+        std::uint64_t bound;
+    } const cases[] = {
+        { "longer than the manifest says", "/vantrel", package.size() - 1, package.size() - 1 },
+        { "endless, the manifest silent", "/endless/vantrel", std::nullopt, fixed },
+        { "endless, the manifest's size past the fixed bound", "/endless/vantrel", std::uint64_t(1) << 40, fixed },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish("1.2.0", c.path, signed_package(), c.size);
+        auto bounded = settings({ server.url("/latest.json") });
+        bounded.download_limit = fixed;
+        commands::UpdaterCommands commands(bounded);
+        auto offer = call(commands, "check");
+        ASSERT_TRUE(offer.resolved) << offer.error;
+        auto outcome = call(commands, "download_and_install", install_args(offer.value["rid"]));
+        ASSERT_FALSE(outcome.resolved);
+        EXPECT_EQ(outcome.error, "download failed: " + server.url(c.path) + ": the package is larger than " + std::to_string(c.bound) + " bytes");
         expect_untouched();
     }
 }
