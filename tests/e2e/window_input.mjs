@@ -24,10 +24,17 @@ export function windowInput(env) {
     return { x: Math.round(win.x + rect.x), y: Math.round(win.y + rect.y) };
   }
 
+  // `to` is a point, or a function giving one once the drag has begun (for a target that only
+  // appears during a drag).
   async function drag(from, to) {
     xdotool(d(), "mousemove", String(from.x), String(from.y));
     xdotool(d(), "mousedown", "1");
     // Small steps first so the toolkit starts a drag, then along the way to the target.
+    for (let i = 1; i <= 3; i++) {
+      xdotool(d(), "mousemove", String(from.x + i * 4), String(from.y + i * 2));
+      await sleep(30);
+    }
+    if (typeof to === "function") to = await to();
     for (let i = 1; i <= 20; i++) {
       const x = from.x + ((to.x - from.x) * i) / 20;
       const y = from.y + ((to.y - from.y) * i) / 20;

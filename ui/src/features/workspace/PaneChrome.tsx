@@ -1,4 +1,4 @@
-import { useEffect, type MouseEvent } from 'react';
+import { useEffect, useRef, type MouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { paneDisplayTitle, paneHostLine } from '../../lib/paneDisplayTitle';
 import { newPaneState, type PaneRuntime } from '../../store/paneRecords';
@@ -6,12 +6,11 @@ import { useAppStore } from '../../store/useAppStore';
 import { HomePane } from './HomePane';
 import { PaneBody } from './PaneBody';
 import { connectPaneToHost, disconnectPaneSession } from './paneConnection';
-import { clearDraggingSoon, draggedPaneId, paneDropHandledRecently, setupPaneDragDataTransfer } from './paneDragData';
 import { PaneDropOverlay, PaneHeaderDropOverlay } from './PaneDropOverlay';
 import { openSiblingPane, switchPaneKind } from './paneKindSwitch';
 import { PaneTitleEditor } from './PaneTitleEditor';
-import { dropPaneAtPoint } from './paneDropFallback';
 import { containsLeaf, leafCount } from './splitLayout';
+import { usePaneDraggable } from './usePaneDraggable';
 import { mayClosePanes } from '../editor/dirtyClose';
 import { EditorSaveButton, PaneEditorTabs } from '../editor/PaneEditorTabs';
 
@@ -52,6 +51,9 @@ export function PaneChrome({ paneId }: { paneId: string }) {
   );
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
   const { kind, status, sessionId } = pane;
+  const setDragging = useAppStore((s) => s.setDraggingPaneId);
+  const identity = useRef<HTMLDivElement>(null);
+  usePaneDraggable(identity, paneId, kind !== 'home', setDragging, 'header');
   const connected = status === 'connected' && sessionId !== null;
   const hostUser = host?.username?.trim() ?? '';
 
@@ -128,16 +130,10 @@ export function PaneChrome({ paneId }: { paneId: string }) {
         data-focused={String(focused)}
       >
         <div
+          ref={identity}
           className="pane-chrome__identity"
-          draggable
           aria-label="Drag pane - split or move on another pane"
           title="Drag the header onto another pane to split or swap; onto the tab bar to detach"
-          onDragStart={(event) => setupPaneDragDataTransfer(event.nativeEvent, paneId)}
-          onDragEnd={(event) => {
-            const id = draggedPaneId(event.dataTransfer) ?? paneId;
-            if (!paneDropHandledRecently()) dropPaneAtPoint(id, event.clientX, event.clientY);
-            clearDraggingSoon();
-          }}
         >
           <span className="pane-chrome__drag-handle" aria-hidden="true">
             ⠿
