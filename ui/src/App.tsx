@@ -3,6 +3,7 @@ import { regions } from './app/regions';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls } from './components/WindowControls';
+import { WindowResizeHandles } from './features/window/WindowResizeHandles';
 import { useEditorOpening } from './features/editor/useEditorOpening';
 import { deleteHost, saveHost } from './features/workspace/hostActions';
 import { HostModal } from './features/workspace/HostModal';
@@ -125,6 +126,7 @@ export function App() {
           <Sidebar />
         </div>
         <WindowControls />
+        <WindowResizeHandles />
         <main className={`main ${sidebarVisible ? 'main--with-sidebar' : 'main--full-width'}`}>
           <div className="workspace-shell">
             <WorkspaceTabBar

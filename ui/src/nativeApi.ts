@@ -10,6 +10,8 @@ import {
   minimizeWindow,
   openUrl,
   toggleMaximizeWindow,
+  isWindowMaximized,
+  startWindowResize,
 } from './lib/ipc';
 import type {
   AccountApi,
@@ -67,6 +69,8 @@ const windowGroup: WindowApi = {
   minimize: minimizeWindow,
   toggleMaximize: toggleMaximizeWindow,
   close: closeWindow,
+  isMaximized: isWindowMaximized,
+  startResize: startWindowResize,
 };
 
 /** Update members that load the update service on first use. */

@@ -14,6 +14,22 @@ namespace vantrel::gui {
 
 namespace {
 
+// The page names an edge or corner as the compass does.
+Result<GdkWindowEdge> window_edge(std::string const& direction)
+{
+    static constexpr std::pair<char const*, GdkWindowEdge> edges[] {
+        { "North", GDK_WINDOW_EDGE_NORTH }, { "South", GDK_WINDOW_EDGE_SOUTH },
+        { "East", GDK_WINDOW_EDGE_EAST }, { "West", GDK_WINDOW_EDGE_WEST },
+        { "NorthEast", GDK_WINDOW_EDGE_NORTH_EAST }, { "NorthWest", GDK_WINDOW_EDGE_NORTH_WEST },
+        { "SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST }, { "SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST },
+    };
+    for (auto const& [name, edge] : edges) {
+        if (direction == name)
+            return edge;
+    }
+    return fail("unknown resize direction `" + direction + "`");
+}
+
 Result<Json> done(Result<Unit> outcome)
 {
     if (!outcome)
@@ -45,6 +61,13 @@ void add_window_module(ModuleRouter& router, MainWindow& window, AppConfig const
     router.add("window", "close", action(&MainWindow::close));
     router.add("window", "start_dragging", [&window](Json const&) -> Result<Json> {
         window.start_dragging();
+        return Json();
+    });
+    router.add("window", "start_resize_dragging", [&window](Json const& args) -> Result<Json> {
+        auto edge = window_edge(text_argument(args, "value"));
+        if (!edge)
+            return fail(edge.error());
+        window.start_resizing(edge.value());
         return Json();
     });
     router.add("window", "is_maximized", query([](MainWindow const& w) { return w.is_maximized(); }));

@@ -3,7 +3,7 @@ import { closeWindowAsking } from '../features/window/closeWindowAsking';
 import { answerWindowCloseRequests } from '../features/window/windowCloseRequests';
 import type { WindowApi } from '../types/api';
 
-type WindowOperation = keyof WindowApi;
+type WindowOperation = keyof Pick<WindowApi, 'minimize' | 'toggleMaximize' | 'close'>;
 
 interface WindowButton {
   operation: WindowOperation;
