@@ -1,4 +1,5 @@
 // A person's pointer and keyboard on the real window, through xdotool on the test display.
+import { spawn } from "node:child_process";
 import { xdotool } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -46,6 +47,10 @@ export function windowInput(env) {
   }
 
   const keys = (...names) => xdotool(d(), "key", ...names);
+  const clickAt = (point, button = 1) => {
+    xdotool(d(), "mousemove", "--sync", String(point.x), String(point.y));
+    xdotool(d(), "click", String(button));
+  };
   const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);
 
   // Clicks the field and types into it on the keyboard, replacing what it held.
@@ -57,5 +62,20 @@ export function windowInput(env) {
     await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
   }
 
-  return { activateWindow, screenPoint, drag, keys, typeText, typeInto };
+  // Another program (xclip) takes the clipboard with this text and serves it until the display
+  // ends or someone else copies; resolves once the display's clipboard holds it.
+  async function copyElsewhere(text) {
+    const environment = { ...process.env, DISPLAY: d() };
+    const owner = spawn("xclip", ["-selection", "clipboard"], { env: environment, stdio: ["pipe", "ignore", "ignore"] });
+    owner.stdin.end(text);
+    const read = () => new Promise((resolve) => {
+      const reader = spawn("xclip", ["-selection", "clipboard", "-o"], { env: environment, stdio: ["ignore", "pipe", "ignore"] });
+      let out = "";
+      reader.stdout.on("data", (chunk) => (out += chunk));
+      reader.on("close", () => resolve(out));
+    });
+    while ((await read()) !== text) await sleep(50);
+  }
+
+  return { activateWindow, screenPoint, drag, keys, clickAt, typeText, typeInto, copyElsewhere };
 }

@@ -11,12 +11,14 @@ import {
   openUrl,
   toggleMaximizeWindow,
   isWindowMaximized,
+  readSystemClipboard,
   startWindowResize,
 } from './lib/ipc';
 import type {
   AccountApi,
   AiKeysApi,
   AppApi,
+  ClipboardApi,
   CredsApi,
   HostsApi,
   LogApi,
@@ -72,6 +74,14 @@ const windowGroup: WindowApi = {
   isMaximized: isWindowMaximized,
   startResize: startWindowResize,
 };
+
+/**
+ * The page's clipboard holds what this page copied; what another program copied the page may
+ * not read, so an empty or refused read asks the window's system clipboard.
+ */
+function readClipboardFallingBack(pageRead: ClipboardApi['readText']): ClipboardApi['readText'] {
+  return async () => (await pageRead().catch(() => '')) || readSystemClipboard();
+}
 
 /** Update members that load the update service on first use. */
 function updateMembers(loadUpdater: NonNullable<typeof featureModules.updater>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
@@ -249,6 +259,7 @@ export function patchNativeApi(): boolean {
   api.hosts = hosts;
   api.creds = creds;
   api.window = windowGroup;
+  if (api.clipboard) api.clipboard.readText = readClipboardFallingBack(api.clipboard.readText);
   if (api.app) {
     api.app.onShortcut = (cb) => listenBridge<string>('shortcut', cb);
     if (featureModules.updater) Object.assign(api.app, updateMembers(featureModules.updater));

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <utility>
 
 namespace vantrel::gui {
@@ -143,6 +144,17 @@ void add_dialog_open(ModuleRouter& router, MainWindow& window)
             return;
         }
         choose_files(window.window(), options.value(), [reply](Json chosen) { reply->resolve(std::move(chosen)); });
+    });
+}
+
+void add_clipboard_module(ModuleRouter& router)
+{
+    router.add_deferred("clipboard-manager", "read_text", [](Json const&, std::shared_ptr<ipc::Reply> reply) {
+        auto* held = new std::shared_ptr<ipc::Reply>(std::move(reply));
+        gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), [](GtkClipboard*, gchar const* text, gpointer data) {
+            std::unique_ptr<std::shared_ptr<ipc::Reply>> reply(static_cast<std::shared_ptr<ipc::Reply>*>(data));
+            (*reply)->resolve(Json(text ? text : ""));
+        }, held);
     });
 }
 
