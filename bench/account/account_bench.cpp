@@ -54,12 +54,13 @@ std::unique_ptr<Service> start_service(std::string const& database, std::filesys
 
 std::vector<std::string> register_users(std::uint16_t port, int count, std::string const& prefix)
 {
-    HttpClient client(port);
     std::vector<std::string> tokens(static_cast<std::size_t>(count));
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
             auto name = prefix + std::to_string(i);
+            // Each user from an address of its own, as registrations are limited per address.
+            HttpClient client(port, "/account-api", "127.0.3." + std::to_string(i + 1));
             tokens[static_cast<std::size_t>(i)] = register_user(client, name + "@bench.example", name)["token"];
         });
     }

@@ -21,6 +21,21 @@ struct ServiceLimits {
     // A peer that stops reading loses its connection instead of growing the service's memory.
     std::size_t max_queued_bytes = 64 * 1024 * 1024;
     std::size_t max_body_bytes = 16 * 1024 * 1024;
+    // Open connections of one client address; past it a new one takes the place of one that
+    // waits idle for a request, or is closed at once.
+    std::size_t connections_per_address = 128;
+    // Descriptors kept for the database, the outbox and the runtime: the rest may hold
+    // connections.
+    std::size_t reserved_descriptors = 64;
+    std::size_t registrations_per_address = 10;
+    std::chrono::milliseconds registration_window { std::chrono::hours(1) };
+    // Failed sign-ins per account name and client address, and per account name from anywhere.
+    std::size_t sign_in_failures_per_address = 10;
+    std::size_t sign_in_failures_per_name = 100;
+    std::chrono::milliseconds sign_in_failure_window { std::chrono::minutes(15) };
+    // Registrations and password changes hash on their own threads, so that a flood of them
+    // leaves the sign-ins' threads free.
+    unsigned password_hashing_threads = 2;
 };
 
 struct ServiceOptions {

@@ -2,6 +2,9 @@
 
 #include "clock.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vantrel::service {
 
 RateLimiter::RateLimiter(Clock const& clock, std::size_t limit, std::chrono::milliseconds window)
@@ -31,21 +34,32 @@ bool RateLimiter::allowed(std::string const& key)
     return found->second.size() < m_limit;
 }
 
+std::deque<std::int64_t>& RateLimiter::events_of(std::string const& key, std::int64_t now)
+{
+    if (m_events.size() >= m_sweep_at && !m_events.contains(key)) {
+        for (auto entry = m_events.begin(); entry != m_events.end();) {
+            forget_old(entry->second, now);
+            entry = entry->second.empty() ? m_events.erase(entry) : std::next(entry);
+        }
+        m_sweep_at = std::max<std::size_t>(1024, 2 * m_events.size());
+    }
+    auto& events = m_events[key];
+    forget_old(events, now);
+    return events;
+}
+
 void RateLimiter::record(std::string const& key)
 {
     std::lock_guard lock(m_mutex);
     auto now = m_clock.now_ms();
-    auto& events = m_events[key];
-    forget_old(events, now);
-    events.push_back(now);
+    events_of(key, now).push_back(now);
 }
 
 bool RateLimiter::try_acquire(std::string const& key)
 {
     std::lock_guard lock(m_mutex);
     auto now = m_clock.now_ms();
-    auto& events = m_events[key];
-    forget_old(events, now);
+    auto& events = events_of(key, now);
     if (events.size() >= m_limit)
         return false;
     events.push_back(now);

@@ -24,12 +24,16 @@ public:
 
 private:
     void forget_old(std::deque<std::int64_t>& events, std::int64_t now);
+    std::deque<std::int64_t>& events_of(std::string const& key, std::int64_t now);
 
     Clock const& m_clock;
     std::size_t m_limit;
     std::int64_t m_window_ms;
     std::mutex m_mutex;
     std::unordered_map<std::string, std::deque<std::int64_t>> m_events;
+    // Keys seen once (an address, a name) are dropped once their events are old, when the
+    // table has grown to this size.
+    std::size_t m_sweep_at { 1024 };
 };
 
 }

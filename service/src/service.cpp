@@ -32,15 +32,16 @@ Service::Service(ServiceOptions options, Clock& clock)
     : m_options(std::move(options))
     , m_clock(clock)
     , m_database(Database::open(m_options.database))
-    // A blocking thread per database connection, and a few for password hashing.
+    // A blocking thread per database connection, and a few for the password checks of sign-ins.
     , m_blocking(std::make_unique<boost::asio::thread_pool>(m_database->connection_count() + 4))
+    , m_hashing(std::make_unique<boost::asio::thread_pool>(std::max(1u, m_options.limits.password_hashing_threads)))
 {
     m_mailer = std::make_unique<Mailer>(m_options.outbox, m_clock);
     m_store = std::make_unique<AccountStore>(*m_database, *m_mailer);
     m_hub = std::make_unique<Hub>(m_clock, m_options.limits);
-    m_api = std::make_unique<ApiContext>(*m_store, *m_hub, m_clock, *m_blocking);
+    m_api = std::make_unique<ApiContext>(*m_store, *m_hub, m_clock, *m_blocking, *m_hashing, m_options.limits);
     m_collab = std::make_unique<CollabContext>(CollabContext { *m_hub, *m_store, m_clock, *m_blocking, m_options.limits });
-    m_server = std::make_unique<HttpServer>(m_io, *m_api, *m_collab, m_options.prefix, m_options.limits.max_body_bytes, m_options.log_requests);
+    m_server = std::make_unique<HttpServer>(m_io, *m_api, *m_collab, m_options.prefix, m_options.limits, m_options.log_requests);
 }
 
 Service::~Service()
@@ -89,6 +90,7 @@ void Service::stop()
     m_io.stop();
     for (auto& thread : m_threads)
         thread.join();
+    m_hashing->join();
     m_blocking->join();
 }
 

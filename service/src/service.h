@@ -44,6 +44,7 @@ private:
     boost::asio::io_context m_io;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<boost::asio::thread_pool> m_blocking;
+    std::unique_ptr<boost::asio::thread_pool> m_hashing;
     std::unique_ptr<Mailer> m_mailer;
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<Hub> m_hub;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace vantrel::service;
 using namespace vantrel::service::testing;
@@ -93,6 +96,106 @@ TEST_P(HttpContract, WrongPasswordsAreRefusedAndThenRateLimited)
     for (int i = 0; i < 10; ++i)
         expect_refusal(attempt("wrong password"), 401, "invalid_credentials");
     expect_refusal(attempt("correct horse battery"), 429, "rate_limited");
+}
+
+TEST_P(HttpContract, WrongPasswordsLockOutTheirAddressFirstAndTheNameLater)
+{
+    auto limits = test_limits();
+    limits.sign_in_failures_per_address = 3;
+    limits.sign_in_failures_per_name = 6;
+    TestService limited(GetParam(), limits);
+    register_user(HttpClient(limited.port()), "eve@example.com", "eve");
+    auto attempt = [&](std::string const& from, std::string const& password) {
+        return HttpClient(limited.port(), "/account-api", from)
+            .request("POST", "/api/auth/login", json { { "emailOrUsername", "EVE" }, { "password", password } });
+    };
+    for (int i = 0; i < 3; ++i)
+        expect_refusal(attempt("127.0.0.2", "wrong password"), 401, "invalid_credentials");
+    expect_refusal(attempt("127.0.0.2", "correct horse battery"), 429, "rate_limited");
+    // A stranger's guesses do not lock the owner out.
+    EXPECT_EQ(attempt("127.0.0.3", "correct horse battery").status, 200u);
+
+    for (int i = 0; i < 3; ++i)
+        expect_refusal(attempt("127.0.0.4", "wrong password"), 401, "invalid_credentials");
+    // Guesses spread over addresses reach the looser bound of the name.
+    expect_refusal(attempt("127.0.0.3", "correct horse battery"), 429, "rate_limited");
+    limited.clock().advance(std::chrono::minutes(16));
+    EXPECT_EQ(attempt("127.0.0.2", "correct horse battery").status, 200u);
+}
+
+TEST_P(HttpContract, RegistrationsAreLimitedPerAddress)
+{
+    auto from = [&](std::string const& address) { return HttpClient(service.port(), "/account-api", address); };
+    for (int i = 0; i < 10; ++i)
+        register_user(from("127.0.0.2"), "many" + std::to_string(i) + "@example.com", "many" + std::to_string(i));
+    auto refused = from("127.0.0.2").request("POST", "/api/auth/register", json { { "email", "one.more@example.com" }, { "password", "long enough" } });
+    expect_refusal(refused, 429, "rate_limited");
+    register_user(from("127.0.0.3"), "elsewhere@example.com", "elsewhere");
+    service.clock().advance(std::chrono::minutes(61));
+    register_user(from("127.0.0.2"), "one.more@example.com", "one.more");
+}
+
+TEST_P(HttpContract, SignInIsAnsweredWhileRegistrationsWaitForTheirHashes)
+{
+    register_user(client, "owner@example.com", "owner");
+    constexpr int registrations = 32;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answered = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < registrations; ++i) {
+        threads.emplace_back([&, i] {
+            auto name = "flood" + std::to_string(i);
+            register_user(HttpClient(service.port(), "/account-api", "127.0.1." + std::to_string(i + 1)), name + "@example.com", name);
+            std::lock_guard lock(mutex);
+            ++answered;
+            changed.notify_all();
+        });
+    }
+    {
+        // Once one is answered, the others have long arrived.
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return answered > 0; });
+    }
+    auto login = client.request("POST", "/api/auth/login", json { { "emailOrUsername", "owner" }, { "password", "correct horse battery" } });
+    int answered_before_login = 0;
+    {
+        std::lock_guard lock(mutex);
+        answered_before_login = answered;
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(login.status, 200u);
+    // Queued behind every registration, the sign-in would come back among the last.
+    EXPECT_LT(answered_before_login, registrations / 2);
+}
+
+TEST_P(HttpContract, BodiesThatNameAFieldTwiceOrNestTooDeepAreRefused)
+{
+    auto token = sign_up("dora");
+    auto nested = [](int levels) { return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']'); };
+    auto login_with_extra = [&](std::string const& extra) {
+        return R"({"emailOrUsername":"dora","password":"not the password","extra":)" + extra + "}";
+    };
+    struct Case {
+        char const* method;
+        char const* path;
+        std::string body;
+        unsigned status;
+        std::string error;
+    } const cases[] = {
+        { "POST", "/api/auth/register", R"({"email":"a@example.com","password":"long enough","email":"b@example.com"})", 400, "invalid_request" },
+        { "POST", "/api/auth/login", R"({"emailOrUsername":"dora","password":"x","password":"correct horse battery"})", 400, "invalid_request" },
+        { "PUT", "/api/data", R"({"blob":"x","baseVersion":0,"baseVersion":1})", 400, "invalid_request" },
+        { "PUT", "/api/data", R"({"blob":"x","baseVersion":0,"note":{"a":1,"a":2}})", 400, "invalid_request" },
+        { "POST", "/api/auth/login", login_with_extra(nested(75000)), 400, "invalid_json" },
+        { "POST", "/api/auth/login", login_with_extra(nested(127)), 400, "invalid_json" },
+        // The body object and 126 levels inside it: the deepest that is read.
+        { "POST", "/api/auth/login", login_with_extra(nested(126)), 401, "invalid_credentials" },
+    };
+    for (auto const& each : cases)
+        expect_refusal(client.raw(each.method, each.path, each.body, token), each.status, each.error);
+    EXPECT_EQ(client.request("GET", "/api/data", std::nullopt, token).body["version"], 0);
 }
 
 TEST_P(HttpContract, EveryEndpointAnswersABadTokenWithTokenRevoked)

@@ -7,6 +7,15 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantrel::service::testing {
@@ -14,9 +23,10 @@ namespace vantrel::service::testing {
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
-HttpClient::HttpClient(std::uint16_t port, std::string prefix)
+HttpClient::HttpClient(std::uint16_t port, std::string prefix, std::string source)
     : m_port(port)
     , m_prefix(std::move(prefix))
+    , m_source(std::move(source))
 {
 }
 
@@ -31,6 +41,8 @@ HttpReply HttpClient::raw(std::string const& method, std::string const& path, st
 {
     boost::asio::io_context io;
     boost::beast::tcp_stream stream(io);
+    stream.socket().open(tcp::v4());
+    stream.socket().bind(tcp::endpoint(boost::asio::ip::make_address(m_source), 0));
     stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), m_port));
     http::request<http::string_body> message { http::string_to_verb(method), m_prefix + path, 11 };
     message.set(http::field::host, "127.0.0.1");
@@ -158,6 +170,52 @@ nlohmann::json WsClient::authenticate(std::string const& token)
     if (!ready || (*ready)["type"] != "ready")
         throw std::runtime_error("no ready frame after auth");
     return *ready;
+}
+
+HeldConnection::HeldConnection(std::uint16_t port, std::string const& source)
+    : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    auto address_of = [](std::string const& host, std::uint16_t port) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        return address;
+    };
+    auto local = address_of(source, 0);
+    auto remote = address_of("127.0.0.1", port);
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+        throw std::runtime_error(std::string("cannot connect: ") + std::strerror(errno));
+}
+
+HeldConnection::~HeldConnection()
+{
+    close(m_fd);
+}
+
+void HeldConnection::send(std::string const& text)
+{
+    // A failure shows in what the read finds: the service may have closed already.
+    (void)::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+std::optional<std::string> HeldConnection::read_until_closed(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string received;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wanted { m_fd, POLLIN, 0 };
+        if (poll(&wanted, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) <= 0)
+            return std::nullopt;
+        char chunk[4096];
+        auto count = recv(m_fd, chunk, sizeof chunk, 0);
+        // A reset closes too: the service closed with our request unread.
+        if (count <= 0)
+            return received;
+        received.append(chunk, static_cast<std::size_t>(count));
+    }
 }
 
 nlohmann::json register_user(HttpClient const& client, std::string const& email, std::string const& username, std::string const& password)

@@ -26,10 +26,11 @@ struct HttpReply {
 };
 
 // Speaks to the service as the app does: a new connection per request, `content-type:
-// application/json` on every request, a bearer token when signed in.
+// application/json` on every request, a bearer token when signed in. Its connections come from
+// `source`, any address of 127.0.0.0/8, so that tests can be several clients.
 class HttpClient {
 public:
-    explicit HttpClient(std::uint16_t port, std::string prefix = "/account-api");
+    explicit HttpClient(std::uint16_t port, std::string prefix = "/account-api", std::string source = "127.0.0.1");
 
     HttpReply request(std::string const& method, std::string const& path, std::optional<nlohmann::json> const& body = std::nullopt,
         std::string const& token = {}, std::map<std::string, std::string> const& headers = {}) const;
@@ -39,6 +40,24 @@ public:
 private:
     std::uint16_t m_port;
     std::string m_prefix;
+    std::string m_source;
+};
+
+// A bare connection that a test holds open, to see what the service does with it.
+class HeldConnection {
+public:
+    HeldConnection(std::uint16_t port, std::string const& source = "127.0.0.1");
+    ~HeldConnection();
+    HeldConnection(HeldConnection const&) = delete;
+    HeldConnection& operator=(HeldConnection const&) = delete;
+
+    void send(std::string const& text);
+    // What arrives until the service closes the connection; nothing when it stays open that long.
+    std::optional<std::string> read_until_closed(std::chrono::milliseconds timeout);
+    bool closed_by_service(std::chrono::milliseconds timeout) { return read_until_closed(timeout).has_value(); }
+
+private:
+    int m_fd { -1 };
 };
 
 struct CloseInfo {

@@ -206,6 +206,38 @@ TEST_P(WsContract, AFrameOver512KBIsDroppedAndTheConnectionLives)
     EXPECT_EQ((*notice)["context"], "frame_too_large");
 }
 
+TEST_P(WsContract, AFrameNestedDeeperThanTheAppsBoundIsRefusedAndTheServiceServesOn)
+{
+    auto host = connect(sign_up("nina"));
+    auto guest = connect(sign_up("ned"));
+    open_room(*host, *guest);
+    auto layout_nested = [](int levels) {
+        return R"({"type":"layout","payload":)" + std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']') + "}";
+    };
+    // 150 KB, well under the frame limit: copied and written level by level, it ended a worker.
+    host->send_text(layout_nested(75000));
+    auto notice = host->next_of_type("error");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ((*notice)["context"], "invalid_frame");
+    EXPECT_TRUE((*notice)["message"].is_string());
+
+    // With the frame object itself, 127 levels in all: the deepest that is routed.
+    host->send_text(layout_nested(126));
+    auto layout = guest->next_of_type("layout");
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE((*layout)["payload"].is_array());
+    host->send_text(layout_nested(127));
+    EXPECT_EQ((*host->next_of_type("error"))["context"], "invalid_frame");
+    guest->send({ { "type", "chat" }, { "text", "still here" } });
+    auto chat = host->next_of_type("chat");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ((*chat)["text"], "still here");
+    // The refused frame never reached the guest: its own chat comes next.
+    auto at_guest = guest->next();
+    ASSERT_TRUE(at_guest);
+    EXPECT_EQ((*at_guest)["type"], "chat");
+}
+
 TEST_P(WsContract, FramesOverThePerSecondLimitAreDropped)
 {
     auto host = connect(sign_up("hedy"));

@@ -1,5 +1,6 @@
 #include "collab/collab_connection.h"
 
+#include "base/json_parse.h"
 #include "blocking.h"
 #include "clock.h"
 #include "collab/hub.h"
@@ -103,7 +104,8 @@ awaitable<bool> CollabConnection::authenticate()
         deadline->cancel();
         co_return false;
     }
-    auto frame = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = parse_bounded_json(text);
+    auto frame = parsed ? parsed.take() : nlohmann::json();
     bool is_auth = outcome == FrameOutcome::Text && frame.is_object() && frame.value("type", nlohmann::json()).is_string()
         && frame["type"] == "auth" && frame.contains("token") && frame["token"].is_string();
     if (!is_auth) {
@@ -113,10 +115,11 @@ awaitable<bool> CollabConnection::authenticate()
     }
     auto token_hash = sha256_hex(frame["token"].get<std::string>());
     auto now = m_context.clock.now_ms();
-    auto user = co_await on_blocking_pool(m_context.blocking, [&]() -> std::optional<User> {
+    auto lookup = [&]() -> std::optional<User> {
         auto user_id = m_context.store.user_of_token(token_hash, now);
         return user_id ? m_context.store.find_user(*user_id) : std::nullopt;
-    });
+    };
+    auto user = co_await on_blocking_pool(m_context.blocking, std::move(lookup));
     deadline->cancel();
     if (m_closing)
         co_return false;
@@ -143,9 +146,14 @@ awaitable<void> CollabConnection::relay_frames()
             co_return;
         if (outcome == FrameOutcome::Dropped || !within_frame_rate())
             continue;
-        auto frame = nlohmann::json::parse(text, nullptr, false);
-        if (frame.is_object())
-            m_context.hub.receive(m_id, std::move(frame));
+        // Parsed with the bound on nesting: the hub copies and writes what it routes, once per level.
+        auto frame = parse_bounded_json(text);
+        if (!frame) {
+            enqueue(std::make_shared<std::string const>(error_frame("invalid_frame", "A message was dropped: " + frame.error())));
+            continue;
+        }
+        if (frame.value().is_object())
+            m_context.hub.receive(m_id, frame.take());
     }
 }
 

@@ -55,12 +55,16 @@ std::string bearer_token(std::string const& authorization)
 
 }
 
-ApiContext::ApiContext(AccountStore& store, Hub& hub, Clock& clock, boost::asio::thread_pool& blocking)
+ApiContext::ApiContext(AccountStore& store, Hub& hub, Clock& clock, boost::asio::thread_pool& blocking, boost::asio::thread_pool& hashing,
+    ServiceLimits const& limits)
     : store(store)
     , hub(hub)
     , clock(clock)
     , blocking(blocking)
+    , hashing(hashing)
     , password_failures(clock, password_failure_limit, password_failure_window)
+    , sign_in_failures(clock, limits.sign_in_failures_per_address, limits.sign_in_failures_per_name, limits.sign_in_failure_window)
+    , registrations(clock, limits.registrations_per_address, limits.registration_window)
 {
 }
 
@@ -70,7 +74,8 @@ awaitable<std::optional<Caller>> authenticate(ApiContext& context, std::string c
         co_return std::nullopt;
     auto token_hash = sha256_hex(token);
     auto now = context.clock.now_ms();
-    auto user_id = co_await on_blocking_pool(context.blocking, [&] { return context.store.user_of_token(token_hash, now); });
+    auto lookup = [&] { return context.store.user_of_token(token_hash, now); };
+    auto user_id = co_await on_blocking_pool(context.blocking, std::move(lookup));
     if (!user_id)
         co_return std::nullopt;
     co_return Caller { *user_id, token_hash };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "http/api_reply.h"
+#include "http/sign_in_limiter.h"
+#include "options.h"
 #include "rate_limiter.h"
 
 #include "awaitable.h"
@@ -14,15 +16,20 @@ class Hub;
 
 // What the HTTP handlers share.
 struct ApiContext {
-    ApiContext(AccountStore& store, Hub& hub, Clock& clock, boost::asio::thread_pool& blocking);
+    ApiContext(AccountStore& store, Hub& hub, Clock& clock, boost::asio::thread_pool& blocking, boost::asio::thread_pool& hashing,
+        ServiceLimits const& limits);
 
     AccountStore& store;
     Hub& hub;
     Clock& clock;
     boost::asio::thread_pool& blocking;
-    // Failed password checks per account name (sign-in) or per user (password change,
-    // deletion).
+    // New password hashes (registration, password change); sign-ins check theirs on `blocking`.
+    boost::asio::thread_pool& hashing;
+    // Failed password checks of a signed-in user (password change, deletion).
     RateLimiter password_failures;
+    SignInLimiter sign_in_failures;
+    // Registrations per client address.
+    RateLimiter registrations;
 };
 
 // The signed-in caller of an authenticated request.

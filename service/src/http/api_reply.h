@@ -14,6 +14,8 @@ struct ApiRequest {
     std::string method;
     // Without the route prefix and the query.
     std::string path;
+    // The client's address, as its limits count it.
+    std::string client_address;
     std::string authorization;
     std::string if_none_match;
     // Always an object: an empty body reads as {}.

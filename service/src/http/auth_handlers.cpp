@@ -87,16 +87,15 @@ bool valid_salt_hex(std::string const& salt)
 awaitable<std::optional<ApiReply>> check_password(ApiContext& context, std::string const& user_id, std::string const& password,
     std::string_view wrong_message)
 {
-    auto key = "user:" + user_id;
-    if (!context.password_failures.allowed(key))
+    if (!context.password_failures.allowed(user_id))
         co_return refusal(429, "rate_limited", "Too many wrong passwords. Try again in 15 minutes.");
-    auto matches = co_await on_blocking_pool(context.blocking, [&] {
+    auto check = [&] {
         auto user = context.store.find_user(user_id);
         return user && password_matches(user->password_hash, password);
-    });
-    if (matches)
+    };
+    if (co_await on_blocking_pool(context.blocking, std::move(check)))
         co_return std::nullopt;
-    context.password_failures.record(key);
+    context.password_failures.record(user_id);
     co_return refusal(401, "invalid_password", wrong_message);
 }
 
@@ -127,15 +126,17 @@ awaitable<ApiReply> handle_register(ApiContext& context, ApiRequest const& reque
             user.username = name;
         }
     }
+    if (!context.registrations.try_acquire(request.client_address))
+        co_return refusal(429, "rate_limited", "Too many new accounts from your address. Try again in an hour.");
     user.id = random_hex(16);
     user.kdf_salt = random_hex(16);
+    auto hash = [&] { return hash_password(*password); };
+    user.password_hash = co_await on_blocking_pool(context.hashing, std::move(hash));
     auto token = new_session_token();
     auto now = context.clock.now_ms();
     EmailCode code { new_email_code(), now + email_code_lifetime_ms, now };
-    auto outcome = co_await on_blocking_pool(context.blocking, [&] {
-        user.password_hash = hash_password(*password);
-        return context.store.create_user(user, grant_for(token, context.clock), code, now);
-    });
+    auto create = [&] { return context.store.create_user(user, grant_for(token, context.clock), code, now); };
+    auto outcome = co_await on_blocking_pool(context.blocking, std::move(create));
     if (outcome == RegisterOutcome::EmailTaken)
         co_return refusal(409, "email_taken", "An account with this e-mail address already exists");
     if (outcome == RegisterOutcome::UsernameTaken)
@@ -151,10 +152,10 @@ awaitable<ApiReply> handle_login(ApiContext& context, ApiRequest const& request)
         co_return invalid_field("emailOrUsername");
     if (!password)
         co_return invalid_field("password");
-    auto key = "login:" + lower_ascii(trimmed(*identifier));
-    if (!context.password_failures.allowed(key))
+    auto name = lower_ascii(trimmed(*identifier));
+    if (!context.sign_in_failures.allowed(name, request.client_address))
         co_return refusal(429, "rate_limited", "Too many sign-in attempts. Try again in 15 minutes.");
-    auto user = co_await on_blocking_pool(context.blocking, [&]() -> std::optional<User> {
+    auto check = [&]() -> std::optional<User> {
         auto found = context.store.find_by_login(trimmed(*identifier));
         if (!found) {
             spend_password_check_time(*password);
@@ -163,19 +164,22 @@ awaitable<ApiReply> handle_login(ApiContext& context, ApiRequest const& request)
         if (!password_matches(found->password_hash, *password))
             return std::nullopt;
         return found;
-    });
+    };
+    auto user = co_await on_blocking_pool(context.blocking, std::move(check));
     if (!user) {
-        context.password_failures.record(key);
+        context.sign_in_failures.record_failure(name, request.client_address);
         co_return refusal(401, "invalid_credentials", "Wrong e-mail, user name or password");
     }
     auto token = new_session_token();
-    co_await on_blocking_pool(context.blocking, [&] { context.store.add_token(user->id, grant_for(token, context.clock)); });
+    auto add_token = [&] { context.store.add_token(user->id, grant_for(token, context.clock)); };
+    co_await on_blocking_pool(context.blocking, std::move(add_token));
     co_return ApiReply { 200, session_json(token, *user), {} };
 }
 
 awaitable<ApiReply> handle_logout(ApiContext& context, Caller const& caller)
 {
-    co_await on_blocking_pool(context.blocking, [&] { context.store.revoke_token(caller.token_hash); });
+    auto revoke = [&] { context.store.revoke_token(caller.token_hash); };
+    co_await on_blocking_pool(context.blocking, std::move(revoke));
     context.hub.close_token(caller.token_hash);
     co_return ApiReply { 200, { { "ok", true } }, {} };
 }
@@ -198,11 +202,12 @@ awaitable<ApiReply> handle_change_password(ApiContext& context, ApiRequest const
         co_return *refused;
     if (auto refused = password_rule(*replacement))
         co_return *refused;
+    auto hash = [&] { return hash_password(*replacement); };
+    auto password_hash = co_await on_blocking_pool(context.hashing, std::move(hash));
     auto token = new_session_token();
     auto grant = grant_for(token, context.clock);
-    auto version = co_await on_blocking_pool(context.blocking, [&] {
-        return context.store.change_password(caller.user_id, hash_password(*replacement), *salt, *blob, grant);
-    });
+    auto change = [&] { return context.store.change_password(caller.user_id, password_hash, *salt, *blob, grant); };
+    auto version = co_await on_blocking_pool(context.blocking, std::move(change));
     // The device that asked keeps its sockets under the new token; every other one is out.
     context.hub.keep_only_token(caller.user_id, caller.token_hash, grant.token_hash);
     co_return ApiReply { 200, { { "token", token }, { "kdfSalt", *salt }, { "version", version } }, {} };
@@ -215,7 +220,8 @@ awaitable<ApiReply> handle_delete_account(ApiContext& context, ApiRequest const&
         co_return invalid_field("password");
     if (auto refused = co_await check_password(context, caller.user_id, *password, "Password is wrong"))
         co_return *refused;
-    co_await on_blocking_pool(context.blocking, [&] { context.store.delete_user(caller.user_id); });
+    auto remove = [&] { context.store.delete_user(caller.user_id); };
+    co_await on_blocking_pool(context.blocking, std::move(remove));
     context.hub.close_user(caller.user_id);
     co_return ApiReply { 200, { { "ok", true } }, {} };
 }

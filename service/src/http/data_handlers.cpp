@@ -17,7 +17,8 @@ std::string entity_tag(std::int64_t version)
 
 awaitable<ApiReply> handle_pull(ApiContext& context, ApiRequest const& request, Caller const& caller)
 {
-    auto data = co_await on_blocking_pool(context.blocking, [&] { return context.store.read_data(caller.user_id); });
+    auto read = [&] { return context.store.read_data(caller.user_id); };
+    auto data = co_await on_blocking_pool(context.blocking, std::move(read));
     auto tag = entity_tag(data.version);
     if (trimmed(request.if_none_match) == tag)
         co_return ApiReply { 304, nullptr, { { "etag", tag } } };
@@ -36,7 +37,8 @@ awaitable<ApiReply> handle_push(ApiContext& context, ApiRequest const& request, 
     if (base == request.body.end() || !base->is_number_integer())
         co_return invalid_field("baseVersion");
     auto base_version = base->get<std::int64_t>();
-    auto outcome = co_await on_blocking_pool(context.blocking, [&] { return context.store.write_data(caller.user_id, base_version, *blob); });
+    auto write = [&] { return context.store.write_data(caller.user_id, base_version, *blob); };
+    auto outcome = co_await on_blocking_pool(context.blocking, std::move(write));
     if (!outcome.stored) {
         auto reply = refusal(409, "version_conflict", "Your data was changed on another device");
         reply.body["version"] = outcome.version;

@@ -23,7 +23,8 @@ awaitable<ApiReply> handle_verify_email(ApiContext& context, ApiRequest const& r
         co_return invalid_field("code");
     auto now = context.clock.now_ms();
     auto entered = trimmed(*code);
-    auto check = co_await on_blocking_pool(context.blocking, [&] { return context.store.check_email_code(caller.user_id, entered, now); });
+    auto check_code = [&] { return context.store.check_email_code(caller.user_id, entered, now); };
+    auto check = co_await on_blocking_pool(context.blocking, std::move(check_code));
     switch (check) {
     case CodeCheck::Verified:
     case CodeCheck::AlreadyVerified:
@@ -44,7 +45,8 @@ awaitable<ApiReply> handle_resend_verification(ApiContext& context, Caller const
 {
     auto now = context.clock.now_ms();
     EmailCode code { new_email_code(), now + email_code_lifetime_ms, now };
-    auto renewal = co_await on_blocking_pool(context.blocking, [&] { return context.store.renew_email_code(caller.user_id, code, resend_interval.count()); });
+    auto renew = [&] { return context.store.renew_email_code(caller.user_id, code, resend_interval.count()); };
+    auto renewal = co_await on_blocking_pool(context.blocking, std::move(renew));
     if (renewal == CodeRenewal::AlreadyVerified)
         co_return refusal(400, "already_verified", "Your e-mail address is already verified");
     if (renewal == CodeRenewal::TooSoon)

@@ -1,17 +1,21 @@
 #include "http/http_server.h"
 
+#include "base/json_parse.h"
 #include "collab/collab_connection.h"
 #include "http/api.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -25,23 +29,55 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 constexpr std::chrono::seconds idle_timeout { 60 };
+constexpr std::chrono::milliseconds first_accept_pause { 10 };
+constexpr std::chrono::milliseconds longest_accept_pause { 1000 };
 
-ApiRequest api_request_of(http::request<http::string_body> const& message, std::string path, bool& body_is_json)
+bool out_of_descriptors(boost::system::error_code const& error)
+{
+    using boost::system::errc::errc_t;
+    return error == errc_t::too_many_files_open || error == errc_t::too_many_files_open_in_system || error == errc_t::no_buffer_space
+        || error == errc_t::not_enough_memory;
+}
+
+// The peer's address as its limits count it: an IPv4 client of an IPv6 socket by its IPv4 form.
+std::string address_of(tcp::socket const& socket)
+{
+    boost::system::error_code error;
+    auto endpoint = socket.remote_endpoint(error);
+    if (error)
+        return {};
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+// The body as the handlers read it: an object that names each field once and nests no deeper
+// than the app's own messages. Anything else is refused.
+std::optional<ApiReply> read_body(std::string const& text, nlohmann::json& body)
+{
+    std::optional<std::string> duplicate;
+    auto note = [&](DuplicateKey const& found) {
+        if (!duplicate)
+            duplicate = found.key;
+    };
+    auto parsed = parse_bounded_json(text, note);
+    if (!parsed || !parsed.value().is_object())
+        return refusal(400, "invalid_json", "The request body is not a JSON object");
+    if (duplicate)
+        return refusal(400, "invalid_request", "Duplicate field: " + *duplicate);
+    body = parsed.take();
+    return std::nullopt;
+}
+
+ApiRequest api_request_of(http::request<http::string_body> const& message, std::string path, std::string address)
 {
     ApiRequest request;
     request.method = std::string(message.method_string());
     request.path = std::move(path);
+    request.client_address = std::move(address);
     request.authorization = std::string(message[http::field::authorization]);
     request.if_none_match = std::string(message[http::field::if_none_match]);
-    body_is_json = true;
-    // A GET carries nothing; other requests may send an empty body, read as {}.
-    if (message.method() != http::verb::get && !message.body().empty()) {
-        auto body = nlohmann::json::parse(message.body(), nullptr, false);
-        if (body.is_object())
-            request.body = std::move(body);
-        else
-            body_is_json = false;
-    }
     return request;
 }
 
@@ -62,14 +98,23 @@ http::response<http::string_body> http_response_of(ApiReply const& reply, unsign
 
 }
 
-HttpServer::HttpServer(boost::asio::io_context& io, ApiContext& api, CollabContext& collab, std::string prefix, std::size_t max_body_bytes,
+// While a connection waits for its next request, the table may close it to make room. That runs
+// on the connection's strand: it closes the stream while it waits, or marks it to end before its
+// next wait.
+struct HttpServer::WaitingStream {
+    boost::beast::tcp_stream* stream { nullptr };
+    bool closing { false };
+};
+
+HttpServer::HttpServer(boost::asio::io_context& io, ApiContext& api, CollabContext& collab, std::string prefix, ServiceLimits const& limits,
     bool log_requests)
     : m_io(io)
     , m_api(api)
     , m_collab(collab)
     , m_prefix(std::move(prefix))
-    , m_max_body_bytes(max_body_bytes)
+    , m_max_body_bytes(limits.max_body_bytes)
     , m_log_requests(log_requests)
+    , m_connections(std::make_shared<ConnectionTable>(limits.connections_per_address, connections_within_descriptor_limit(limits.reserved_descriptors)))
     , m_acceptor(io)
 {
 }
@@ -93,17 +138,50 @@ void HttpServer::stop()
 
 awaitable<void> HttpServer::accept_loop()
 {
+    auto pause = first_accept_pause;
+    boost::asio::steady_timer pause_timer(m_io);
     for (;;) {
         boost::system::error_code error;
         auto socket = co_await m_acceptor.async_accept(boost::asio::make_strand(m_io), boost::asio::redirect_error(use_awaitable, error));
         if (error == boost::asio::error::operation_aborted || !m_acceptor.is_open())
             co_return;
-        if (error)
+        if (out_of_descriptors(error)) {
+            // The waiting connection stays queued, so trying again at once would spin: make room
+            // where a connection is idle, and wait a little longer each time.
+            m_connections->close_longest_idle();
+            pause_timer.expires_after(pause);
+            co_await pause_timer.async_wait(boost::asio::redirect_error(use_awaitable, error));
+            pause = std::min(pause * 2, longest_accept_pause);
             continue;
-        socket.set_option(tcp::no_delay(true), error);
-        auto executor = socket.get_executor();
-        boost::asio::co_spawn(executor, serve(std::move(socket)), boost::asio::detached);
+        }
+        pause = first_accept_pause;
+        // Any other failure is the peer's, who left before being taken.
+        if (!error)
+            admit(std::move(socket));
     }
+}
+
+void HttpServer::admit(tcp::socket socket)
+{
+    auto address = address_of(socket);
+    if (address.empty())
+        return;
+    auto waiting = std::make_shared<WaitingStream>();
+    auto executor = socket.get_executor();
+    auto close_idle = [executor, waiting] {
+        boost::asio::post(executor, [waiting] {
+            waiting->closing = true;
+            if (waiting->stream)
+                waiting->stream->close();
+        });
+    };
+    auto lease = m_connections->admit(address, std::move(close_idle));
+    // Refused: the socket closes as it goes.
+    if (!lease)
+        return;
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    boost::asio::co_spawn(executor, serve(std::move(socket), std::move(*lease), std::move(waiting), std::move(address)), boost::asio::detached);
 }
 
 std::string HttpServer::route_of(std::string_view target) const
@@ -115,17 +193,18 @@ std::string HttpServer::route_of(std::string_view target) const
     return std::string(path);
 }
 
-awaitable<void> HttpServer::serve(tcp::socket socket)
+awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTable::Lease lease, std::shared_ptr<WaitingStream> waiting, std::string address)
 {
     try {
         boost::beast::tcp_stream stream(std::move(socket));
-        co_await serve_requests(std::move(stream));
+        co_await serve_requests(std::move(stream), lease, *waiting, address);
     } catch (std::exception const& failure) {
         std::cerr << "error: connection: " << failure.what() << "\n";
     }
 }
 
-awaitable<void> HttpServer::serve_requests(boost::beast::tcp_stream stream)
+awaitable<void> HttpServer::serve_requests(boost::beast::tcp_stream stream, ConnectionTable::Lease& lease, WaitingStream& waiting,
+    std::string const& address)
 {
     boost::beast::flat_buffer buffer;
     for (;;) {
@@ -133,7 +212,15 @@ awaitable<void> HttpServer::serve_requests(boost::beast::tcp_stream stream)
         parser.body_limit(m_max_body_bytes);
         stream.expires_after(idle_timeout);
         boost::system::error_code error;
-        co_await http::async_read(stream, buffer, parser, boost::asio::redirect_error(use_awaitable, error));
+        if (waiting.closing)
+            break;
+        waiting.stream = &stream;
+        lease.set_idle(true);
+        co_await http::async_read_header(stream, buffer, parser, boost::asio::redirect_error(use_awaitable, error));
+        waiting.stream = nullptr;
+        lease.set_idle(false);
+        if (!error)
+            co_await http::async_read(stream, buffer, parser, boost::asio::redirect_error(use_awaitable, error));
         if (error == http::error::body_limit) {
             auto reply = refusal(413, "payload_too_large", "Request body too large");
             auto response = http_response_of(reply, parser.get().version(), false);
@@ -153,11 +240,14 @@ awaitable<void> HttpServer::serve_requests(boost::beast::tcp_stream stream)
         }
 
         auto started = std::chrono::steady_clock::now();
-        bool body_is_json = true;
-        auto request = api_request_of(message, route, body_is_json);
+        auto request = api_request_of(message, route, address);
+        // A GET carries nothing; other requests may send an empty body, read as {}.
+        std::optional<ApiReply> refused;
+        if (message.method() != http::verb::get && !message.body().empty())
+            refused = read_body(message.body(), request.body);
         ApiReply reply;
-        if (!body_is_json) {
-            reply = refusal(400, "invalid_json", "The request body is not a JSON object");
+        if (refused) {
+            reply = std::move(*refused);
         } else {
             try {
                 reply = co_await handle_api(m_api, request);
