@@ -70,6 +70,17 @@ test("a file opened from the file browser is edited, saved with Ctrl+S, and the 
   await env.app.screenshot("editor-saved-file");
 });
 
+test("Ctrl+Shift+V in the editor pastes what another program copied", async () => {
+  await input.copyElsewhere("pasted from elsewhere");
+  await focusEditor(env.app, input, editorPane);
+  input.keys("ctrl+End", "Return", "ctrl+shift+v");
+  await env.app.waitFor(`return ${editorText(editorPane)} === 'first line\\nsecond line\\npasted from elsewhere';`, "the pasted line", 10000).catch(async (error) => {
+    throw new Error(`${error.message}; text: ${JSON.stringify(await env.app.run(`return ${editorText(editorPane)};`))}`);
+  });
+  input.keys("ctrl+s");
+  await env.app.waitFor(`return !document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`, "the pasted text saved");
+});
+
 test("a file over the size limit shows the limit text and cannot be saved", async () => {
   await openRemoteFile(env.app, input, files["big.txt"]);
   const banner = await env.app.waitFor(`return document.querySelector('[data-pane-host="${editorPane}"] .pane-chrome__banner--error')?.textContent;`, "the limit text");

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, builtInLocalHost, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
@@ -353,5 +353,47 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     await app.waitFor("return [...document.querySelectorAll('.plugins-settings__card .settings-v2__card-title')].some((t) => t.textContent === 'Stamp v1.1.0');", "the dropped version in the list");
     assert.deepEqual(await app.run("return window.__installs;"), [newer]);
     assert.equal(await app.run("return document.querySelector('.plugins-settings__drop');"), null);
+  });
+  test("a new panel opens clear of the tab bar and the pane headers, under dialogs, and goes when its plugin is switched off", async () => {
+    const input = windowInput({ display, app });
+    // Its panel id is not the plugin's id.
+    const wanderer = pluginPackage(join(work, "wanderer.vtplugin"), { id: "wanderer", name: "Wanderer", version: "1.0.0", description: "a panel of its own name" },
+      "module.exports = (api) => api.ui.showPanel({ panelId: 'roaming', title: 'Roaming', items: [{ id: 'a', title: 'here' }] });");
+    input.activateWindow();
+    input.keys("ctrl+shift+p");
+    await app.waitFor("return !!document.querySelector('[aria-label=\"Plugin path\"]');", "the Plugins tab");
+    // The panels may have been put away with the hide key: it brings them back.
+    if (!(await app.run("return !!document.querySelector('.plugin-action-panel');"))) input.keys("ctrl+shift+l");
+    await input.typeInto('[aria-label="Plugin path"]', wanderer);
+    input.keys("Return");
+    const panel = '.plugin-action-panel[data-panel-id="roaming"]';
+    await app.waitFor(`return !!document.querySelector('${panel}');`, "the wanderer's panel");
+    const clearance = await app.run(`
+      const panel = document.querySelector('${panel}').getBoundingClientRect();
+      const chrome = [...document.querySelectorAll('.workspace-tabs, .pane-chrome__toolbar, .window-controls')].map((e) => e.getBoundingClientRect()).filter((r) => r.height > 0);
+      return chrome.filter((r) => r.left < panel.right && r.right > panel.left && r.top < panel.bottom && r.bottom > panel.top).length;`);
+    assert.equal(clearance, 0, "the panel covers none of the window's or panes' buttons");
+
+    input.keys("ctrl+alt+p");
+    await app.waitFor("return !!document.querySelector('[role=dialog][aria-label=\"Plugin switchboard\"]');", "the switchboard");
+    assert.match(await app.run("return document.querySelector('.plugin-switch__foot').textContent;"), /^Ctrl\+Shift\+L hide panels/);
+    const onTop = await app.run(`const r = document.querySelector('${panel}').getBoundingClientRect(); return !!document.elementFromPoint(r.left + r.width / 2, r.top + 10)?.closest('.plugin-action-panel');`);
+    assert.equal(onTop, false, "the dialog's backdrop lies over the panel");
+    await app.screenshot("plugin-panel-under-switchboard");
+    await app.click('[role=switch][aria-label="Disable Wanderer"]');
+    await app.waitFor(`return !document.querySelector('${panel}');`, "the wanderer's panel to go");
+    input.keys("Escape");
+    await app.waitFor("return !document.querySelector('.plugin-switch__backdrop');", "the switchboard to close");
+  });
+
+  test("a file from the desktop that is no plugin package shows no plugin drop overlay", async () => {
+    const notes = join(work, "notes.txt");
+    writeFileSync(notes, "not a plugin\n");
+    await app.run("window.__dragOvers = 0; document.addEventListener('dragover', () => (window.__dragOvers += 1)); return true;");
+    await dragFromDesktop([notes], "body", async () => {
+      // Any file drag showed the overlay from its first moment over the page.
+      await app.waitFor("return window.__dragOvers > 0;", "the drag over the page");
+      assert.equal(await app.run("return !!document.querySelector('.plugin-drop-overlay');"), false);
+    });
   });
 });

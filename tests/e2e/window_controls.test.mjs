@@ -57,6 +57,48 @@ test("a press that starts dragging moves the window with the pointer", async () 
   assert.ok(Math.abs(end.X - start.X - 120) <= 20 && Math.abs(end.Y - start.Y - 60) <= 20, `${JSON.stringify(start)} -> ${JSON.stringify(end)}`);
 });
 
+// Where a press lands (fractions of the window, plus pixels), where the pointer goes, the cursor
+// the page shows there, and how the window's box changes.
+const resizes = [
+  { edge: "the bottom-right corner", at: [1, 1, -2, -2], by: [100, 60], cursor: "nwse-resize", change: { X: 0, Y: 0, WIDTH: 100, HEIGHT: 60 } },
+  { edge: "the left edge", at: [0, 0.5, 1, 0], by: [-80, 0], cursor: "ew-resize", change: { X: -80, Y: 0, WIDTH: 80, HEIGHT: 0 } },
+  { edge: "the top edge", at: [0.5, 0, 0, 1], by: [0, -40], cursor: "ns-resize", change: { X: 0, Y: -40, WIDTH: 0, HEIGHT: 40 } },
+];
+
+test("the frameless window resizes from its edges and corners, with the cursors that say so, and not when maximised", async () => {
+  const id = appWindow();
+  const geometry = () => Object.fromEntries(xdotool(env.display.display, "getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+  for (const { edge, at, by, cursor, change } of resizes) {
+    const start = geometry();
+    const x = Math.round(start.X + start.WIDTH * at[0] + at[2]);
+    const y = Math.round(start.Y + start.HEIGHT * at[1] + at[3]);
+    const shown = await env.app.run(`return getComputedStyle(document.elementFromPoint(args[0], args[1])).cursor;`, x - start.X, y - start.Y);
+    assert.equal(shown, cursor, edge);
+    xdotool(env.display.display, "mousemove", "--sync", String(x), String(y));
+    xdotool(env.display.display, "mousedown", "1");
+    for (let step = 1; step <= 10; step++) {
+      xdotool(env.display.display, "mousemove", "--sync", String(x + (by[0] * step) / 10), String(y + (by[1] * step) / 10));
+      await new Promise((r) => setTimeout(r, 30));
+    }
+    xdotool(env.display.display, "mouseup", "1");
+    const expected = Object.fromEntries(Object.entries(change).map(([k, v]) => [k, start[k] + v]));
+    const deadline = Date.now() + 5000;
+    let end = geometry();
+    while (JSON.stringify(end) !== JSON.stringify({ ...end, ...expected }) && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50));
+      end = geometry();
+    }
+    for (const key of Object.keys(change)) assert.ok(Math.abs(end[key] - expected[key]) <= 2, `${edge}: ${JSON.stringify(start)} -> ${JSON.stringify(end)}`);
+  }
+  await env.app.screenshot("window-resized");
+
+  await clickControl("Maximize");
+  await env.app.waitFor(isMaximized, "maximised");
+  await env.app.waitFor("return !document.querySelector('.window-resize__handle');", "the resize edges to go");
+  await clickControl("Maximize");
+  await env.app.waitFor("return document.querySelectorAll('.window-resize__handle').length === 8;", "the resize edges to come back");
+});
+
 test("the close button closes the window and ends the app", async () => {
   // The click's own answer may be lost with the window it closed.
   await clickControl("Close").catch(() => {});

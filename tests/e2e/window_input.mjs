@@ -1,4 +1,5 @@
 // A person's pointer and keyboard on the real window, through xdotool on the test display.
+import { spawn } from "node:child_process";
 import { xdotool } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -24,10 +25,17 @@ export function windowInput(env) {
     return { x: Math.round(win.x + rect.x), y: Math.round(win.y + rect.y) };
   }
 
+  // `to` is a point, or a function giving one once the drag has begun (for a target that only
+  // appears during a drag).
   async function drag(from, to) {
     xdotool(d(), "mousemove", String(from.x), String(from.y));
     xdotool(d(), "mousedown", "1");
     // Small steps first so the toolkit starts a drag, then along the way to the target.
+    for (let i = 1; i <= 3; i++) {
+      xdotool(d(), "mousemove", String(from.x + i * 4), String(from.y + i * 2));
+      await sleep(30);
+    }
+    if (typeof to === "function") to = await to();
     for (let i = 1; i <= 20; i++) {
       const x = from.x + ((to.x - from.x) * i) / 20;
       const y = from.y + ((to.y - from.y) * i) / 20;
@@ -39,6 +47,10 @@ export function windowInput(env) {
   }
 
   const keys = (...names) => xdotool(d(), "key", ...names);
+  const clickAt = (point, button = 1) => {
+    xdotool(d(), "mousemove", "--sync", String(point.x), String(point.y));
+    xdotool(d(), "click", String(button));
+  };
   const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);
 
   // Clicks the field and types into it on the keyboard, replacing what it held.
@@ -50,5 +62,20 @@ export function windowInput(env) {
     await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
   }
 
-  return { activateWindow, screenPoint, drag, keys, typeText, typeInto };
+  // Another program (xclip) takes the clipboard with this text and serves it until the display
+  // ends or someone else copies; resolves once the display's clipboard holds it.
+  async function copyElsewhere(text) {
+    const environment = { ...process.env, DISPLAY: d() };
+    const owner = spawn("xclip", ["-selection", "clipboard"], { env: environment, stdio: ["pipe", "ignore", "ignore"] });
+    owner.stdin.end(text);
+    const read = () => new Promise((resolve) => {
+      const reader = spawn("xclip", ["-selection", "clipboard", "-o"], { env: environment, stdio: ["ignore", "pipe", "ignore"] });
+      let out = "";
+      reader.stdout.on("data", (chunk) => (out += chunk));
+      reader.on("close", () => resolve(out));
+    });
+    while ((await read()) !== text) await sleep(50);
+  }
+
+  return { activateWindow, screenPoint, drag, keys, clickAt, typeText, typeInto, copyElsewhere };
 }

@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
+import { userInfo } from "node:os";
 import { appForTests, xdotool } from "./harness.mjs";
 import { windowInput } from "./window_input.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
@@ -90,6 +91,9 @@ test("the built-in local host opens a local session", async () => {
   await env.app.waitFor(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the local pane to connect");
   const meta = await env.app.run(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__title').textContent;`);
   assert.equal(meta, "Localhost");
+  // The shell runs as this process's user, whatever the environment names (or does not).
+  const hostLine = await env.app.run(`return document.querySelector('[data-pane-host="${localPane}"] .pane-chrome__meta').textContent;`);
+  assert.equal(hostLine, `ssh · ${userInfo().username}@127.0.0.1`);
   // A local session makes no SSH connection.
   assert.equal(sshdConnections(), 1);
 });

@@ -3,7 +3,7 @@ import { appRegistry } from './app/regions';
 import { AppRegistryContext } from './components/appRegistry';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
-import { WindowControls } from './features/window';
+import { WindowControls, WindowResizeHandles } from './features/window';
 import { useEditorOpening } from './features/editor';
 import { closeFocusedTab, cycleFocusedTab, deleteHost, HostModal, MAX_SESSIONS_MESSAGE, saveHost, toggleSplitOrientation, useWorkspaceSetup, WorkspaceArea, WorkspaceTabBar } from './features/workspace';
 import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMarketplaceTab, openSettingsTab } from './features/home';
@@ -117,6 +117,7 @@ export function App() {
           <Sidebar />
         </div>
         <WindowControls />
+        <WindowResizeHandles />
         <main className={`main ${sidebarVisible ? 'main--with-sidebar' : 'main--full-width'}`}>
           <div className="workspace-shell">
             <WorkspaceTabBar

@@ -9,11 +9,15 @@ import {
   minimizeWindow,
   openUrl,
   toggleMaximizeWindow,
+  isWindowMaximized,
+  readSystemClipboard,
+  startWindowResize,
 } from './lib/ipc';
 import type {
   AccountApi,
   AiKeysApi,
   AppApi,
+  ClipboardApi,
   CredsApi,
   HostsApi,
   LogApi,
@@ -49,7 +53,17 @@ const windowGroup: WindowApi = {
   minimize: minimizeWindow,
   toggleMaximize: toggleMaximizeWindow,
   close: closeWindow,
+  isMaximized: isWindowMaximized,
+  startResize: startWindowResize,
 };
+
+/**
+ * The page's clipboard holds what this page copied; what another program copied the page may
+ * not read, so an empty or refused read asks the window's system clipboard.
+ */
+function readClipboardFallingBack(pageRead: ClipboardApi['readText']): ClipboardApi['readText'] {
+  return async () => (await pageRead().catch(() => '')) || readSystemClipboard();
+}
 
 /** Update members that load the update service on first use. */
 function updateMembers(loadUpdater: NonNullable<FeatureModules['updater']>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
@@ -231,6 +245,7 @@ export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'instal
   api.hosts = hosts;
   api.creds = creds;
   api.window = windowGroup;
+  if (api.clipboard) api.clipboard.readText = readClipboardFallingBack(api.clipboard.readText);
   if (api.app) {
     api.app.onShortcut = (cb) => listenBridge<string>('shortcut', cb);
     if (modules.updater) Object.assign(api.app, updateMembers(modules.updater));

@@ -5,19 +5,26 @@
 #include "store/data_dir.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace vantrel::commands {
 
 namespace {
 
-std::optional<std::string> env_text(char const* name)
+// This process's user as the system knows it: the environment may lack USER or name another.
+std::optional<std::string> system_user_name()
 {
-    char const* value = std::getenv(name);
-    if (!value || !is_valid_utf8(value))
+    long const size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !is_valid_utf8(found->pw_name))
         return std::nullopt;
-    return std::string(value);
+    return std::string(found->pw_name);
 }
 
 bool is_excluded_name(std::string const& name)
@@ -82,11 +89,7 @@ void register_util_commands(ipc::Dispatcher& dispatcher)
         return Json(home ? to_utf8_lossy(home->native()) : std::string("/"));
     });
     dispatcher.add_sync("util_local_username", [](ipc::CommandCall&) -> Result<Json> {
-        if (auto user = env_text("USER"))
-            return Json(*user);
-        if (auto user = env_text("USERNAME"))
-            return Json(*user);
-        return Json("user");
+        return Json(system_user_name().value_or("user"));
     });
     dispatcher.add_sync("util_ssh_keys", [](ipc::CommandCall&) -> Result<Json> {
         auto home = store::home_dir();

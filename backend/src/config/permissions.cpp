@@ -93,11 +93,12 @@ PermissionAuthority build_permission_authority()
         { "resources", { "close" } },
         { "tray", { "get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible" } },
         { "webview", { "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size" } },
-        { "window", { "activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize", "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "start_dragging", "theme", "title", "toggle_maximize", "unmaximize" } },
+        { "window", { "activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize", "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "start_dragging", "start_resize_dragging", "theme", "title", "toggle_maximize", "unmaximize" } },
         { "http", { "fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send" } },
         { "opener", { "open_url", "reveal_item_in_dir" } },
         { "process", { "restart" } },
         { "dialog", { "ask", "open" } },
+        { "clipboard-manager", { "read_text" } },
         { "updater", { "check", "download", "download_and_install", "install" } },
     };
     UrlScope const http_scope { { "https://**", "http://**" }, {} };

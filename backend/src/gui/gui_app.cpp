@@ -70,6 +70,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     add_app_module(router, context.config);
     add_opener_module(router);
     add_dialog_open(router, window);
+    add_clipboard_module(router);
     add_process_module(router, [&] {
         ending = GuiEnding::Restart;
         window.close();

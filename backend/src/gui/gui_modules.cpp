@@ -8,11 +8,28 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <utility>
 
 namespace vantrel::gui {
 
 namespace {
+
+// The page names an edge or corner as the compass does.
+Result<GdkWindowEdge> window_edge(std::string const& direction)
+{
+    static constexpr std::pair<char const*, GdkWindowEdge> edges[] {
+        { "North", GDK_WINDOW_EDGE_NORTH }, { "South", GDK_WINDOW_EDGE_SOUTH },
+        { "East", GDK_WINDOW_EDGE_EAST }, { "West", GDK_WINDOW_EDGE_WEST },
+        { "NorthEast", GDK_WINDOW_EDGE_NORTH_EAST }, { "NorthWest", GDK_WINDOW_EDGE_NORTH_WEST },
+        { "SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST }, { "SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST },
+    };
+    for (auto const& [name, edge] : edges) {
+        if (direction == name)
+            return edge;
+    }
+    return fail("unknown resize direction `" + direction + "`");
+}
 
 Result<Json> done(Result<Unit> outcome)
 {
@@ -45,6 +62,13 @@ void add_window_module(ModuleRouter& router, MainWindow& window, AppConfig const
     router.add("window", "close", action(&MainWindow::close));
     router.add("window", "start_dragging", [&window](Json const&) -> Result<Json> {
         window.start_dragging();
+        return Json();
+    });
+    router.add("window", "start_resize_dragging", [&window](Json const& args) -> Result<Json> {
+        auto edge = window_edge(text_argument(args, "value"));
+        if (!edge)
+            return fail(edge.error());
+        window.start_resizing(edge.value());
         return Json();
     });
     router.add("window", "is_maximized", query([](MainWindow const& w) { return w.is_maximized(); }));
@@ -120,6 +144,17 @@ void add_dialog_open(ModuleRouter& router, MainWindow& window)
             return;
         }
         choose_files(window.window(), options.value(), [reply](Json chosen) { reply->resolve(std::move(chosen)); });
+    });
+}
+
+void add_clipboard_module(ModuleRouter& router)
+{
+    router.add_deferred("clipboard-manager", "read_text", [](Json const&, std::shared_ptr<ipc::Reply> reply) {
+        auto* held = new std::shared_ptr<ipc::Reply>(std::move(reply));
+        gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), [](GtkClipboard*, gchar const* text, gpointer data) {
+            std::unique_ptr<std::shared_ptr<ipc::Reply>> reply(static_cast<std::shared_ptr<ipc::Reply>*>(data));
+            (*reply)->resolve(Json(text ? text : ""));
+        }, held);
     });
 }
 

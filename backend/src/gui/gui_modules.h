@@ -1,7 +1,7 @@
 #pragma once
 
-// The GUI's own modules in the router's table: window, event, app, opener, process and the
-// dialog's file chooser.
+// The GUI's own modules in the router's table: window, event, app, opener, process, the
+// dialog's file chooser and the clipboard.
 
 #include "config/configuration.h"
 
@@ -20,5 +20,7 @@ void add_opener_module(ModuleRouter& router);
 void add_process_module(ModuleRouter& router, std::function<void()> request_restart);
 // The file chooser of "dialog", owned by the main window.
 void add_dialog_open(ModuleRouter& router, MainWindow& window);
+// Reading the system clipboard: what other programs copied, which the page may not read itself.
+void add_clipboard_module(ModuleRouter& router);
 
 }

@@ -160,13 +160,28 @@ void MainWindow::close()
 
 void MainWindow::set_close_request_handler(std::function<bool()> keep_open) { m_keep_open = std::move(keep_open); }
 
-bool MainWindow::start_dragging()
+bool MainWindow::take_held_press()
 {
-    // Without a held button a move drag would grab the pointer and eat the next click.
+    // Without a held button such a drag would grab the pointer and eat the next click.
     if (!m_press.held)
         return false;
     m_press.held = false;
+    return true;
+}
+
+bool MainWindow::start_dragging()
+{
+    if (!take_held_press())
+        return false;
     gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press.button), m_press.x_root, m_press.y_root, m_press.time);
+    return true;
+}
+
+bool MainWindow::start_resizing(GdkWindowEdge edge)
+{
+    if (is_maximized() || !take_held_press())
+        return false;
+    gtk_window_begin_resize_drag(m_window, edge, static_cast<gint>(m_press.button), m_press.x_root, m_press.y_root, m_press.time);
     return true;
 }
 

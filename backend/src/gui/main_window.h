@@ -44,8 +44,9 @@ public:
     // Asked when the window is to close any other way (the window manager's close): answering
     // true keeps it open, and the one asked closes it later with close().
     void set_close_request_handler(std::function<bool()> keep_open);
-    // Begins a move drag only while the button that started it is still held.
+    // Begin a move or resize drag only while the button that started it is still held.
     bool start_dragging();
+    bool start_resizing(GdkWindowEdge edge);
 
     bool is_maximized() const;
     bool is_minimized() const;
@@ -57,6 +58,9 @@ public:
     double scale_factor() const;
 
 private:
+    // Takes the held button for a drag the window manager runs; false when none is held.
+    bool take_held_press();
+
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);

@@ -51,17 +51,18 @@ TEST_F(UtilCommandsTest, HomeFolderAndUserName)
 {
     EXPECT_EQ(call("util_home_dir"), home.home().string());
 
-    struct { char const* user; char const* username; char const* expected; } const cases[] = {
-        { "alice", "bob", "alice" },
-        { "", "bob", "" },
-        { nullptr, "bob", "bob" },
-        { nullptr, nullptr, "user" },
-        { "\xff", "bob", "bob" },
+    // The system's name of this process's user, whatever the environment says or lacks.
+    std::string const system_name = getpwuid(geteuid())->pw_name;
+    struct { char const* user; char const* username; } const cases[] = {
+        { "alice", "bob" },
+        { "", "bob" },
+        { nullptr, "bob" },
+        { nullptr, nullptr },
     };
     for (auto const& c : cases) {
         c.user ? setenv("USER", c.user, 1) : unsetenv("USER");
         c.username ? setenv("USERNAME", c.username, 1) : unsetenv("USERNAME");
-        EXPECT_EQ(call("util_local_username"), c.expected);
+        EXPECT_EQ(call("util_local_username"), system_name);
     }
 }
 

@@ -1,5 +1,6 @@
 import { openableExternalUrl, refusedUrlMessage } from './externalUrl';
 import { logError } from './log';
+import type { WindowEdge } from '../types/api';
 
 /** What the shell hands back for a page callback; it goes inside a command's arguments. */
 export interface ChannelRef {
@@ -77,6 +78,9 @@ export const minimizeWindow = () => invoke('plugin:window|minimize');
 export const toggleMaximizeWindow = () => invoke('plugin:window|toggle_maximize');
 export const closeWindow = () => invoke('plugin:window|close');
 export const startWindowDrag = () => invoke('plugin:window|start_dragging');
+export const startWindowResize = (edge: WindowEdge) => invoke('plugin:window|start_resize_dragging', { value: edge });
+export const readSystemClipboard = () => invoke<string>('plugin:clipboard-manager|read_text');
+export const isWindowMaximized = () => invoke<boolean>('plugin:window|is_maximized');
 
 /** Opens a web, mail or phone address with the system's handler; anything else is refused here. */
 export async function openUrl(url: string): Promise<void> {

@@ -37,6 +37,10 @@ const rows: Row[] = [
   ['window.minimize', (a) => a.window.minimize(), 'plugin:window|minimize', {}],
   ['window.toggleMaximize', (a) => a.window.toggleMaximize(), 'plugin:window|toggle_maximize', {}],
   ['window.close', (a) => a.window.close(), 'plugin:window|close', {}],
+  ['window.isMaximized', (a) => a.window.isMaximized(), 'plugin:window|is_maximized', {}],
+  ['window.startResize', (a) => a.window.startResize('SouthEast'), 'plugin:window|start_resize_dragging', { value: 'SouthEast' }],
+  // The page's own clipboard holds nothing here, so the read goes on to the system's.
+  ['clipboard.readText', (a) => a.clipboard.readText(), 'plugin:clipboard-manager|read_text', {}],
   ['ssh.connect', (a) => a.ssh.connect(connect), 'ssh_connect', { args: connect }],
   ['ssh.disconnect', (a) => a.ssh.disconnect('s'), 'ssh_disconnect', { sessionId: 's' }],
   ['ssh.exec', (a) => a.ssh.exec(exec), 'ssh_exec', { args: exec }],

@@ -242,7 +242,12 @@ export interface WindowApi {
   minimize(): Promise<unknown>;
   toggleMaximize(): Promise<unknown>;
   close(): Promise<unknown>;
+  isMaximized(): Promise<boolean>;
+  /** Lets the window manager resize the window from that edge while the pressed button is held. */
+  startResize(edge: WindowEdge): Promise<unknown>;
 }
+
+export type WindowEdge = 'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'NorthWest' | 'SouthEast' | 'SouthWest';
 
 export interface ClipboardApi {
   readText(): Promise<string>;

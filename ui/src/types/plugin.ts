@@ -90,6 +90,8 @@ export interface PluginActionPanelItem {
 
 export interface PluginActionPanelData {
   panelId: string;
+  /** The plugin that showed the panel, set by the host: its panel ids are its own choice. */
+  pluginId?: string;
   title: string;
   subtitle?: string;
   groups?: PluginActionPanelGroup[];

@@ -31,6 +31,13 @@ function store(key: string, value: unknown): void {
   }
 }
 
+/** The lowest edge of the tab bar and of the pane headers right below it, where the window's and panes' buttons are. */
+function chromeBottom(): number {
+  const bar = document.querySelector('.workspace-tabs')?.getBoundingClientRect().bottom ?? 0;
+  const headers = [...document.querySelectorAll('.pane-chrome__toolbar')].map((header) => header.getBoundingClientRect()).filter((r) => r.height > 0 && r.top <= bar + 4);
+  return Math.max(bar, ...headers.map((r) => r.bottom));
+}
+
 /** The plugins' floating panels, one per namespace, above the whole workspace. */
 export function PluginActionPanel() {
   const plugins = usePluginStore((s) => s.plugins);
@@ -107,12 +114,13 @@ export function PluginActionPanel() {
 
   const closeModal = useCallback(() => setModal(null), []);
   if (shown.length === 0 && !modal) return null;
+  const top = chromeBottom();
 
   return (
     <>
       {shown.map((panel, index) => {
         const namespace = panelNamespace(panel.panelId);
-        const position = panelPosition(positions, namespace, index, window.innerWidth);
+        const position = panelPosition(positions, namespace, index, window.innerWidth, top);
         const onDragStart = (event: ReactPointerEvent<HTMLDivElement>) => {
           if ((event.target as Element).closest('button')) return;
           drag.current = { pointerId: event.pointerId, namespace, dx: event.clientX - position.x, dy: event.clientY - position.y };

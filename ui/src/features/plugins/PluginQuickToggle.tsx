@@ -95,7 +95,7 @@ export function PluginQuickToggle() {
         </div>
         <div className="plugin-switch__foot">
           <span>
-            <kbd>Ctrl/Cmd+Shift+L</kbd> hide panels
+            <kbd>Ctrl+Shift+L</kbd> hide panels
           </span>
           <span>
             <kbd>Esc</kbd> close

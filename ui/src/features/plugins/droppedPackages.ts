@@ -37,6 +37,15 @@ export function baseName(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1);
 }
 
+/**
+ * Whether a drag from the desktop carries a plugin package, by the paths the window reported for
+ * it. A drag of the page's own files names none before the drop: it may be one.
+ */
+export function mayCarryPackage(types: readonly string[], isPackageName: (name: string) => boolean): boolean {
+  if (types.includes('Files')) return true;
+  return heldPaths.some((path) => isPackageName(baseName(path)));
+}
+
 /** The files of a drop, in order: the page's File objects, else the paths the window reported. */
 export function droppedPackages(dataTransfer: DataTransfer | null): DroppedPackage[] {
   const files = Array.from(dataTransfer?.files ?? []);

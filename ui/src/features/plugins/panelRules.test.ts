@@ -27,13 +27,13 @@ describe('panel places', () => {
   ])('%s is in namespace %s', (id, namespace) => expect(panelNamespace(id)).toBe(namespace));
 
   it.each<[string, number, number, { x: number; y: number }]>([
-    ['first from the right edge', 0, 1280, { x: 940, y: 20 }],
-    ['second beside it', 1, 1280, { x: 604, y: 20 }],
-    ['never left of 12', 5, 1280, { x: 12, y: 20 }],
-  ])('default place: %s', (_name, index, width, expected) => expect(panelPosition({}, 'n', index, width)).toEqual(expected));
+    ['first from the right edge', 0, 1280, { x: 940, y: 120 }],
+    ['second beside it', 1, 1280, { x: 604, y: 120 }],
+    ['never left of 12', 5, 1280, { x: 12, y: 120 }],
+  ])('default place below the chrome: %s', (_name, index, width, expected) => expect(panelPosition({}, 'n', index, width, 108)).toEqual(expected));
 
   it('takes the stored place of the namespace', () => {
-    expect(panelPosition({ n: { x: 5, y: 6 } }, 'n', 3, 1280)).toEqual({ x: 5, y: 6 });
+    expect(panelPosition({ n: { x: 5, y: 6 } }, 'n', 3, 1280, 108)).toEqual({ x: 5, y: 6 });
   });
 
   it.each<[string, { x: number; y: number }, number, number, { x: number; y: number }]>([
@@ -86,7 +86,7 @@ describe('panel arrivals, closing and hiding', () => {
 
   it('draws nothing while hidden and no panel of a disabled plugin', () => {
     const plugins = [{ manifest: { id: 'off' }, enabled: false } as InstalledPlugin, { manifest: { id: 'on' }, enabled: true } as InstalledPlugin];
-    const state = [panel('off:x'), panel('on'), panel('other')].reduce(panelArrived, INITIAL_PANELS);
+    const state = [panel('off:x'), panel('on'), panel('other'), panel('own-name', { pluginId: 'off' })].reduce(panelArrived, INITIAL_PANELS);
     expect(drawnPanels(state, plugins).map((p) => p.panelId)).toEqual(['on', 'other']);
     expect(drawnPanels(hideToggled(state, drawnPanels(state, plugins)), plugins)).toEqual([]);
   });

@@ -52,9 +52,12 @@ export function parseDismissed(text: string | null): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }
 
-/** Where a panel sits: its namespace's stored place, else lined up from the right edge. */
-export function panelPosition(positions: PanelPositions, namespace: string, index: number, windowWidth: number): PanelPosition {
-  return positions[namespace] ?? { x: Math.max(EDGE, windowWidth - PANEL_SPAN - index * PANEL_STEP), y: 20 };
+/**
+ * Where a panel sits: its namespace's stored place, else lined up from the right edge just below
+ * `clearTop` (the lowest edge of the tab bar and the top row of pane headers).
+ */
+export function panelPosition(positions: PanelPositions, namespace: string, index: number, windowWidth: number, clearTop: number): PanelPosition {
+  return positions[namespace] ?? { x: Math.max(EDGE, windowWidth - PANEL_SPAN - index * PANEL_STEP), y: clearTop + EDGE };
 }
 
 /** A dragged panel's place, kept within the window so that its header stays reachable. */
@@ -98,11 +101,11 @@ export function hideToggled(state: PanelsState, shown: readonly PluginActionPane
   return { ...state, hidden: true, hiddenByUser: true, closed: new Set([...state.closed, ...shown.map((p) => panelNamespace(p.panelId))]) };
 }
 
-/** The panels drawn: none while hidden, and none of a namespace that is a disabled plugin's id. */
+/** The panels drawn: none while hidden, and none that a disabled plugin showed or whose namespace is its id. */
 export function drawnPanels(state: PanelsState, plugins: readonly InstalledPlugin[]): PluginActionPanelData[] {
   if (state.hidden) return [];
   const disabled = new Set(plugins.filter((p) => !p.enabled).map((p) => p.manifest.id));
-  return state.panels.filter((p) => !disabled.has(panelNamespace(p.panelId)));
+  return state.panels.filter((p) => !disabled.has(panelNamespace(p.panelId)) && !(p.pluginId !== undefined && disabled.has(p.pluginId)));
 }
 
 /**

@@ -73,7 +73,7 @@ export function servePlugin(pluginId: string, port: PagePort, services: PluginSe
         return;
       case 'ui.showPanel': {
         const panel = readPanelData(first);
-        if (panel) pluginEvents.emit('plugin:action-panel', panel);
+        if (panel) pluginEvents.emit('plugin:action-panel', { ...panel, pluginId });
         return;
       }
       case 'ui.registerSidebarWidget': {

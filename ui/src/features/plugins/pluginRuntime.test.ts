@@ -128,13 +128,14 @@ describe('running plugins', () => {
         api.ui.showPanel({ panelId: 'big', title: 'x'.repeat(600 * 1024) });
         api.notify.warn(42);
         api.ui.registerSidebarWidget({ pluginId: 'sender', title: 'Todo', items: [{ id: 'a', text: 'one', done: 'yes' }, { id: 3 }], onclick: 'x' });
-        api.ui.showPanel({ panelId: 'ok:1', title: '<b>bold</b>', tiles: [{ id: 't', label: 'L', value: 5 }, { id: 'u', label: 'L', value: '5', tone: 'loud', progress: 'full' }], extra: 1 });
+        api.ui.showPanel({ panelId: 'ok:1', title: '<b>bold</b>', tiles: [{ id: 't', label: 'L', value: 5 }, { id: 'u', label: 'L', value: '5', tone: 'loud', progress: 'full' }], extra: 1, pluginId: 'someone-else' });
         api.notify.error('done');`,
     });
     await loadInstalledPlugins([plugin('sender')]);
     await until(() => notify.mock.calls.length === 1);
     expect(notify.mock.calls).toEqual([['error', 'done']]);
-    expect(shown).toEqual([{ panelId: 'ok:1', title: '<b>bold</b>', tiles: [{ id: 'u', label: 'L', value: '5' }] }]);
+    // The panel names the plugin that really sent it.
+    expect(shown).toEqual([{ panelId: 'ok:1', title: '<b>bold</b>', tiles: [{ id: 'u', label: 'L', value: '5' }], pluginId: 'sender' }]);
     expect(widgets).toEqual([{ pluginId: 'sender', title: 'Todo', items: [{ id: 'a', text: 'one' }] }]);
   });
 });

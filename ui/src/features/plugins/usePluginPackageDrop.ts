@@ -9,6 +9,7 @@ import {
   isClaimedDrop,
   isFileDrag,
   isOwnDrag,
+  mayCarryPackage,
   watchDesktopDropPaths,
   type DroppedPackage,
   type PackageInstaller,
@@ -43,13 +44,15 @@ export function usePluginPackageDrop(installer: PackageInstaller): boolean {
     let depth = 0;
     let fileDrag = false;
 
+    // The window's notice of the dragged paths may come after the drag has entered.
+    const showForPackages = (event: DragEvent) => setOverlayShown(mayCarryPackage(typesOf(event), isPluginPackageName));
     const onDragEnter = (event: DragEvent) => {
       event.preventDefault();
       if (isOwnDrag(typesOf(event))) return;
       if (depth === 0) fileDrag = isFileDrag(typesOf(event));
       if (!fileDrag) return;
       depth += 1;
-      if (depth === 1) setOverlayShown(true);
+      if (depth === 1) showForPackages(event);
     };
     const onDragLeave = (event: DragEvent) => {
       if (isOwnDrag(typesOf(event)) || !fileDrag) return;
@@ -64,6 +67,7 @@ export function usePluginPackageDrop(installer: PackageInstaller): boolean {
       if (isOwnDrag(typesOf(event))) return;
       event.preventDefault();
       if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+      if (fileDrag) showForPackages(event);
     };
     // Before any target: one that takes a drop for itself (a file browser row) stops it there.
     const onDropStarts = () => {

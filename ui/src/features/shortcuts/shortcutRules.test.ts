@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { matchShortcut, type ShortcutAction, type ShortcutKey } from './shortcutRules';
+import { matchShortcut, windowKeyTakenByField, type ShortcutAction, type ShortcutKey } from './shortcutRules';
 
 type Mods = 'ctrl' | 'shift' | 'alt' | 'meta';
 
@@ -73,5 +73,18 @@ describe('the shortcut table', () => {
   it('matches letters in either case', () => {
     expect(matchShortcut(press('w', ['ctrl', 'shift'], plain))).toBe('closeFocusedTab');
     expect(matchShortcut(press('R', ['ctrl', 'alt'], plain))).toBe('toggleSplitOrientation');
+  });
+});
+
+describe('the close-tab key the window caught', () => {
+  // Where the page's keyboard is, whether the page has it, and whether a field keeps the key.
+  it.each([
+    ['a text field', () => field, true, true],
+    ['a content-editable element', () => editable, true, true],
+    ["the terminal's input", () => terminalArea, true, false],
+    ['a plain element', () => plain, true, false],
+    ['a text field, with a child browser view holding the keyboard', () => field, false, false],
+  ] as const)('%s: taken by the field %#', (_, element, pageHasFocus, taken) => {
+    expect(windowKeyTakenByField({ hasFocus: () => pageHasFocus, activeElement: element() })).toBe(taken);
   });
 });

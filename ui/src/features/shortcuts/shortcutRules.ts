@@ -64,6 +64,14 @@ export function isTextFieldTarget(target: EventTarget | null): boolean {
   return target.matches('input, textarea, select');
 }
 
+/**
+ * The window catches the close-tab key before the page sees it. It is still a text field's when
+ * this page has the keyboard there; with a child browser view focused, the page has not.
+ */
+export function windowKeyTakenByField(page: Pick<Document, 'hasFocus' | 'activeElement'>): boolean {
+  return page.hasFocus() && isTextFieldTarget(page.activeElement);
+}
+
 /** The shortcut a key press is, or null when the key is not one of ours and goes on to its target. */
 export function matchShortcut(key: ShortcutKey): ShortcutAction | null {
   const rule = RULES.find((r) => r.matches(key));

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { CycleDirection } from '../workspace';
 import { requestSettingsTab } from '../settings';
-import { matchShortcut, type ShortcutAction } from './shortcutRules';
+import { matchShortcut, windowKeyTakenByField, type ShortcutAction } from './shortcutRules';
 
 export interface ShortcutActions {
   closeFocusedTab(): void;
@@ -65,7 +65,7 @@ export function useAppShortcuts(actions: ShortcutActions): void {
     };
     window.addEventListener('keydown', onKeyDown, true);
     const offShortcut = window.api.app.onShortcut((name) => {
-      if (name === 'close-tab') current.current.closeFocusedTab();
+      if (name === 'close-tab' && !windowKeyTakenByField(document)) current.current.closeFocusedTab();
     });
     return () => {
       window.removeEventListener('keydown', onKeyDown, true);

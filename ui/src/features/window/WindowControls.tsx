@@ -3,7 +3,7 @@ import { closeWindowAsking } from './closeWindowAsking';
 import { answerWindowCloseRequests } from './windowCloseRequests';
 import type { WindowApi } from '../../types/api';
 
-type WindowOperation = keyof WindowApi;
+type WindowOperation = keyof Pick<WindowApi, 'minimize' | 'toggleMaximize' | 'close'>;
 
 interface WindowButton {
   operation: WindowOperation;

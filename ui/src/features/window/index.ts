@@ -1,3 +1,4 @@
 // The feature's face: what other features and the composition root may use of it.
 export { WindowControls } from './WindowControls';
 export { announcePageRecovery } from './pageRecovery';
+export { WindowResizeHandles } from './WindowResizeHandles';

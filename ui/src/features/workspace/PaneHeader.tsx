@@ -1,4 +1,4 @@
-import type { MouseEvent } from 'react';
+import { useRef, type MouseEvent } from 'react';
 import { useAppRegistry } from '../../components/appRegistry';
 import { paneDisplayTitle, paneHostLine } from '../../model/paneDisplayTitle';
 import { paneKind } from '../../model/paneKinds';
@@ -7,11 +7,10 @@ import { connectPaneToHost } from '../../services/paneConnection';
 import { useAppStore } from '../../store/useAppStore';
 import type { Host } from '../../types/records';
 import { closePane } from './paneClosing';
-import { clearDraggingSoon, draggedPaneId, paneDropHandledRecently, setupPaneDragDataTransfer } from './paneDragData';
-import { dropPaneAtPoint } from './paneDropFallback';
 import { PaneHeaderDropOverlay } from './PaneDropOverlay';
 import { openSiblingPane, switchPaneKind } from './paneKindSwitch';
 import { PaneTitleEditor } from './PaneTitleEditor';
+import { usePaneDraggable } from './usePaneDraggable';
 import { detachPaneFromWorkspace } from './workspaceCommands';
 
 interface PaneHeaderProps {
@@ -31,6 +30,9 @@ export function PaneHeader({ paneId, pane, host, connected, focused, onlyTab, in
   const { kind, status } = pane;
   const rules = paneKind(kind);
   const ownHeader = useAppRegistry().paneHeaders[kind];
+  const setDragging = useAppStore((s) => s.setDraggingPaneId);
+  const identity = useRef<HTMLDivElement>(null);
+  usePaneDraggable(identity, paneId, kind !== 'home', setDragging, 'header');
   const title = paneDisplayTitle(pane, host);
   const hostLine = paneHostLine(pane, host);
   const closeTitle = onlyTab
@@ -68,16 +70,10 @@ export function PaneHeader({ paneId, pane, host, connected, focused, onlyTab, in
       data-focused={String(focused)}
     >
       <div
+        ref={identity}
         className="pane-chrome__identity"
-        draggable
         aria-label="Drag pane - split or move on another pane"
         title="Drag the header onto another pane to split or swap; onto the tab bar to detach"
-        onDragStart={(event) => setupPaneDragDataTransfer(event.nativeEvent, paneId)}
-        onDragEnd={(event) => {
-          const id = draggedPaneId(event.dataTransfer) ?? paneId;
-          if (!paneDropHandledRecently()) dropPaneAtPoint(id, event.clientX, event.clientY);
-          clearDraggingSoon();
-        }}
       >
         <span className="pane-chrome__drag-handle" aria-hidden="true">
           ⠿

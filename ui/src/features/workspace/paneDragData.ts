@@ -29,26 +29,3 @@ export function leftElement(element: HTMLElement, event: DragEvent): boolean {
   const rect = element.getBoundingClientRect();
   return event.clientX <= rect.left || event.clientX >= rect.right || event.clientY <= rect.top || event.clientY >= rect.bottom;
 }
-
-const TRANSPARENT_GIF = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
-let dragImage: HTMLImageElement | null = null;
-
-/** Starts a header drag of the pane: move only, both data types, no ghost image. */
-export function setupPaneDragDataTransfer(event: DragEvent, paneId: string): void {
-  const target = event.target as HTMLElement | null;
-  if (target?.closest('input, textarea, [contenteditable="true"]')) {
-    event.preventDefault();
-    return;
-  }
-  const data = event.dataTransfer;
-  if (!data) return;
-  data.effectAllowed = 'move';
-  data.setData(PANE_ID_TYPE, paneId);
-  data.setData('text/plain', paneId);
-  if (!dragImage) {
-    dragImage = new Image(1, 1);
-    dragImage.src = TRANSPARENT_GIF;
-  }
-  data.setDragImage(dragImage, 0, 0);
-  useAppStore.getState().setDraggingPaneId(paneId);
-}

@@ -8,6 +8,8 @@ export function previewWindow(): WindowApi {
     minimize: async () => undefined,
     toggleMaximize: async () => undefined,
     close: async () => undefined,
+    isMaximized: async () => false,
+    startResize: async () => undefined,
   };
 }
 
