@@ -4,7 +4,7 @@
 // "loggedOut": true when the failure signed the user out; and the texts picked from a
 // refusal's body.
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "account/account_records.h"
 #include "account/account_state.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

@@ -12,7 +12,7 @@
 // A failure (refused address, transport error, unknown id) rejects the call with its text.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

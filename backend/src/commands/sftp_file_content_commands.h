@@ -4,7 +4,7 @@
 // through the transfers.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>

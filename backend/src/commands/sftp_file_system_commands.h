@@ -4,7 +4,7 @@
 // local session, on this machine. Each command runs its requests one after the other.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>

@@ -4,7 +4,7 @@
 // terminal session with the same id, or on the local file system.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 

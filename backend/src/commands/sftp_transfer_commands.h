@@ -6,7 +6,7 @@
 
 #include "commands/sftp_records.h"
 #include "ipc/channel.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>

@@ -2,7 +2,7 @@
 
 // The compiled-in configuration: nothing of it is read from disk at run time.
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <array>
 #include <optional>

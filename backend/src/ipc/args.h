@@ -3,7 +3,7 @@
 // The one decoding layer of every command's arguments. Each failure carries the reason text
 // that the dispatcher wraps as "invalid args `<key>` for command `<command>`: <reason>".
 
-#include "ipc/json.h"
+#include "base/json.h"
 #include "ipc/payload.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "plugins/plugin_state.h"
 
 #include "ipc/payload.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "plugins/plugin_paths.h"
 #include "store/atomic_file.h"
 #include "store/file_read.h"

@@ -3,7 +3,7 @@
 // JSON text as the application's files hold it.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <string>
 #include <string_view>
