@@ -44,7 +44,7 @@ double parse_double(std::string const& token)
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_text(text) { }
+    Reader(std::string_view text, DuplicateMembers duplicates) : m_text(text), m_duplicates(duplicates) { }
 
     Result<Json> read_document()
     {
@@ -232,6 +232,8 @@ private:
             if (*c != ':')
                 return peek_error("expected `:`");
             eat();
+            if (m_duplicates == DuplicateMembers::Refused && object.contains(*key))
+                return error("duplicate field `" + *key + "`");
             auto member = parse_value();
             if (!member)
                 return std::nullopt;
@@ -421,6 +423,7 @@ private:
     }
 
     std::string_view m_text;
+    DuplicateMembers const m_duplicates;
     std::size_t m_index { 0 };
     int m_depth { 0 };
     std::string m_error;
@@ -428,9 +431,9 @@ private:
 
 }
 
-Result<Json> read_json(std::string_view text)
+Result<Json> read_json(std::string_view text, DuplicateMembers duplicates)
 {
-    return Reader(text).read_document();
+    return Reader(text, duplicates).read_document();
 }
 
 Result<std::string> write_json(Json const& value, JsonStyle style)
