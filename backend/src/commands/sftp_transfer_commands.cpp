@@ -2,6 +2,7 @@
 
 #include "base/app_log.h"
 #include "base/blocking_work.h"
+#include "commands/transfer_progress_events.h"
 #include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
@@ -17,7 +18,7 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)
         co_return ipc::err(local.error());
-    TransferProgress progress(std::move(page), args.session_id, args.transfer_id, upload_progress_name(args.local_path));
+    commands::TransferProgressEvents progress(std::move(page), args.session_id, args.transfer_id, commands::upload_progress_name(args.local_path));
     auto const measured = co_await on_blocking_pool(&upload_total, local.value());
     if (!measured)
         co_return ipc::err(measured.error());
@@ -54,7 +55,7 @@ asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageL
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)
         co_return ipc::err(local.error());
-    TransferProgress progress(std::move(page), args.session_id, args.transfer_id, download_progress_name(args.remote_path));
+    commands::TransferProgressEvents progress(std::move(page), args.session_id, args.transfer_id, commands::download_progress_name(args.remote_path));
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
         co_return ipc::err(session.error());
