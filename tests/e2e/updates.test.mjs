@@ -10,7 +10,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSyn
 import { createHash } from "node:crypto";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { appBinary, artifactsDir, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appBinary, appForTests, artifactsDir, xdotool } from "./harness.mjs";
 import { windowInput } from "./window_input.mjs";
 
 // The build of the app whose updater may be pointed at a test server and key.
@@ -84,7 +84,8 @@ async function startServer() {
   base = `https://127.0.0.1:${server.address().port}`;
 }
 
-const env = {};
+// Its own before hook starts the app, once the server is up.
+const env = appForTests({ windowManager: true, start: false });
 let installed;
 const d = () => env.display.display;
 const input = windowInput(env);
@@ -96,8 +97,7 @@ before(async () => {
   await startServer();
   offer = manifest("1.1.2", "package");
   installed = copyOfApp("app");
-  env.display = await startDisplay({ windowManager: true });
-  env.profile = makeProfile();
+  env.profile = env.newProfile();
   env.app = await launchUpdaterApp(installed);
 });
 
@@ -111,8 +111,7 @@ function copyOfApp(folder) {
 }
 
 function launchUpdaterApp(binary) {
-  return launchApp({
-    display: d(),
+  return env.launch({
     profile: env.profile,
     binary,
     env: {
@@ -125,9 +124,6 @@ function launchUpdaterApp(binary) {
 }
 
 after(async () => {
-  await env.app?.quit();
-  env.profile?.remove();
-  await env.display?.stop();
   server?.close();
   rmSync(work, { recursive: true, force: true });
 });
