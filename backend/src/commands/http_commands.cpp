@@ -75,13 +75,9 @@ public:
 private:
     Result<Json> fetch(ipc::Args const& args)
     {
-        auto request = make_http_request(args.get<ClientConfig>("clientConfig"));
-        if (!request)
-            return fail(request.error());
-        auto transfer = Transfer::create(request.take());
-        if (!transfer)
-            return fail(transfer.error());
-        return Json(m_transfers.add(transfer.take()));
+        TRY(auto request, make_http_request(args.get<ClientConfig>("clientConfig")));
+        TRY(auto transfer, Transfer::create(std::move(request)));
+        return Json(m_transfers.add(std::move(transfer)));
     }
 
     asio::awaitable<Result<Json>> send(std::uint32_t rid)

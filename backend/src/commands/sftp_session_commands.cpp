@@ -25,14 +25,10 @@ asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
         .passphrase = std::move(args.passphrase),
         .keepalive_seconds = sftp_keepalive_seconds,
     };
-    auto connection = co_await ssh::connect_and_authenticate(std::move(request));
-    if (!connection)
-        co_return fail(connection.error());
-    auto client = co_await start_sftp_over_ssh(*connection.value());
-    if (!client)
-        co_return fail(client.error());
-    std::weak_ptr<ssh::Connection> carrier = connection.value();
-    co_return SftpSessionEntry { client.take(), connection.take(), std::move(carrier) };
+    CO_TRY(auto connection, co_await ssh::connect_and_authenticate(std::move(request)));
+    CO_TRY(auto client, co_await start_sftp_over_ssh(*connection));
+    std::weak_ptr<ssh::Connection> carrier = connection;
+    co_return SftpSessionEntry { std::move(client), std::move(connection), std::move(carrier) };
 }
 
 }

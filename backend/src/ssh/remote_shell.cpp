@@ -133,18 +133,12 @@ asio::awaitable<void> probe_remote_home(std::shared_ptr<Connection> connection, 
 
 asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteShellStart start)
 {
-    auto opened = co_await start.connection->open_session_channel();
-    if (!opened)
-        co_return fail(opened.error());
-    std::shared_ptr<SessionChannel> channel = opened.take();
+    CO_TRY(auto opened, co_await start.connection->open_session_channel());
+    std::shared_ptr<SessionChannel> channel = std::move(opened);
     auto const& terminal = start.terminal;
     PtyRequest request { terminal.terminal_type, terminal.columns, terminal.rows, terminal.pixel_width, terminal.pixel_height };
-    auto pty = co_await channel->request_pty(std::move(request));
-    if (!pty)
-        co_return fail(pty.error());
-    auto exec = co_await channel->request_exec(start.command_line);
-    if (!exec)
-        co_return fail(exec.error());
+    CO_TRY_OK(co_await channel->request_pty(std::move(request)));
+    CO_TRY_OK(co_await channel->request_exec(start.command_line));
 
     auto queue = std::make_shared<ShellQueue>();
     auto shell = std::make_shared<RemoteShell>();
