@@ -22,7 +22,14 @@ VANTREL_RECORD_FIELDS(net::ClientConfig, "ClientConfig",
 
 }
 
-namespace vantrel::net {
+namespace vantrel::commands {
+
+using net::HttpClient;
+using net::Transfer;
+using net::TransferTable;
+using net::ClientConfig;
+using net::ResponseHead;
+using net::make_http_request;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <string_view>
 
-namespace vantrel::net {
+namespace vantrel::commands {
 
 asio::awaitable<Result<Json>> handle_http_command(std::string_view command, Json const& args);
 

@@ -9,14 +9,14 @@
 
 #include <asio/awaitable.hpp>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 // {"files": [{name, type, size}...]} or {"error"}.
-asio::awaitable<Json> sftp_list(SftpState&, ListArgs);
+asio::awaitable<Json> sftp_list(sftp::SftpState&, ListArgs);
 // The rest answer {"ok": true} or {"error"}.
-asio::awaitable<Json> sftp_mkdir(SftpState&, PathArgs);
-asio::awaitable<Json> sftp_create_file(SftpState&, PathArgs);
-asio::awaitable<Json> sftp_move(SftpState&, MoveArgs);
-asio::awaitable<Json> sftp_delete(SftpState&, DeleteArgs);
+asio::awaitable<Json> sftp_mkdir(sftp::SftpState&, PathArgs);
+asio::awaitable<Json> sftp_create_file(sftp::SftpState&, PathArgs);
+asio::awaitable<Json> sftp_move(sftp::SftpState&, MoveArgs);
+asio::awaitable<Json> sftp_delete(sftp::SftpState&, DeleteArgs);
 
 }

@@ -4,7 +4,11 @@
 #include "sftp/sftp_over_ssh.h"
 #include "ssh/connect_and_authenticate.h"
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
+
+using sftp::SessionEnding;
+using sftp::SftpSessionEntry;
+using sftp::start_sftp_over_ssh;
 
 namespace {
 
@@ -33,7 +37,7 @@ asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
 
 }
 
-asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
+asio::awaitable<Json> sftp_connect(sftp::SftpState& state, SftpConnectArgs args)
 {
     auto session_id = args.session_id;
     if (ssh::parse_auth_kind(args.auth_type) == ssh::AuthKind::Local) {
@@ -48,7 +52,7 @@ asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, std::string session_id)
+asio::awaitable<Json> sftp_attach(sftp::SftpState& state, ssh::SshState& ssh_state, std::string session_id)
 {
     // An entry stands, unless its client has ended (its server process died, say): the
     // subsystem is then started anew on the terminal's connection.
@@ -70,13 +74,13 @@ asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, st
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_detach(SftpState& state, std::string session_id)
+asio::awaitable<Json> sftp_detach(sftp::SftpState& state, std::string session_id)
 {
     co_await state.end_session(session_id, SessionEnding::Detach);
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_disconnect(SftpState& state, std::string session_id)
+asio::awaitable<Json> sftp_disconnect(sftp::SftpState& state, std::string session_id)
 {
     co_await state.end_session(session_id, SessionEnding::Disconnect);
     co_return Json(true);

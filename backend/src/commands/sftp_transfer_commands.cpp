@@ -11,9 +11,16 @@
 
 #include <algorithm>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
-asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLink> page, UploadArgs args)
+using sftp::UploadCounter;
+using sftp::copy_local_file;
+using sftp::copy_local_upload;
+using sftp::sftp_opener_over_ssh;
+using sftp::upload_total;
+using sftp::validate_local_transfer_path;
+
+asio::awaitable<Json> sftp_upload(sftp::SftpState& state, std::shared_ptr<ipc::PageLink> page, UploadArgs args)
 {
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)
@@ -50,7 +57,7 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
+asio::awaitable<Json> sftp_download(sftp::SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
 {
     auto local = validate_local_transfer_path(args.local_path);
     if (!local)

@@ -50,6 +50,10 @@ VANTREL_RECORD_FIELDS(ssh::ExecArgs, "ExecArgs",
     field("command", &R::command),
     field("timeoutMs", &R::timeout_ms));
 
+}
+
+namespace vantrel::commands {
+
 namespace {
 
 using ssh::SshState;
@@ -91,7 +95,7 @@ asio::awaitable<Result<Json>> ssh_get_cwd(ipc::CommandCall call)
 asio::awaitable<Result<Json>> ssh_shell(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ShellArgs>("args");
-    auto output = commands::shell_output_to_page(call.args.channel("onData"), call.page, args.session_id);
+    auto output = shell_output_to_page(call.args.channel("onData"), call.page, args.session_id);
     co_return ipc::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output)));
 }
 
