@@ -6,10 +6,11 @@ import { installBrowserApiMock } from './browserApiMock';
 import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
 import * as dialogs from './lib/appDialogs';
 import { pluginEvents } from './services/pluginEvents';
-import { PLUGIN_MARKETPLACE_URL } from './features/browser/browserSettings';
-import { HOME_PANE_ID, MAX_TABS, newPaneState } from './store/paneRecords';
-import { initialAppState, useAppStore } from './store/useAppStore';
-import { leaf } from './features/workspace/splitLayout';
+import { PLUGIN_MARKETPLACE_URL } from './features/browser';
+import { HOME_PANE_ID, MAX_TABS, newPaneState } from './model/paneRecords';
+import { useAppStore } from './store/useAppStore';
+import { initialAppState } from './model/appState';
+import { leaf } from './model/splitLayout';
 import type { PluginInstallResult } from './types/api';
 
 beforeAll(() => {

@@ -1,25 +1,18 @@
 import { useCallback, useEffect, useState, type CSSProperties } from 'react';
-import { regions } from './app/regions';
+import { appRegistry } from './app/regions';
+import { AppRegistryContext } from './components/appRegistry';
 import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
-import { WindowControls } from './components/WindowControls';
-import { useEditorOpening } from './features/editor/useEditorOpening';
-import { deleteHost, saveHost } from './features/workspace/hostActions';
-import { HostModal } from './features/workspace/HostModal';
-import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMarketplaceTab, openSettingsTab } from './features/home/tabOpeners';
-import type { SavedWorkspaceItem } from './features/savedWorkspaces/savedWorkspacesStorage';
-import { useSavedWorkspaces } from './features/savedWorkspaces/useSavedWorkspaces';
-import { createWorkspaceTab, loadSavedWorkspace } from './features/savedWorkspaces/workspaceLoading';
-import { MAX_SESSIONS_MESSAGE } from './features/workspace/workspaceActions';
+import { WindowControls } from './features/window';
+import { useEditorOpening } from './features/editor';
+import { closeFocusedTab, cycleFocusedTab, deleteHost, HostModal, MAX_SESSIONS_MESSAGE, saveHost, toggleSplitOrientation, useWorkspaceSetup, WorkspaceArea, WorkspaceTabBar } from './features/workspace';
+import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMarketplaceTab, openSettingsTab } from './features/home';
+import { createWorkspaceTab, loadSavedWorkspace, type SavedWorkspaceItem, useSavedWorkspaces } from './features/savedWorkspaces';
 import { appAlert } from './lib/appDialogs';
-import { useWorkspaceSetup } from './features/workspace/useWorkspaceSetup';
-import { closeFocusedTab, cycleFocusedTab } from './features/workspace/tabActions';
-import { useAppShortcuts } from './features/shortcuts/useAppShortcuts';
-import { WorkspaceArea } from './features/workspace/WorkspaceArea';
-import { WorkspaceTabBar } from './features/workspace/WorkspaceTabBar';
-import { LOCALHOST_HOST_ID } from './store/localHost';
+import { useAppShortcuts } from './features/shortcuts';
+import { LOCALHOST_HOST_ID } from './model/localHost';
 import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
-import { usePluginsSetup } from './features/plugins/usePluginsSetup';
+import { usePluginsSetup } from './features/plugins';
 import { useResizePulses } from './hooks/useResizePulses';
 import { useSidePanel } from './hooks/useSidePanel';
 import { readStoredPanelWidth } from './lib/aiPanelWidth';
@@ -40,8 +33,7 @@ export function App() {
   const focusExists = useAppStore((s) => s.focusedPaneId !== null && s.panes[s.focusedPaneId] !== undefined);
   const workspaceLayout = useAppStore((s) => s.workspaceLayout);
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
-  const toggleSplitOrientation = useAppStore((s) => s.toggleSplitOrientation);
-
+  
   useEditorOpening();
   const [hostEditor, setHostEditor] = useState<HostEditorState>({ open: false, host: null });
   const [newTabPickerOpen, setNewTabPickerOpen] = useState(false);
@@ -103,11 +95,11 @@ export function App() {
     },
     [hostEditor.host, closeHostEditor],
   );
-  const { PluginActionPanel, PluginQuickToggle, AIChatPanel, CollabPanel, NewTabPicker } = regions;
+  const { PluginActionPanel, PluginQuickToggle, AIChatPanel, CollabPanel, NewTabPicker } = appRegistry.regions;
   const aiShellStyle: CSSProperties = { width: aiPanelWidth, flexBasis: aiPanelWidth };
 
   return (
-    <>
+    <AppRegistryContext.Provider value={appRegistry}>
       {PluginActionPanel && <PluginActionPanel />}
       {PluginQuickToggle && <PluginQuickToggle />}
       {pluginDragShown && (
@@ -160,11 +152,14 @@ export function App() {
           savedWorkspaces={savedWorkspaces}
           onCreateHostTab={(hostId) => createHostTab(hostId) && closeNewTabPicker()}
           onCreateBrowserTab={() => createBrowserTab() && closeNewTabPicker()}
-          onCreateWorkspaceTab={(item) => createWorkspaceTab(item) && closeNewTabPicker()}
+          onCreateWorkspaceTab={(picked) => {
+            const item = savedWorkspaces.find((saved) => saved.id === picked.id);
+            if (item && createWorkspaceTab(item)) closeNewTabPicker();
+          }}
           onClose={closeNewTabPicker}
         />
       )}
-    </>
+    </AppRegistryContext.Provider>
   );
 }
 

@@ -2,6 +2,7 @@ import { installBrowserApiMock } from './browserApiMock';
 import { boot } from './boot';
 import { DEBUG_STORAGE_KEY } from './lib/debugLog';
 import { applyPlatformMarks, installVisibilityTracking } from './lib/documentMarks';
+import { featureModules } from './app/featureModules';
 import { patchNativeApi } from './nativeApi';
 import './styles/index.css';
 
@@ -19,7 +20,7 @@ function perfHudWanted(): boolean {
 
 // The preview surface first, the native bridge over it.
 installBrowserApiMock();
-patchNativeApi();
+patchNativeApi(featureModules);
 attempt(applyPlatformMarks);
 attempt(installVisibilityTracking);
 attempt(() => {

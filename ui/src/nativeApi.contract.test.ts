@@ -6,6 +6,9 @@ import { bridgeCallMembers, bridgeCalls, bridgeMembersWithoutCommand } from './t
 import { installFakeShellIpc } from './test/fakeShellIpc';
 import type { VantrelApi } from './types/api';
 
+// The bridge as the app installs it: with the update service.
+const appModules = { updater: () => import('./services/updater'), installAiRuntime: null };
+
 // The backend's sources, read as text; nothing of them is built into the UI.
 const backendSources = import.meta.glob<string>('../../backend/src/**/*.{cpp,h}', { query: '?raw', import: 'default', eager: true });
 
@@ -29,7 +32,7 @@ function bridgeMembers(): string[] {
         : Object.entries(value as object).map(([name, fn]) => [`${group}.${name}`, fn] as const),
     );
   for (const [name, fn] of members(window.api)) preview.set(name, fn);
-  patchNativeApi();
+  patchNativeApi(appModules);
   return members(window.api)
     .filter(([name, fn]) => preview.get(name) !== fn)
     .map(([name]) => name)
@@ -52,7 +55,7 @@ describe('bridge commands against the backend dispatcher', () => {
   it.each(bridgeCalls.filter((c) => !c.command.startsWith('plugin:')))('$member: $command', async ({ call }) => {
     delete (window as Partial<Window>).api;
     installBrowserApiMock();
-    patchNativeApi();
+    patchNativeApi(appModules);
     await call(window.api);
     expect(fake.calls).toHaveLength(1);
     const [{ command, args }] = fake.calls;

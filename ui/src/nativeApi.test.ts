@@ -1,10 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { featureModules } from './app/featureModules';
 import { installBrowserApiMock } from './browserApiMock';
 import { patchNativeApi } from './nativeApi';
 import { bridgeCalls } from './test/bridgeCalls';
 import { flushPromises, installFakeShellIpc } from './test/fakeShellIpc';
 import type { UpdateStatusListener, VantrelApi } from './types/api';
+import type { FeatureModules } from './types/featureModules';
+
+// What the app hands the bridge: the update service; no assistant runtime.
+const modules: Pick<FeatureModules, 'updater' | 'installAiRuntime'> = { updater: () => import('./services/updater'), installAiRuntime: null };
 
 type Fake = ReturnType<typeof installFakeShellIpc>;
 
@@ -19,7 +22,7 @@ describe('patchNativeApi outside the native shell', () => {
     localStorage.setItem('vantrel-v2-dev-hosts', JSON.stringify([{ id: 'h1' }]));
     const api = freshApi();
     const hosts = api.hosts;
-    expect(patchNativeApi()).toBe(false);
+    expect(patchNativeApi(modules)).toBe(false);
     expect(window.api.hosts).toBe(hosts);
     await expect(window.api.hosts.load()).resolves.toEqual([{ id: 'h1' }]);
   });
@@ -33,7 +36,7 @@ describe('native bridge', () => {
     localStorage.clear();
     fake = installFakeShellIpc((command) => (command === 'creds_get' ? null : { ok: true }));
     api = freshApi();
-    expect(patchNativeApi()).toBe(true);
+    expect(patchNativeApi(modules)).toBe(true);
   });
 
   afterEach(() => fake.uninstall());
@@ -59,7 +62,7 @@ describe('native bridge', () => {
     const { readAgentsFile } = preview.util;
     const { installUpdate, onWindowResized } = preview.app;
     const { ai, clipboard, terminal } = preview;
-    patchNativeApi();
+    patchNativeApi(modules);
     expect(window.api.util.readAgentsFile).toBe(readAgentsFile);
     expect(window.api.app.installUpdate).toBe(installUpdate);
     expect(window.api.app.onWindowResized).toBe(onWindowResized);
@@ -201,15 +204,15 @@ describe('native bridge', () => {
 
 describe('feature modules behind the bridge', () => {
   afterEach(() => {
-    featureModules.updater = null;
-    featureModules.installAiRuntime = null;
+    modules.updater = null;
+    modules.installAiRuntime = null;
   });
 
   it('hands update checks and status listeners to the update service', async () => {
     const fake = installFakeShellIpc();
     const listeners = new Set<UpdateStatusListener>();
     const checkForUpdates = vi.fn(async () => undefined);
-    featureModules.updater = async () => ({
+    modules.updater = async () => ({
       checkForUpdates,
       onUpdateStatus: (listener) => {
         listeners.add(listener);
@@ -217,7 +220,7 @@ describe('feature modules behind the bridge', () => {
       },
     });
     freshApi();
-    patchNativeApi();
+    patchNativeApi(modules);
     window.api.app.checkForUpdates();
     const dispose = window.api.app.onUpdateStatus(vi.fn());
     await flushPromises();
@@ -231,10 +234,10 @@ describe('feature modules behind the bridge', () => {
   it('lets the assistant install its runtime on the patched api', () => {
     const fake = installFakeShellIpc();
     const runtime = { ...freshApi().aiRuntime };
-    featureModules.installAiRuntime = (api) => {
+    modules.installAiRuntime = (api) => {
       api.aiRuntime = runtime;
     };
-    patchNativeApi();
+    patchNativeApi(modules);
     expect(window.api.aiRuntime).toBe(runtime);
     fake.uninstall();
   });

@@ -1,4 +1,3 @@
-import { featureModules } from './app/featureModules';
 import { bytesToBase64 } from './lib/base64';
 import { installDragRegions } from './lib/dragRegions';
 import {
@@ -6,7 +5,7 @@ import {
   closeWindow,
   invoke,
   isNativeShell,
-  listen,
+  listenBridge,
   minimizeWindow,
   openUrl,
   toggleMaximizeWindow,
@@ -27,27 +26,9 @@ import type {
   UtilApi,
   WindowApi,
 } from './types/api';
+import type { FeatureModules } from './types/featureModules';
 
-export { isNativeShell } from './lib/ipc';
 
-/** Subscribes to an application event; the disposer works at once, even before the subscription is set up. */
-export function listenBridge<T = unknown>(event: string, handler: (payload: T) => void): Unsubscribe {
-  let cancelled = false;
-  let unlisten: (() => void) | null = null;
-  listen<T>(event, handler).then(
-    (off) => {
-      if (cancelled) off();
-      else unlisten = off;
-    },
-    (error: unknown) => console.error(`[ipc] listening to ${event} failed:`, error),
-  );
-  return () => {
-    cancelled = true;
-    const off = unlisten;
-    unlisten = null;
-    off?.();
-  };
-}
 
 function ignoreFailure(call: Promise<unknown>): void {
   call.catch(() => undefined);
@@ -70,7 +51,7 @@ const windowGroup: WindowApi = {
 };
 
 /** Update members that load the update service on first use. */
-function updateMembers(loadUpdater: NonNullable<typeof featureModules.updater>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
+function updateMembers(loadUpdater: NonNullable<FeatureModules['updater']>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
   return {
     checkForUpdates: () => {
       loadUpdater()
@@ -237,7 +218,7 @@ const logGroup: LogApi = {
  * Replaces every group and member of window.api that has a native counterpart with IPC calls.
  * Returns false (and changes nothing) outside the native shell or without window.api.
  */
-export function patchNativeApi(): boolean {
+export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'installAiRuntime'>): boolean {
   if (!isNativeShell()) return false;
   const api = window.api;
   if (!api) return false;
@@ -247,14 +228,14 @@ export function patchNativeApi(): boolean {
   api.window = windowGroup;
   if (api.app) {
     api.app.onShortcut = (cb) => listenBridge<string>('shortcut', cb);
-    if (featureModules.updater) Object.assign(api.app, updateMembers(featureModules.updater));
+    if (modules.updater) Object.assign(api.app, updateMembers(modules.updater));
   }
   api.ssh = createSsh();
   api.sftp = sftp;
   api.account = account;
   api.aiKeys = aiKeys;
   api.plugins = plugins;
-  featureModules.installAiRuntime?.(api);
+  modules.installAiRuntime?.(api);
   if (api.util) Object.assign(api.util, utilMembers);
   api.log = logGroup;
   api._ping = () => invoke('ping');

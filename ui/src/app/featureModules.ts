@@ -1,35 +1,5 @@
-import type { ComponentType, ReactNode } from 'react';
-import type { Unsubscribe, UpdateStatusListener, VantrelApi } from '../types/api';
+import type { FeatureModules } from '../types/featureModules';
 
-export interface UpdaterModule {
-  checkForUpdates(): Promise<void>;
-  onUpdateStatus(listener: UpdateStatusListener): Unsubscribe;
-}
-
-export interface AccountSyncModule {
-  /** Writes pulled preferences into local storage; true when anything changed. */
-  applyPreferenceMap(preferences: Record<string, string>): boolean;
-}
-
-export interface AuthGateProps {
-  children: ReactNode;
-}
-
-export interface FeatureModules {
-  /** The update service; the bridge's update members and the start-up check use it. */
-  updater: (() => Promise<UpdaterModule>) | null;
-  /** The account's preference sync, applied at start-up after a pull. */
-  accountSync: (() => Promise<AccountSyncModule>) | null;
-  /** The sign-in gate that the application renders inside. */
-  authGate: (() => Promise<ComponentType<AuthGateProps>>) | null;
-  /** Installs the assistant's page-side turn runtime as window.api.aiRuntime. */
-  installAiRuntime: ((api: VantrelApi) => void) | null;
-}
-
-/**
- * Features that the start-up and the native bridge hand work to. Each entry loads its module on
- * demand; a feature that is not part of the app has none, and the step that needs it is skipped.
- */
 export const featureModules: FeatureModules = {
   updater: () => import('../services/updater'),
   accountSync: null,

@@ -1,44 +1,14 @@
-import type { ComponentType } from 'react';
-import type { PaneKind } from '../store/paneRecords';
-import type { Host } from '../types/records';
-import type { SavedWorkspaceItem } from '../features/savedWorkspaces/savedWorkspacesStorage';
-import { EmptyWorkspaceRegion } from '../features/home/HomeScreens';
-import { NewTabPicker } from '../features/home/NewTabPicker';
-import { NotificationsBell } from '../features/updates/NotificationsBell';
-import { UpdateCheckCard } from '../features/updates/UpdateCheckCard';
-import { PluginActionPanel } from '../features/plugins/PluginActionPanel';
-import { PluginQuickToggle } from '../features/plugins/PluginQuickToggle';
-import { PluginSidebarWidgets } from '../features/plugins/PluginSidebarWidgets';
-
-export interface EmptyWorkspaceProps {
-  onRequestNewTab: () => void;
-}
-
-export interface NewTabPickerProps {
-  hosts: Host[];
-  savedWorkspaces: SavedWorkspaceItem[];
-  onCreateHostTab: (hostId: string) => void;
-  onCreateBrowserTab: () => void;
-  onCreateWorkspaceTab: (item: SavedWorkspaceItem) => void;
-  onClose: () => void;
-}
-
-/**
- * The window's regions whose components come from their own features. The root component and
- * the sidebar mount each one that is present here, with the props above; an absent region leaves
- * its place in the layout empty.
- */
-export interface Regions {
-  PluginActionPanel: ComponentType | null;
-  PluginQuickToggle: ComponentType | null;
-  PluginSidebarWidgets: ComponentType | null;
-  EmptyWorkspace: ComponentType<EmptyWorkspaceProps> | null;
-  AIChatPanel: ComponentType | null;
-  CollabPanel: ComponentType | null;
-  NewTabPicker: ComponentType<NewTabPickerProps> | null;
-  /** At the right end of the tab bar. */
-  NotificationsBell: ComponentType | null;
-}
+import { lazy, type ComponentType } from 'react';
+import type { AppRegistry, PaneBodyProps, ProvidedSettingsSection, Regions } from '../types/regions';
+import type { PaneKind } from '../types/records';
+import { browserPaneBody } from '../features/browser';
+import { EditorSaveButton, editorPaneBody, PaneEditorTabs } from '../features/editor';
+import { EmptyWorkspaceRegion, homePaneBody, NewTabPicker } from '../features/home';
+import { PluginActionPanel, PluginQuickToggle, pluginsSettingsSection, PluginSidebarWidgets } from '../features/plugins';
+import { settingsPaneBody } from '../features/settings';
+import { sftpPaneBody } from '../features/sftp';
+import { terminalPaneBody, terminalSettingsSection } from '../features/terminal';
+import { NotificationsBell, UpdateCheckCard } from '../features/updates';
 
 export const regions: Regions = {
   PluginActionPanel: PluginActionPanel,
@@ -51,42 +21,30 @@ export const regions: Regions = {
   NotificationsBell: NotificationsBell,
 };
 
-/** What a pane's body gets from its frame. */
-export interface PaneBodyProps {
-  paneId: string;
-  sessionId: string | null;
-  isConnected: boolean;
-  isPaneFocused: boolean;
+type Loader<P> = () => Promise<{ default: ComponentType<P> }>;
+
+// Made once: each body's and section's chunk loads when it first shows.
+function lazyEach<K extends string, P extends object>(loaders: Partial<Record<K, Loader<P>>>): Partial<Record<K, ComponentType<P>>> {
+  const made: Partial<Record<K, ComponentType<P>>> = {};
+  for (const key of Object.keys(loaders) as K[]) {
+    const loader = loaders[key];
+    if (loader) made[key] = lazy(loader);
+  }
+  return made;
 }
 
-/** Loads a pane body's component as its own code chunk. */
-export type PaneBodyLoader = () => Promise<{ default: ComponentType<PaneBodyProps> }>;
-
-/**
- * The body of a pane by its kind: each feature puts its panel here (for example
- * `terminal: () => import('../features/terminal/TerminalPane')`). A kind without an entry shows
- * the frame's own state text instead.
- */
-export const paneBodies: Partial<Record<PaneKind, PaneBodyLoader>> = {
-  terminal: () => import('../features/terminal/TerminalPane'),
-  browser: () => import('../features/browser/BrowserPane'),
-  home: () => import('../features/home/HomeTab'),
-  sftp: () => import('../features/sftp/SftpPane'),
-  editor: () => import('../features/editor/EditorPanel'),
-  settings: () => import('../features/settings/SettingsPane'),
+export const appRegistry: AppRegistry = {
+  regions,
+  paneBodies: lazyEach<PaneKind, PaneBodyProps>({
+    terminal: terminalPaneBody,
+    browser: browserPaneBody,
+    home: homePaneBody,
+    sftp: sftpPaneBody,
+    editor: editorPaneBody,
+    settings: settingsPaneBody,
+  }),
+  paneHeaders: { editor: { Title: PaneEditorTabs, Actions: EditorSaveButton } },
+  // The settings feature holds its own General, Keychain and Logs tabs.
+  settingsSections: lazyEach<ProvidedSettingsSection, object>({ terminal: terminalSettingsSection, plugins: pluginsSettingsSection }),
+  settingsUpdateCard: UpdateCheckCard,
 };
-
-/** Loads the body of one settings tab as its own code chunk. */
-export type SettingsSectionLoader = () => Promise<{ default: ComponentType }>;
-
-/**
- * Bodies of the settings tabs that other features provide; the settings feature holds its own
- * General, Keychain and Logs tabs. A tab without an entry keeps its place in the panel.
- */
-export const settingsSections: Partial<Record<'account' | 'terminal' | 'ai' | 'agent' | 'plugins', SettingsSectionLoader>> = {
-  terminal: () => import('../features/terminal/TerminalSection').then((m) => ({ default: m.TerminalSection })),
-  plugins: () => import('../features/plugins/PluginsSection'),
-};
-
-/** The General tab's "Software Updates" card, from the update flow; none leaves the section out. */
-export const settingsUpdateCard: { Card: ComponentType | null } = { Card: UpdateCheckCard };

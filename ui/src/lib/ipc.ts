@@ -92,3 +92,22 @@ export interface FileDialogFilter {
 /** The shell's file chooser, owned by the window: the chosen path, or null when cancelled. */
 export const openFileDialog = (options: { title?: string; filters?: FileDialogFilter[] }) =>
   invoke<string | null>('plugin:dialog|open', { ...options, multiple: false, directory: false });
+
+/** Subscribes to an application event; the disposer works at once, even before the subscription is set up. */
+export function listenBridge<T = unknown>(event: string, handler: (payload: T) => void): Unlisten {
+  let cancelled = false;
+  let unlisten: (() => void) | null = null;
+  listen<T>(event, handler).then(
+    (off) => {
+      if (cancelled) off();
+      else unlisten = off;
+    },
+    (error: unknown) => console.error(`[ipc] listening to ${event} failed:`, error),
+  );
+  return () => {
+    cancelled = true;
+    const off = unlisten;
+    unlisten = null;
+    off?.();
+  };
+}

@@ -41,3 +41,6 @@ export interface SftpFile {
   owner?: number;
   group?: number;
 }
+
+/** What a pane shows. */
+export type PaneKind = 'terminal' | 'sftp' | 'editor' | 'browser' | 'settings' | 'home';

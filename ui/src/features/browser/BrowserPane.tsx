@@ -1,4 +1,4 @@
-import type { PaneBodyProps } from '../../app/regions';
+import type { PaneBodyProps } from '../../types/regions';
 import { BrowserPanel } from './BrowserPanel';
 
 /** The body of a browser pane. */

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../store/useAppStore';
-import { newPaneState } from '../../store/paneRecords';
+import { newPaneState } from '../../model/paneRecords';
 import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
 
 // The panel fixes its mode when the module loads: the shell and its capability come first.

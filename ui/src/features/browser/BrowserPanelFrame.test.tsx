@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { newPaneState } from '../../store/paneRecords';
+import { newPaneState } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
 

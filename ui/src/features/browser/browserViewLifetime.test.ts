@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { newPaneState } from '../../store/paneRecords';
+import { newPaneState } from '../../model/paneRecords';
 import { panesLosingTheirView } from './browserViewLifetime';
 
 describe('panesLosingTheirView', () => {

@@ -1,5 +1,5 @@
 import { useAppStore } from '../../store/useAppStore';
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import { browserView, browserViewLabel } from './browserViewCommands';
 
 /** Panes whose child web view must go: the pane is gone or is no longer a browser pane. */

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type * as Monaco from 'monaco-editor';
 import { useShallow } from 'zustand/react/shallow';
-import type { PaneBodyProps } from '../../app/regions';
+import type { PaneBodyProps } from '../../types/regions';
 import { useAppStore } from '../../store/useAppStore';
 import { watchClosedDocuments } from './dirtyClose';
 import { readDocument, saveDocument } from './documentIo';
@@ -13,6 +13,7 @@ import { EDITOR_SAVE_EVENT_PREFIX, isSaveShortcut } from './editorSave';
 import { EditorView, type EditorViewName } from './EditorView';
 import { initializeMonacoStack, type MonacoApi } from './monacoSetup';
 import type { ProblemItem } from './problems';
+import { closeEditorSplitInPane } from './editorCommands';
 
 /** Reads each visible file that has no document yet (or one being read over an older session). */
 function useDocumentLoading(paneId: string, sessionId: string | null, paths: ReadonlyArray<string | null | undefined>): void {
@@ -153,7 +154,7 @@ export default function EditorPanel({ paneId, sessionId }: PaneBodyProps) {
             <div className="editor-panel__split-bar">
               <EditorFileIcon path={secondary} />
               <span className="editor-panel__split-name">{basename(secondary)}</span>
-              <button type="button" className="editor-panel__split-close" onClick={() => useAppStore.getState().closeEditorSplitInPane(paneId)}>
+              <button type="button" className="editor-panel__split-close" onClick={() => closeEditorSplitInPane(paneId)}>
                 Close split
               </button>
             </div>

@@ -8,6 +8,7 @@ import { basename } from './editorPaths';
 import { EDITOR_SAVE_EVENT_PREFIX } from './editorSave';
 import { editorTabsOf } from './editorTabActions';
 import { dropSide, EDITOR_TAB_TYPE, editorTabDragData } from './editorTabDrag';
+import { activateEditorTab, reorderEditorTab } from './editorCommands';
 
 type Hint = { path: string; side: 'before' | 'after' } | null;
 
@@ -39,7 +40,7 @@ export function PaneEditorTabs({ paneId }: { paneId: string }) {
     event.stopPropagation();
     const path = dragged ?? event.dataTransfer.getData(EDITOR_TAB_TYPE);
     if (path && path !== target) {
-      useAppStore.getState().reorderEditorTab(paneId, path, target, dropSide(event.clientX, event.currentTarget.getBoundingClientRect()));
+      reorderEditorTab(paneId, path, target, dropSide(event.clientX, event.currentTarget.getBoundingClientRect()));
     }
     endDrag();
   };
@@ -89,11 +90,11 @@ export function PaneEditorTabs({ paneId }: { paneId: string }) {
               onDrop={(event) => drop(event, path)}
               onClick={() => {
                 const s = useAppStore.getState();
-                s.activateEditorTab(paneId, path);
+                activateEditorTab(paneId, path);
                 s.setFocusedPane(paneId);
               }}
               onKeyDown={(event) => {
-                if (event.key === 'Enter' || event.key === ' ') useAppStore.getState().activateEditorTab(paneId, path);
+                if (event.key === 'Enter' || event.key === ' ') activateEditorTab(paneId, path);
               }}
             >
               <span className="editor-panel__tab-dot" aria-hidden="true" />

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
-import { newPaneState } from '../../store/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
+import { newPaneState } from '../../model/paneRecords';
 import { closeEditorTabAsking, mayClosePanes } from './dirtyClose';
 import { documentKey, useEditorDocuments } from './editorDocuments';
 import { askSaveChanges, type SaveChoice } from './saveChangesPrompt';

@@ -1,11 +1,12 @@
 import { useAppStore } from '../../store/useAppStore';
-import type { SplitDropZone } from '../workspace/splitLayout';
+import type { SplitDropZone } from '../../model/splitLayout';
 import { saveDocument } from './documentIo';
 import { documentKey, isDirty, useEditorDocuments } from './editorDocuments';
 import { moveDocument } from './editorModels';
 import { basename } from './editorPaths';
 import { editorTabsOf } from './editorTabActions';
 import { askSaveChanges, type SaveChoice } from './saveChangesPrompt';
+import { closeEditorTab, splitEditorTabToTargetPane } from './editorCommands';
 
 type Ask = (fileName: string) => Promise<SaveChoice>;
 
@@ -32,7 +33,7 @@ export async function settleUnsavedFiles(paneId: string, paths: readonly string[
 
 /** Closes one file tab, asking first when it has unsaved text. */
 export async function closeEditorTabAsking(paneId: string, path: string, ask?: Ask): Promise<void> {
-  if (await settleUnsavedFiles(paneId, [path], ask)) useAppStore.getState().closeEditorTab(paneId, path);
+  if (await settleUnsavedFiles(paneId, [path], ask)) closeEditorTab(paneId, path);
 }
 
 /**
@@ -50,7 +51,7 @@ export async function mayClosePanes(paneIds: readonly string[], ask?: Ask): Prom
 /** Moves a file tab into a new pane of the split, asking first about unsaved text. */
 export async function moveEditorTabAsking(sourceId: string, path: string, targetId: string, zone: SplitDropZone, ask?: Ask): Promise<string | null> {
   if (!(await settleUnsavedFiles(sourceId, [path], ask))) return null;
-  const newPaneId = useAppStore.getState().splitEditorTabToTargetPane(sourceId, path, targetId, zone);
+  const newPaneId = splitEditorTabToTargetPane(sourceId, path, targetId, zone);
   if (newPaneId) moveDocument(sourceId, newPaneId, path);
   return newPaneId;
 }

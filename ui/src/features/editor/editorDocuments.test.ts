@@ -1,7 +1,8 @@
 import * as monaco from 'monaco-editor/editor/editor.api';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
-import { newPaneState } from '../../store/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
+import { newPaneState } from '../../model/paneRecords';
 import { readDocument, saveDocument } from './documentIo';
 import { documentKey, isDirty, isReadOnly, saveRefusal, useEditorDocuments, type EditorDocument } from './editorDocuments';
 import { acquireModel, moveDocument } from './editorModels';

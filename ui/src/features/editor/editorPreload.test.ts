@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { newPaneState, type PaneRuntime } from '../../store/paneRecords';
+import { newPaneState, type PaneRuntime } from '../../model/paneRecords';
 
 const { editors, initializeMonacoStack } = vi.hoisted(() => {
   const made: Array<{ host: HTMLElement; disposed: boolean; modelDisposed: boolean }> = [];

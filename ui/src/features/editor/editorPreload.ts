@@ -1,4 +1,4 @@
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { EDITOR_OPTIONS, initializeMonacoStack, type MonacoApi } from './monacoSetup';
 import { attachEditorEnhancements } from './textmateGrammars';

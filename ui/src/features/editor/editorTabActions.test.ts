@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_PANE_ID, MAX_TABS, newPaneState, type PaneRuntime } from '../../store/paneRecords';
-import { initialAppState, type AppStateData } from '../../store/useAppStore';
-import { leaf, leafOrder, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import { HOME_PANE_ID, MAX_TABS, newPaneState, type PaneRuntime } from '../../model/paneRecords';
+import { initialAppState, type AppStateData } from '../../model/appState';
+import { leaf, leafOrder, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import * as workspace from '../workspace/workspaceActions';
 import * as actions from './editorTabActions';
 

@@ -1,9 +1,9 @@
 import { randomId } from '../../lib/randomId';
-import { MAX_TABS, editorPaneTitle, newPaneState, resourceTabCount, type EditorSplitDirection, type PaneRuntime } from '../../store/paneRecords';
-import type { AppStateData } from '../../store/useAppStore';
-import { focusChange } from '../../store/useAppStore';
-import { syncActiveWorkspaceGroup } from '../workspace/workspaceGroups';
-import { containsLeaf, insertPaneIntoLeafAt, type SplitDropZone } from '../workspace/splitLayout';
+import { MAX_TABS, editorPaneTitle, newPaneState, resourceTabCount, type EditorSplitDirection, type PaneRuntime } from '../../model/paneRecords';
+import type { AppStateData } from '../../model/appState';
+import { focusChange } from '../../model/appState';
+import { syncActiveWorkspaceGroup } from '../../model/workspaceGroups';
+import { containsLeaf, insertPaneIntoLeafAt, type SplitDropZone } from '../../model/splitLayout';
 import { basename } from './editorPaths';
 
 // The editor tab actions as pure changes of the store's state: each returns the fields to set,

@@ -1,6 +1,7 @@
-import type { DraggingEditorTab } from '../../store/useAppStore';
-import { EDITOR_PATH_TYPE, EDITOR_SOURCE_TYPE } from '../workspace/paneDragData';
+import type { DraggingEditorTab } from '../../model/appState';
 
+const EDITOR_SOURCE_TYPE = 'application/x-vantrel-editor-source-pane-id';
+const EDITOR_PATH_TYPE = 'application/x-vantrel-editor-tab-path';
 export const EDITOR_TAB_TYPE = 'application/x-vantrel-editor-tab';
 export const EDITOR_PANE_MARK_PREFIX = 'application/x-vantrel-editor-pane-';
 

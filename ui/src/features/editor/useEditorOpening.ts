@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
-import { useAppStore } from '../../store/useAppStore';
-import { registerEditorOpener } from '../sftp/editorOpener';
+import { registerEditorOpener } from '../sftp';
 import { preloadEditorWithFileBrowser } from './editorPreload';
+import { openEditorTab } from './editorCommands';
 
 /**
  * Lets the file browser open remote files in the editor while the window's content is up, and
@@ -10,7 +10,7 @@ import { preloadEditorWithFileBrowser } from './editorPreload';
 export function useEditorOpening(): void {
   useEffect(() => {
     registerEditorOpener((request) => {
-      useAppStore.getState().openEditorTab(request);
+      openEditorTab(request);
     });
     return () => registerEditorOpener(null);
   }, []);

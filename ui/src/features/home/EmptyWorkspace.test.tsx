@@ -1,9 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
-import { LOCALHOST_HOST_ID } from '../../store/localHost';
-import { HOME_PANE_ID, homePaneInitial, MAX_TABS, newPaneState, type PaneKind } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
+import { HOME_PANE_ID, homePaneInitial, MAX_TABS, newPaneState } from '../../model/paneRecords';
+import { type PaneKind } from '../../types/records';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import type { Host } from '../../types/records';
 import { appendSavedWorkspace, readSavedWorkspaces } from '../savedWorkspaces/savedWorkspacesStorage';
 import { EmptyWorkspace } from './EmptyWorkspace';

@@ -3,16 +3,16 @@ import { useShallow } from 'zustand/react/shallow';
 import { useAppStore } from '../../store/useAppStore';
 import type { Host } from '../../types/records';
 import { pushToast } from '../../lib/uiFeedback';
-import { SavedWorkspaceDetailsDialog } from '../savedWorkspaces/SavedWorkspaceDetailsDialog';
+import { SavedWorkspaceDetailsDialog } from './SavedWorkspaceDetailsDialog';
 import {
   readSavedWorkspaces,
   removeSavedWorkspace,
   updateSavedWorkspace,
   type SavedWorkspaceItem,
-} from '../savedWorkspaces/savedWorkspacesStorage';
-import { STORAGE_WRITE_FAILED_MESSAGE } from '../savedWorkspaces/useWorkspaceTabBarSavedWorkspaces';
-import { useSavedWorkspaces } from '../savedWorkspaces/useSavedWorkspaces';
-import { paneCountLabel } from '../savedWorkspaces/workspaceSnapshot';
+} from '../savedWorkspaces';
+import { STORAGE_WRITE_FAILED_MESSAGE } from '../savedWorkspaces';
+import { useSavedWorkspaces } from '../savedWorkspaces';
+import { paneCountLabel } from '../savedWorkspaces';
 import { clockDate, clockTime, greetingFor } from './clock';
 import { connectedHostIds, hostCardLine, hostCardTags } from './homeRules';
 import { HomeMenu } from './HomeMenu';

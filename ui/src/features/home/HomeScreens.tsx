@@ -1,4 +1,4 @@
-import type { EmptyWorkspaceProps } from '../../app/regions';
+import type { EmptyWorkspaceProps } from '../../types/regions';
 import { EmptyWorkspace } from './EmptyWorkspace';
 import { openHostInNewTab, openSettingsTab } from './tabOpeners';
 

@@ -1,4 +1,4 @@
-import type { PaneBodyProps } from '../../app/regions';
+import type { PaneBodyProps } from '../../types/regions';
 import { EmptyWorkspace } from './EmptyWorkspace';
 import { openHostInNewTab, openSettingsTab } from './tabOpeners';
 

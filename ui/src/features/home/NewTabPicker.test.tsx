@@ -2,10 +2,11 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import { BROWSER_DEFAULT_URL_STORAGE_KEY } from '../browser/browserSettings';
-import { HOME_PANE_ID, homePaneInitial, MAX_TABS, newPaneState } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID, homePaneInitial, MAX_TABS, newPaneState } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import type { Host } from '../../types/records';
-import type { SavedWorkspaceItem } from '../savedWorkspaces/savedWorkspacesStorage';
+import type { SavedWorkspaceItem } from '../savedWorkspaces';
 import { NewTabPicker } from './NewTabPicker';
 import { createBrowserTab, createHostTab } from './tabOpeners';
 

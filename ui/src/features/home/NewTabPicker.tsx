@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import type { NewTabPickerProps } from '../../app/regions';
+import type { NewTabPickerProps } from '../../types/regions';
 import { IconChevron, IconFolder, IconGlobe, IconServer } from './HomeIcons';
 
 const CLOSE_ANIMATION_MS = 160;

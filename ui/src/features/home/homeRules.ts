@@ -1,4 +1,4 @@
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import type { Host } from '../../types/records';
 
 /** Ids of hosts that some open tab is connected to. */

@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { HOME_PANE_ID } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import { openSettingsTab } from './tabOpeners';
+import { addTab } from '../workspace';
 
 describe('opening the Settings tab', () => {
   beforeEach(() => useAppStore.setState(initialAppState()));
@@ -20,7 +22,7 @@ describe('opening the Settings tab', () => {
   });
 
   it('opens nothing at the tab limit, silently', () => {
-    for (let i = 0; i < 10; i++) useAppStore.getState().addTab();
+    for (let i = 0; i < 10; i++) addTab();
     const before = useAppStore.getState().tabOrder;
     openSettingsTab();
     expect(useAppStore.getState().tabOrder).toEqual(before);

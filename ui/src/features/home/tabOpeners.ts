@@ -1,9 +1,10 @@
 import { appAlert } from '../../lib/appDialogs';
-import { MAX_TABS, resourceTabCount } from '../../store/paneRecords';
+import { MAX_TABS, resourceTabCount } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
-import { PLUGIN_MARKETPLACE_URL, readBrowserDefaultUrl } from '../browser/browserSettings';
-import { applyHostToPane } from '../workspace/hostActions';
-import { MAX_SESSIONS_MESSAGE } from '../workspace/workspaceActions';
+import { PLUGIN_MARKETPLACE_URL, readBrowserDefaultUrl } from '../browser';
+import { applyHostToPane } from '../workspace';
+import { MAX_SESSIONS_MESSAGE } from '../workspace';
+import { addTab } from '../workspace';
 
 // The ways the home screen, the new-tab picker and the root open one new tab.
 
@@ -13,7 +14,7 @@ export function canOpenTab(s = useAppStore.getState()): boolean {
 
 /** A new tab with a terminal on the host, connected; nothing at the tab limit. */
 export function openHostInNewTab(hostId: string): boolean {
-  const paneId = useAppStore.getState().addTab();
+  const paneId = addTab();
   if (!paneId) return false;
   useAppStore.getState().setPane(paneId, { hostId, kind: 'terminal', sessionId: null, status: 'idle' });
   void applyHostToPane(paneId, hostId);
@@ -29,7 +30,7 @@ export function createHostTab(hostId: string): boolean {
 
 /** A new focused browser tab at the address; null at the tab limit. */
 function openBrowserTab(browserUrl: string, sessionTitle: string): string | null {
-  const paneId = useAppStore.getState().addTab();
+  const paneId = addTab();
   if (!paneId) return null;
   const { setPane, setFocusedPane } = useAppStore.getState();
   setPane(paneId, { kind: 'browser', hostId: null, browserUrl, sessionId: null, status: 'idle', errorMsg: undefined, sessionTitle });
@@ -51,7 +52,7 @@ export function openMarketplaceTab(): void {
 
 /** Focuses the Settings tab, or opens one; at the tab limit nothing happens (the limit never counts Settings, though). */
 export function openSettingsTab(): void {
-  const { tabOrder, panes, addTab, setPane, setFocusedPane } = useAppStore.getState();
+  const { tabOrder, panes, setPane, setFocusedPane } = useAppStore.getState();
   const existing = tabOrder.find((id) => panes[id]?.kind === 'settings');
   if (existing) {
     setFocusedPane(existing);

@@ -1,4 +1,4 @@
-import { isNativeShell, listenBridge } from '../../nativeApi';
+import { isNativeShell, listenBridge } from '../../lib/ipc';
 import type { PluginInstallResult } from '../../types/api';
 
 /** One dropped or picked file: its bytes through the page, or its local path from the window. */

@@ -1,7 +1,8 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
-import { newPaneState, type PaneRuntime } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { newPaneState, type PaneRuntime } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import { pickExecTarget, sshExec } from './sshExec';
 
 const pane = (kind: PaneRuntime['kind'], hostId: string | null, sessionId: string | null): PaneRuntime => ({ ...newPaneState(), kind, hostId, sessionId });

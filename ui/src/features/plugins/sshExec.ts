@@ -1,4 +1,4 @@
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 
 const EXEC_TIMEOUT_MS = 30000;

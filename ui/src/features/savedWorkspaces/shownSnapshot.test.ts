@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../store/paneRecords';
-import { leaf, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../model/paneRecords';
+import { leaf, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import { shownSnapshot } from './shownSnapshot';
 
 const h = (left: WorkspaceSplitLayout, right: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'horizontal', left, right });

@@ -1,6 +1,6 @@
-import { HOME_PANE_ID } from '../../store/paneRecords';
-import type { AppStateData } from '../../store/useAppStore';
-import { containsLeaf, leaf, leafCount, leafOrder, removingPane, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import { HOME_PANE_ID } from '../../model/paneRecords';
+import type { AppStateData } from '../../model/appState';
+import { containsLeaf, leaf, leafCount, leafOrder, removingPane, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import { captureWorkspaceSnapshot, type WorkspaceSnapshot } from './workspaceSnapshot';
 
 export const NOTHING_SHOWN_SAVE_MESSAGE = 'Open at least one tab to save a workspace.';

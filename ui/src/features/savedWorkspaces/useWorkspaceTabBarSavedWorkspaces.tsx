@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { paneDisplayTitle } from '../../lib/paneDisplayTitle';
+import { paneDisplayTitle } from '../../model/paneDisplayTitle';
 import { pushToast, requestConfirm } from '../../lib/uiFeedback';
 import { useAppStore } from '../../store/useAppStore';
 import { appendSavedWorkspace, readSavedWorkspaces, updateSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';

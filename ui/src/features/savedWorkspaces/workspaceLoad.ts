@@ -1,7 +1,7 @@
 import { randomId } from '../../lib/randomId';
-import { HOME_PANE_ID, homePaneInitial, MAX_TABS } from '../../store/paneRecords';
-import type { AppStateData } from '../../store/useAppStore';
-import { leafCount, leafOrder } from '../workspace/splitLayout';
+import { HOME_PANE_ID, homePaneInitial, MAX_TABS } from '../../model/paneRecords';
+import type { AppStateData } from '../../model/appState';
+import { leafCount, leafOrder } from '../../model/splitLayout';
 import { deserializeWorkspaceSnapshot } from './workspaceSnapshot';
 
 // Loading a saved layout as pure changes of the store's state; the store applies them.

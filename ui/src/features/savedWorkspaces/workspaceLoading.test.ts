@@ -1,9 +1,10 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
-import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import { documentKey, useEditorDocuments } from '../editor/editorDocuments';
-import { leafOrder } from '../workspace/splitLayout';
+import { leafOrder } from '../../model/splitLayout';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { createWorkspaceTab, loadSavedWorkspace, replaceConfirmBody } from './workspaceLoading';
 import type { WorkspaceSnapshot } from './workspaceSnapshot';

@@ -1,7 +1,8 @@
 import { pushToast, requestConfirm } from '../../lib/uiFeedback';
-import { useAppStore } from '../../store/useAppStore';
-import { mayClosePanes } from '../editor/dirtyClose';
-import { disconnectPaneSession } from '../workspace/paneConnection';
+import { applyChange, useAppStore } from '../../store/useAppStore';
+import { mayClosePanes } from '../editor';
+import { disconnectPaneSession } from '../../services/paneConnection';
+import { appendWorkspace, restoreWorkspace } from './workspaceLoad';
 import { touchSavedWorkspace, type SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { deserializeWorkspaceSnapshot } from './workspaceSnapshot';
 
@@ -32,13 +33,18 @@ async function closeEverySession(): Promise<void> {
   );
 }
 
+/** Adds the snapshot as a new workspace tab; false when it is invalid or does not fit. */
+function appendWorkspaceFromSnapshot(snapshot: unknown, title: string | null): boolean {
+  return applyChange(appendWorkspace(useAppStore.getState(), snapshot, title));
+}
+
 /**
  * Opens a saved workspace beside the open tabs; when it does not fit, offers to replace the
  * whole layout. A snapshot that cannot be loaded is refused before any session is closed.
  */
 export async function loadSavedWorkspace(item: SavedWorkspaceItem): Promise<void> {
   const name = item.name.trim();
-  if (useAppStore.getState().appendWorkspaceFromSnapshot(item.snapshot, name || null)) {
+  if (appendWorkspaceFromSnapshot(item.snapshot, name || null)) {
     touchSavedWorkspace(item.id);
     pushToast(`Loaded "${name}".`, { tone: 'success' });
     return;
@@ -58,14 +64,14 @@ export async function loadSavedWorkspace(item: SavedWorkspaceItem): Promise<void
   });
   if (!confirmed || !(await mayClosePanes(Object.keys(useAppStore.getState().panes)))) return;
   await closeEverySession();
-  useAppStore.getState().restoreWorkspaceFromSnapshot(item.snapshot);
+  applyChange(restoreWorkspace(item.snapshot));
   touchSavedWorkspace(item.id);
   pushToast(`Restored "${name}".`, { tone: 'success' });
 }
 
 /** The new-tab picker's choice of a saved workspace: true when it was opened. */
 export function createWorkspaceTab(item: SavedWorkspaceItem): boolean {
-  if (!useAppStore.getState().appendWorkspaceFromSnapshot(item.snapshot, item.name.trim() || null)) {
+  if (!appendWorkspaceFromSnapshot(item.snapshot, item.name.trim() || null)) {
     pushToast(WORKSPACE_DOES_NOT_FIT_MESSAGE, { tone: 'warning' });
     return false;
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from '../../store/paneRecords';
-import { leaf, leafOrder, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from '../../model/paneRecords';
+import { leaf, leafOrder, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import {
   captureWorkspaceSnapshot,
   deserializeWorkspaceSnapshot,

@@ -1,7 +1,8 @@
 import { z } from 'zod';
 import { randomId } from '../../lib/randomId';
-import { MAX_WORKSPACE_PANES, type PaneKind, type PaneRuntime } from '../../store/paneRecords';
-import { leafOrder, type WorkspaceSplitLayout } from '../workspace/splitLayout';
+import { MAX_WORKSPACE_PANES, type PaneRuntime } from '../../model/paneRecords';
+import { type PaneKind } from '../../types/records';
+import { leafOrder, type WorkspaceSplitLayout } from '../../model/splitLayout';
 
 export const SNAPSHOT_VERSION = 1;
 export const MAX_SNAPSHOT_SLOTS = 10;

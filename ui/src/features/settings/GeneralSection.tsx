@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { settingsUpdateCard } from '../../app/regions';
+import { useAppRegistry } from '../../components/appRegistry';
 import { SectionLabel } from '../../components/SectionLabel';
-import { BROWSER_DEFAULT_FALLBACK, readBrowserDefaultUrl, writeBrowserDefaultUrl } from '../browser/browserSettings';
+import { BROWSER_DEFAULT_FALLBACK, readBrowserDefaultUrl, writeBrowserDefaultUrl } from '../browser';
 import { useFlag } from './useFlag';
 import { CheckIcon } from './settingsIcons';
 
@@ -56,7 +56,7 @@ function BrowserDefaultUrl() {
 
 /** The settings tab "General": the update card (when the update flow is part of the app) and the browser's default address. */
 export function GeneralSection() {
-  const UpdateCard = settingsUpdateCard.Card;
+  const UpdateCard = useAppRegistry().settingsUpdateCard;
   return (
     <>
       {UpdateCard && (

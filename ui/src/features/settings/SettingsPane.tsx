@@ -1,4 +1,4 @@
-import type { PaneBodyProps } from '../../app/regions';
+import type { PaneBodyProps } from '../../types/regions';
 import { SettingsPanel } from './SettingsPanel';
 
 /** The body of a settings pane. */

@@ -1,5 +1,5 @@
-import { lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
-import { settingsSections } from '../../app/regions';
+import { Suspense, useEffect, useState, type ComponentType } from 'react';
+import { useAppRegistry } from '../../components/appRegistry';
 import { GeneralSection } from './GeneralSection';
 import { KeychainSection } from './KeychainSection';
 import { LogsSection } from './LogsSection';
@@ -14,13 +14,9 @@ const OWN_SECTIONS: Partial<Record<SettingsTabId, ComponentType>> = {
   logs: LogsSection,
 };
 
-// Made once: each provided section's chunk loads when its tab first shows.
-const PROVIDED_SECTIONS = Object.fromEntries(
-  Object.entries(settingsSections).map(([id, loader]) => [id, lazy(loader)]),
-) as Partial<Record<SettingsTabId, ComponentType>>;
-
 function TabBody({ tab }: { tab: SettingsTabId }) {
-  const Section = OWN_SECTIONS[tab] ?? PROVIDED_SECTIONS[tab];
+  const provided: Partial<Record<SettingsTabId, ComponentType>> = useAppRegistry().settingsSections;
+  const Section = OWN_SECTIONS[tab] ?? provided[tab];
   if (!Section) return <UnavailableSection label={SETTINGS_TABS.find((t) => t.id === tab)?.label ?? tab} />;
   return (
     <Suspense fallback={<div className="settings-v2__loading">Loading…</div>}>

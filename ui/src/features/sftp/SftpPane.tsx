@@ -1,4 +1,4 @@
-import type { PaneBodyProps } from '../../app/regions';
+import type { PaneBodyProps } from '../../types/regions';
 import { SftpPanel } from './SftpPanel';
 
 /** The body of a file-browser pane; the frame mounts it once the pane's session is connected. */

@@ -1,4 +1,4 @@
-import { isNativeShell, listenBridge } from '../../nativeApi';
+import { isNativeShell, listenBridge } from '../../lib/ipc';
 import type { DroppedFile } from './sftpTransport';
 
 // The page's File objects carry no local path, and WebKitGTK gives a desktop drag to the page as

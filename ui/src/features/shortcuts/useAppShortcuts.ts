@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
-import type { CycleDirection } from '../workspace/tabActions';
-import { requestSettingsTab } from '../settings/settingsTabRequest';
+import type { CycleDirection } from '../workspace';
+import { requestSettingsTab } from '../settings';
 import { matchShortcut, type ShortcutAction } from './shortcutRules';
 
 export interface ShortcutActions {

@@ -1,5 +1,5 @@
-import type { PaneBodyProps } from '../../app/regions';
-import { connectPaneToHost, disconnectPaneSession } from '../workspace/paneConnection';
+import type { PaneBodyProps } from '../../types/regions';
+import { connectPaneToHost, disconnectPaneSession } from '../../services/paneConnection';
 import { TerminalPanel } from './TerminalPanel';
 
 // The pane connection is the workspace's; the panel's reconnect loop goes through it as well.

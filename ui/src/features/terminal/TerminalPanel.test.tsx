@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import { useAppStore } from '../../store/useAppStore';
 import type { SessionOptions, ShellDataCallback } from '../../types/api';
-import { DEFAULT_TERMINAL_PREFS } from './terminalPreferences';
+import { DEFAULT_TERMINAL_PREFS } from '../../model/terminalPreferences';
 import { TerminalPanel } from './TerminalPanel';
 import type { PaneConnection } from './terminalReconnect';
 import { activeShellSessionIds, sessionReplayBuffer, sessionScreenReaders } from './terminalSessionState';

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useAppStore } from '../../store/useAppStore';
-import { DEFAULT_TERMINAL_PREFS, TERMINAL_PREFS_STORAGE_KEY } from './terminalPreferences';
+import { DEFAULT_TERMINAL_PREFS, TERMINAL_PREFS_STORAGE_KEY } from '../../model/terminalPreferences';
 import { TerminalSection } from './TerminalSection';
 import { saveCustomTerminalTheme, TERMINAL_THEME_PRESETS } from './terminalThemePresets';
 

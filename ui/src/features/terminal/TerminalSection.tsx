@@ -8,7 +8,7 @@ import type {
   TerminalCursorStyle,
   TerminalEmulationType,
   TerminalPreferences,
-} from './terminalPreferences';
+} from '../../model/terminalPreferences';
 import { TerminalThemeSettings } from './TerminalThemeSettings';
 
 type BooleanField = {

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { SectionLabel } from '../../components/SectionLabel';
 import { useAppStore } from '../../store/useAppStore';
-import type { TerminalPreferences, TerminalThemeId } from './terminalPreferences';
+import type { TerminalPreferences, TerminalThemeId } from '../../model/terminalPreferences';
 import { paletteFromPrefs, themePreview, themeSelectionFields } from './terminalThemeActions';
 import {
   deleteCustomTerminalTheme,

@@ -1,4 +1,4 @@
-import type { BackspaceKey } from './terminalPreferences';
+import type { BackspaceKey } from '../../model/terminalPreferences';
 
 export type TerminalKeyAction = 'backspace-bs' | 'app-shortcut' | 'copy' | 'paste' | 'find' | 'terminal';
 

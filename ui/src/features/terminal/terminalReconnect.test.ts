@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../store/useAppStore';
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import { RECONNECT_FAILED_NOTICE, RECONNECT_STABLE_MS } from './reconnectSchedule';
 import { useTerminalPaneStore } from './terminalPaneStore';
 import { noteShellStarted, scheduleReconnect, type PaneConnection } from './terminalReconnect';

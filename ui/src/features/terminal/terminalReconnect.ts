@@ -1,5 +1,5 @@
 import { useAppStore } from '../../store/useAppStore';
-import type { PaneRuntime } from '../../store/paneRecords';
+import type { PaneRuntime } from '../../model/paneRecords';
 import type { Host } from '../../types/records';
 import {
   MAX_RECONNECT_ATTEMPTS,

@@ -1,4 +1,4 @@
-import type { TerminalPreferences, TerminalThemeId } from './terminalPreferences';
+import type { TerminalPreferences, TerminalThemeId } from '../../model/terminalPreferences';
 import { terminalThemePreset, type TerminalThemePalette } from './terminalThemePresets';
 
 /** The preference fields that choosing a theme writes. */

@@ -1,6 +1,6 @@
 import type { CSSProperties } from 'react';
 import type { ITerminalOptions, ITheme } from '@xterm/xterm';
-import type { TerminalCursorStyle, TerminalPreferences } from './terminalPreferences';
+import type { TerminalCursorStyle, TerminalPreferences } from '../../model/terminalPreferences';
 import { terminalThemePreset } from './terminalThemePresets';
 
 type CursorStyle = NonNullable<ITerminalOptions['cursorStyle']>;

@@ -4,7 +4,7 @@ import {
   TERMINAL_THEME_PRESET_IDS,
   type TerminalThemeId,
   type TerminalThemePresetId,
-} from './terminalPreferences';
+} from '../../model/terminalPreferences';
 
 export interface TerminalThemePalette {
   background: string;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { DEFAULT_TERMINAL_PREFS, type TerminalPreferences } from './terminalPreferences';
+import { DEFAULT_TERMINAL_PREFS, type TerminalPreferences } from '../../model/terminalPreferences';
 import { paletteFromPrefs, themeSelectionFields } from './terminalThemeActions';
 import { buildThemeFromPrefs, cssImageUrl, terminalBackgroundStyle } from './terminalThemeHelpers';
 import {

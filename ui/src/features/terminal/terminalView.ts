@@ -17,7 +17,7 @@ import { copyText, readClipboardText } from './terminalClipboard';
 import { createTerminalFit, type TerminalFit } from './terminalFit';
 import { classifyTerminalKey, platformFromUserAgent } from './terminalKeys';
 import { jetbrainsMonoLigatureJoiner } from './terminalLigatures';
-import type { TerminalPreferences } from './terminalPreferences';
+import type { TerminalPreferences } from '../../model/terminalPreferences';
 import { noteShellStarted, scheduleReconnect, type PaneConnection } from './terminalReconnect';
 import {
   activeShellSessionIds,

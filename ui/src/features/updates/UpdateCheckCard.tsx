@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { RefreshIcon } from '../settings/settingsIcons';
+import { RefreshIcon } from '../settings';
 import { CARD_LABELS, cardAfterStatus, type UpdateCardState } from './updateCardState';
 
 /** The settings card "Check for updates": one button whose state follows the update statuses. */

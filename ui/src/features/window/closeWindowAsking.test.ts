@@ -1,8 +1,9 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import { patchNativeApi } from '../../nativeApi';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
-import { newPaneState } from '../../store/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
+import { newPaneState } from '../../model/paneRecords';
 import { documentKey, useEditorDocuments } from '../editor/editorDocuments';
 import type { SaveChoice } from '../editor/saveChangesPrompt';
 import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
@@ -14,7 +15,7 @@ const fake = installFakeShellIpc((command) => (command === 'sftp_write_file' ? w
 
 beforeAll(() => {
   installBrowserApiMock();
-  patchNativeApi();
+  patchNativeApi({ updater: null, installAiRuntime: null });
 });
 afterAll(() => fake.uninstall());
 

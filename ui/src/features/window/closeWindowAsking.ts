@@ -1,5 +1,5 @@
 import { useAppStore } from '../../store/useAppStore';
-import { mayClosePanes } from '../editor/dirtyClose';
+import { mayClosePanes } from '../editor';
 
 type Ask = Parameters<typeof mayClosePanes>[1];
 

@@ -1,4 +1,4 @@
-import { isNativeShell, listenBridge } from '../../nativeApi';
+import { isNativeShell, listenBridge } from '../../lib/ipc';
 import type { Unsubscribe } from '../../types/api';
 import { closeWindowAsking } from './closeWindowAsking';
 

@@ -1,4 +1,4 @@
-import { HOME_PANE_ID } from '../../store/paneRecords';
+import { HOME_PANE_ID } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { PaneBody } from './PaneBody';
 

@@ -1,27 +1,15 @@
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
-import { paneBodies, type PaneBodyProps } from '../../app/regions';
-import type { PaneKind } from '../../store/paneRecords';
-
-const LOADING_TEXT: Record<PaneKind, string> = {
-  terminal: 'Loading terminal…',
-  sftp: 'Loading SFTP…',
-  editor: 'Loading editor…',
-  settings: 'Loading settings…',
-  browser: 'Loading browser…',
-  home: 'Loading…',
-};
-
-// Made once: each panel's chunk loads when a pane of its kind first shows.
-const bodies = Object.fromEntries(
-  Object.entries(paneBodies).map(([kind, loader]) => [kind, lazy(loader)]),
-) as Partial<Record<PaneKind, LazyExoticComponent<ComponentType<PaneBodyProps>>>>;
+import { Suspense } from 'react';
+import { useAppRegistry } from '../../components/appRegistry';
+import type { PaneBodyProps } from '../../types/regions';
+import { paneKind } from '../../model/paneKinds';
+import { type PaneKind } from '../../types/records';
 
 /** The panel of the pane's kind, loaded on first use; `fallback` where the kind has no panel yet. */
 export function PaneBody({ kind, fallback, ...props }: PaneBodyProps & { kind: PaneKind; fallback: React.ReactNode }) {
-  const Body = bodies[kind];
+  const Body = useAppRegistry().paneBodies[kind];
   if (!Body) return <>{fallback}</>;
   return (
-    <Suspense fallback={<div className="pane-chrome__placeholder">{LOADING_TEXT[kind]}</div>}>
+    <Suspense fallback={<div className="pane-chrome__placeholder">{paneKind(kind).loadingText}</div>}>
       <Body {...props} />
     </Suspense>
   );

@@ -1,35 +1,36 @@
 import { useEffect, type MouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { paneDisplayTitle, paneHostLine } from '../../lib/paneDisplayTitle';
-import { newPaneState, type PaneRuntime } from '../../store/paneRecords';
+import { paneDisplayTitle, paneHostLine } from '../../model/paneDisplayTitle';
+import { useAppRegistry } from '../../components/appRegistry';
+import { paneKind } from '../../model/paneKinds';
+import { newPaneState, type PaneRuntime } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { HomePane } from './HomePane';
 import { PaneBody } from './PaneBody';
-import { connectPaneToHost, disconnectPaneSession } from './paneConnection';
+import { connectPaneToHost, disconnectPaneSession } from '../../services/paneConnection';
 import { clearDraggingSoon, draggedPaneId, paneDropHandledRecently, setupPaneDragDataTransfer } from './paneDragData';
 import { PaneDropOverlay, PaneHeaderDropOverlay } from './PaneDropOverlay';
 import { openSiblingPane, switchPaneKind } from './paneKindSwitch';
 import { PaneTitleEditor } from './PaneTitleEditor';
 import { dropPaneAtPoint } from './paneDropFallback';
-import { containsLeaf, leafCount } from './splitLayout';
-import { mayClosePanes } from '../editor/dirtyClose';
-import { EditorSaveButton, PaneEditorTabs } from '../editor/PaneEditorTabs';
+import { containsLeaf, leafCount } from '../../model/splitLayout';
+import { mayClosePanes } from '../editor';
+import { detachPaneFromWorkspace, removePane } from './workspaceCommands';
 
 const NO_HOST_PANE: PaneRuntime = { ...newPaneState(), hostId: null };
-const PLACEHOLDER_LABEL: Partial<Record<PaneRuntime['kind'], string>> = { terminal: 'TERM', editor: 'EDIT' };
 
 /** Closes the pane's session, then removes the pane even when closing failed. */
 export async function closePane(paneId: string): Promise<void> {
   const pane = useAppStore.getState().panes[paneId];
   if (!pane || !(await mayClosePanes([paneId]))) return;
   if (pane.sessionId) await disconnectPaneSession(paneId, pane, useAppStore.getState().setPane).catch(() => undefined);
-  useAppStore.getState().removePane(paneId);
+  removePane(paneId);
 }
 
 function ConnectionState({ pane }: { pane: PaneRuntime }) {
   return (
     <div className="pane-chrome__placeholder" role="status">
-      <span className="pane-chrome__placeholder-kind">{PLACEHOLDER_LABEL[pane.kind] ?? 'SFTP'}</span>
+      <span className="pane-chrome__placeholder-kind">{paneKind(pane.kind).label}</span>
       <span className="pane-chrome__placeholder-title">Connected</span>
       <span className="pane-chrome__placeholder-hint">The session is open; this pane's view is not part of this build yet.</span>
     </div>
@@ -52,19 +53,21 @@ export function PaneChrome({ paneId }: { paneId: string }) {
   );
   const setFocusedPane = useAppStore((s) => s.setFocusedPane);
   const { kind, status, sessionId } = pane;
+  const rules = paneKind(kind);
+  const ownHeader = useAppRegistry().paneHeaders[kind];
   const connected = status === 'connected' && sessionId !== null;
   const hostUser = host?.username?.trim() ?? '';
 
   // A focused idle pane of a host with a user name connects by itself.
   useEffect(() => {
-    if (!focused || kind === 'settings' || kind === 'browser' || kind === 'home' || status !== 'idle' || sessionId) return;
+    if (!focused || !rules.session || status !== 'idle' || sessionId) return;
     if (!host || !hostUser) return;
     const s = useAppStore.getState();
     const current = s.panes[paneId];
     if (current) void connectPaneToHost(paneId, current, host, s.setPane);
-  }, [focused, kind, status, sessionId, host, hostUser, paneId]);
+  }, [focused, rules, status, sessionId, host, hostUser, paneId]);
 
-  if (kind === 'home') return <HomePane />;
+  if (!rules.framed) return <HomePane />;
 
   const title = paneDisplayTitle(pane, host);
   const hostLine = paneHostLine(pane, host);
@@ -106,11 +109,11 @@ export function PaneChrome({ paneId }: { paneId: string }) {
       );
     }
     const bodyProps = { paneId, sessionId, isConnected: connected, isPaneFocused: focused };
-    if (kind === 'settings' || kind === 'browser') return <PaneBody kind={kind} {...bodyProps} fallback={null} />;
-    if (!connected || (kind === 'editor' && !pane.editorPath)) {
+    if (!rules.session) return <PaneBody kind={kind} {...bodyProps} fallback={null} />;
+    if (!connected || (rules.needsFile && !pane.editorPath)) {
       return (
         <div className="pane-chrome__placeholder">
-          <span className="pane-chrome__placeholder-kind">{PLACEHOLDER_LABEL[kind] ?? 'SFTP'}</span>
+          <span className="pane-chrome__placeholder-kind">{rules.label}</span>
           <span className="pane-chrome__placeholder-title">Ready</span>
           <span className="pane-chrome__placeholder-hint">Pick a host — connection starts automatically for Terminal, SFTP or Editor.</span>
         </div>
@@ -142,8 +145,8 @@ export function PaneChrome({ paneId }: { paneId: string }) {
           <span className="pane-chrome__drag-handle" aria-hidden="true">
             ⠿
           </span>
-          {kind === 'editor' && connected && <PaneEditorTabs paneId={paneId} />}
-          {kind !== 'editor' && (
+          {rules.header === 'own' && connected && ownHeader && <ownHeader.Title paneId={paneId} />}
+          {rules.header === 'title' && (
             <span className="pane-chrome__heading">
               <PaneTitleEditor
                 paneId={paneId}
@@ -157,14 +160,14 @@ export function PaneChrome({ paneId }: { paneId: string }) {
           )}
         </div>
         <div className="pane-chrome__toolbar-actions">
-          {(kind === 'terminal' || kind === 'sftp') && (
+          {rules.modeSwitch && (
             <div className="pane-chrome__segment" role="group" aria-label="Pane mode">
               {modeButton('terminal', 'Terminal')}
               {modeButton('sftp', 'SFTP')}
             </div>
           )}
           <div className="pane-chrome__actions">
-            {kind === 'editor' && connected && pane.editorPath && <EditorSaveButton paneId={paneId} />}
+            {rules.header === 'own' && connected && pane.editorPath && ownHeader && <ownHeader.Actions paneId={paneId} />}
             {!connected && status === 'error' && (
               <button
                 type="button"
@@ -185,7 +188,7 @@ export function PaneChrome({ paneId }: { paneId: string }) {
                 className="pane-chrome__detach"
                 title="Detach this pane from the workspace split"
                 aria-label="Detach pane from workspace"
-                onClick={() => useAppStore.getState().detachPaneFromWorkspace(paneId)}
+                onClick={() => detachPaneFromWorkspace(paneId)}
               >
                 ⇱
               </button>

@@ -3,9 +3,11 @@ import { useAppStore } from '../../store/useAppStore';
 import { debugLog } from '../../lib/debugLog';
 import { listenForDrops } from '../../lib/dropListeners';
 import { draggedPaneId, leftElement, markPaneDropHandled } from './paneDragData';
-import { moveEditorTabAsking } from '../editor/dirtyClose';
-import { droppedEditorTab } from '../editor/editorTabDrag';
-import { containsLeaf, splitDropZoneFromPoint, type SplitDropZone } from './splitLayout';
+import { moveEditorTabAsking } from '../editor';
+import { droppedEditorTab } from '../editor';
+import { containsLeaf, splitDropZoneFromPoint, type SplitDropZone } from '../../model/splitLayout';
+import { movePaneByDrag, swapPanesInWorkspace } from './workspaceCommands';
+import { splitEditorViewInPane } from '../editor';
 
 /**
  * The drop target over a pane's body while a pane is dragged. Its listeners sit on the element
@@ -49,7 +51,7 @@ export function PaneDropOverlay({ paneId }: { paneId: string }) {
       const tab = droppedEditorTab(data, s.draggingEditorTab);
       debugLog('editor-split', 'pane overlay drop', { paneId, zone: at, editorSource: tab?.sourcePaneId, editorPath: tab?.editorPath });
       if (tab) {
-        if (tab.sourcePaneId === paneId) s.splitEditorViewInPane(paneId, tab.editorPath, at);
+        if (tab.sourcePaneId === paneId) splitEditorViewInPane(paneId, tab.editorPath, at);
         else void moveEditorTabAsking(tab.sourcePaneId, tab.editorPath, paneId, at);
         s.setDraggingEditorTab(null);
         markPaneDropHandled();
@@ -57,7 +59,7 @@ export function PaneDropOverlay({ paneId }: { paneId: string }) {
       }
       const dragged = draggedPaneId(data);
       if (!dragged || dragged === paneId) return;
-      s.movePaneByDrag(dragged, paneId, at);
+      movePaneByDrag(dragged, paneId, at);
       markPaneDropHandled();
     };
     return listenForDrops(el, { dragenter: enter, dragover: over, dragleave: leave, drop });
@@ -99,8 +101,8 @@ export function PaneHeaderDropOverlay({ paneId }: { paneId: string }) {
       }
       const dragged = draggedPaneId(event.dataTransfer);
       if (!dragged || dragged === paneId) return;
-      if (containsLeaf(s.workspaceLayout, dragged)) s.swapPanesInWorkspace(dragged, paneId);
-      else s.movePaneByDrag(dragged, paneId, 'right');
+      if (containsLeaf(s.workspaceLayout, dragged)) swapPanesInWorkspace(dragged, paneId);
+      else movePaneByDrag(dragged, paneId, 'right');
       markPaneDropHandled();
     };
     const noMenu = (event: Event) => event.preventDefault();

@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from 'react';
 import { listenForDrops } from '../../lib/dropListeners';
 import { useAppStore } from '../../store/useAppStore';
 import { draggedPaneId, leftElement } from './paneDragData';
-import { containsLeaf, leafCount } from './splitLayout';
+import { containsLeaf, leafCount } from '../../model/splitLayout';
+import { toggleSplitOrientation } from './workspaceCommands';
 
 /** The bar between two panes; dropping one of the two on it turns the split. */
 export function SplitDividerDrop({ axis }: { axis: 'vertical' | 'horizontal' }) {
@@ -30,7 +31,7 @@ export function SplitDividerDrop({ axis }: { axis: 'vertical' | 'horizontal' }) 
       const s = useAppStore.getState();
       const id = draggedPaneId(event.dataTransfer);
       if (id && leafCount(s.workspaceLayout) === 2 && containsLeaf(s.workspaceLayout, id)) {
-        s.toggleSplitOrientation();
+        toggleSplitOrientation();
         s.setDraggingPaneId(null);
       }
     };

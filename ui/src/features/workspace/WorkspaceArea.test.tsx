@@ -1,10 +1,14 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { useEffect } from 'react';
+import { lazy, useEffect } from 'react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { paneBodies, type PaneBodyProps } from '../../app/regions';
+import { AppRegistryContext, useAppRegistry } from '../../components/appRegistry';
+import type { PaneBodyProps } from '../../types/regions';
 import { installBrowserApiMock } from '../../browserApiMock';
-import { HOME_PANE_ID, newPaneState } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID, newPaneState } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
+import { WorkspaceArea } from './WorkspaceArea';
+import { detachPaneFromWorkspace, movePaneByDrag } from './workspaceCommands';
 
 let mounts = 0;
 function CountingBody({ paneId }: PaneBodyProps) {
@@ -13,6 +17,7 @@ function CountingBody({ paneId }: PaneBodyProps) {
   }, []);
   return <div data-testid={`body-${paneId}`}>live {paneId}</div>;
 }
+const lazyCountingBody = lazy(async () => ({ default: CountingBody }));
 
 beforeAll(() => {
   globalThis.ResizeObserver ??= class {
@@ -21,15 +26,12 @@ beforeAll(() => {
     disconnect() {}
   };
   installBrowserApiMock();
-  paneBodies.terminal = async () => ({ default: CountingBody });
 });
 
 afterEach(() => cleanup());
 
 describe('WorkspaceArea', () => {
   it('mounts a pane once: splitting, detaching and switching tabs only move it', async () => {
-    // Loaded after the body is registered: the pane bodies are read when the module loads.
-    const { WorkspaceArea } = await import('./WorkspaceArea');
     const connected = { ...newPaneState(), hostId: null, sessionId: 's', status: 'connected' as const };
     useAppStore.setState({
       ...initialAppState(),
@@ -40,17 +42,18 @@ describe('WorkspaceArea', () => {
     });
     const Area = () => {
       const s = useAppStore();
-      return <WorkspaceArea tabOrder={s.tabOrder} layout={s.workspaceLayout} effectiveFocus={s.focusedPaneId} onRequestNewTab={() => undefined} />;
+      const registry = { ...useAppRegistry(), paneBodies: { terminal: lazyCountingBody } };
+      return <AppRegistryContext.Provider value={registry}><WorkspaceArea tabOrder={s.tabOrder} layout={s.workspaceLayout} effectiveFocus={s.focusedPaneId} onRequestNewTab={() => undefined} /></AppRegistryContext.Provider>;
     };
     render(<Area />);
     const bodyA = await screen.findByTestId('body-a');
     await screen.findByTestId('body-b');
     expect(mounts).toBe(2);
 
-    act(() => void useAppStore.getState().movePaneByDrag('b', 'a', 'right'));
+    act(() => void movePaneByDrag('b', 'a', 'right'));
     expect(document.querySelector('.workspace-split--row')).not.toBeNull();
     expect(document.querySelector('.workspace-layer.is-active')?.contains(bodyA)).toBe(true);
-    act(() => useAppStore.getState().detachPaneFromWorkspace('b'));
+    act(() => detachPaneFromWorkspace('b'));
     act(() => useAppStore.getState().setFocusedPane(HOME_PANE_ID));
     act(() => useAppStore.getState().setFocusedPane('a'));
 

@@ -1,7 +1,7 @@
-import { regions } from '../../app/regions';
+import { useAppRegistry } from '../../components/appRegistry';
 import { PanePortals } from './PanePortals';
 import { PaneSlot } from './PaneSlot';
-import { containsLeaf, leafCount, type WorkspaceSplitLayout } from './splitLayout';
+import { containsLeaf, leafCount, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import { WorkspaceSplit } from './WorkspaceSplit';
 
 interface PaneStackProps {
@@ -38,7 +38,7 @@ export interface WorkspaceAreaProps {
 
 /** The workspace: the empty state, a split with the other tabs stacked behind it, or the tab stack. */
 export function WorkspaceArea({ tabOrder, layout, effectiveFocus, onRequestNewTab }: WorkspaceAreaProps) {
-  const { EmptyWorkspace } = regions;
+  const { EmptyWorkspace } = useAppRegistry().regions;
   if (tabOrder.length === 0) return EmptyWorkspace ? <EmptyWorkspace onRequestNewTab={onRequestNewTab} /> : null;
   const split = layout && leafCount(layout) >= 2 ? layout : null;
   const focusInTree = split !== null && effectiveFocus !== null && containsLeaf(split, effectiveFocus);

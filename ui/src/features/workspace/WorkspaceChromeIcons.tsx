@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import type { PaneKind } from '../../store/paneRecords';
+import type { PaneKind } from '../../types/records';
 
 function Icon({ size = 16, children }: { size?: number; children: ReactNode }) {
   return (

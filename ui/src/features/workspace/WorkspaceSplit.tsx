@@ -1,6 +1,6 @@
 import { Group, Panel, Separator } from 'react-resizable-panels';
 import { PaneSlot } from './PaneSlot';
-import type { WorkspaceSplitLayout } from './splitLayout';
+import type { WorkspaceSplitLayout } from '../../model/splitLayout';
 import { SplitDividerDrop } from './SplitDividerDrop';
 
 /** A split tree as resizable panels; each leaf is the slot of its pane. */

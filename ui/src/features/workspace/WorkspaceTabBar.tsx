@@ -1,18 +1,19 @@
 import { memo, useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { regions } from '../../app/regions';
+import { useAppRegistry } from '../../components/appRegistry';
 import { listenForDrops } from '../../lib/dropListeners';
-import { paneDisplayTitle } from '../../lib/paneDisplayTitle';
-import { HOME_PANE_ID, MAX_TABS, resourceTabCount } from '../../store/paneRecords';
+import { paneDisplayTitle } from '../../model/paneDisplayTitle';
+import { HOME_PANE_ID, MAX_TABS, resourceTabCount } from '../../model/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { clearDraggingSoon, draggedPaneId, leftElement, markPaneDropHandled } from './paneDragData';
-import { containsLeaf, leafOrder } from './splitLayout';
+import { containsLeaf, leafOrder } from '../../model/splitLayout';
 import { closeAllTabs, closePaneById, closeWorkspaceById } from './tabBarActions';
 import { dropSide, stripEntries } from './tabStripRules';
 import { usePaneDraggable } from './usePaneDraggable';
-import { useWorkspaceTabBarSavedWorkspaces } from '../savedWorkspaces/useWorkspaceTabBarSavedWorkspaces';
+import { useWorkspaceTabBarSavedWorkspaces } from '../savedWorkspaces';
 import { IconPlus, IconSplit, KindIcon } from './WorkspaceChromeIcons';
-import type { WorkspaceGroup } from './workspaceGroups';
+import type { WorkspaceGroup } from '../../model/workspaceGroups';
+import { detachPaneFromWorkspace, movePaneByDrag, reorderTab } from './workspaceCommands';
 
 export interface WorkspaceTabBarProps {
   onRequestNewTab: () => void;
@@ -37,8 +38,8 @@ function stripDragged(data: DataTransfer | null): string | null {
 
 /** Detaches a pane of the shown split, then puts its tab next to the target. */
 function placeTab(dragged: string, target: string, side: 'before' | 'after') {
-  if (containsLeaf(store().workspaceLayout, dragged)) store().detachPaneFromWorkspace(dragged);
-  store().reorderTab(dragged, target, side);
+  if (containsLeaf(store().workspaceLayout, dragged)) detachPaneFromWorkspace(dragged);
+  reorderTab(dragged, target, side);
   store().setDraggingPaneId(null);
 }
 
@@ -199,7 +200,7 @@ function GroupTab({ group, onMenu }: { group: WorkspaceGroup; onMenu: (event: Re
       const dragged = stripDragged(event.dataTransfer);
       store().activateWorkspaceGroup(group.id);
       if (dragged && !containsLeaf(group.layout, dragged) && target) {
-        store().movePaneByDrag(dragged, target, 'right');
+        movePaneByDrag(dragged, target, 'right');
         store().setDraggingPaneId(null);
       }
       markPaneDropHandled();
@@ -263,7 +264,7 @@ function DetachZone() {
       setOver(false);
       const dragged = stripDragged(event.dataTransfer);
       if (!dragged || !containsLeaf(store().workspaceLayout, dragged)) return;
-      store().detachPaneFromWorkspace(dragged);
+      detachPaneFromWorkspace(dragged);
       markPaneDropHandled();
       store().setDraggingPaneId(null);
     };
@@ -406,7 +407,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     tabs[(at + (event.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length].focus();
   };
 
-  const Bell = regions.NotificationsBell;
+  const Bell = useAppRegistry().regions.NotificationsBell;
   return (
     <div className="workspace-tabs">
       <div className="workspace-tabs__drag-strip" />

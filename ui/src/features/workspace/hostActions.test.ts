@@ -1,9 +1,10 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import * as dialogs from '../../lib/appDialogs';
-import { LOCALHOST_HOST_ID } from '../../store/localHost';
-import { HOME_PANE_ID, newPaneState } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
+import { HOME_PANE_ID, newPaneState } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import type { Host } from '../../types/records';
 import { deleteHost, hostsUnsavableMessage, loadHosts, saveHost } from './hostActions';
 import { createDefaultLocalhostHost, mergeLocalhostIntoHosts } from './localHost';

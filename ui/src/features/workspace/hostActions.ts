@@ -2,7 +2,7 @@ import { appAlert, appConfirm } from '../../lib/appDialogs';
 import { useAppStore } from '../../store/useAppStore';
 import type { Credentials, Host } from '../../types/records';
 import { mergeLocalhostIntoHosts, withLocalUsername } from './localHost';
-import { connectPaneToHost, disconnectPaneSession } from './paneConnection';
+import { connectPaneToHost, disconnectPaneSession } from '../../services/paneConnection';
 
 function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;

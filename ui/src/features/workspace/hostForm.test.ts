@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { LOCALHOST_HOST_ID } from '../../store/localHost';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
 import {
   buildHostFromForm,
   emptyHostForm,

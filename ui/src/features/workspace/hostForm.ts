@@ -1,5 +1,5 @@
 import { randomId } from '../../lib/randomId';
-import { LOCALHOST_HOST_ID } from '../../store/localHost';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
 import type { AuthType, Credentials, EnvironmentVariable, Host } from '../../types/records';
 
 /** The host editor's fields as the user typed them. */

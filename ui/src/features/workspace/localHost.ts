@@ -1,4 +1,4 @@
-import { LOCALHOST_HOST_ID } from '../../store/localHost';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
 import type { Host } from '../../types/records';
 
 export function createDefaultLocalhostHost(): Host {

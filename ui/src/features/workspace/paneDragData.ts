@@ -1,8 +1,6 @@
 import { useAppStore } from '../../store/useAppStore';
 
 export const PANE_ID_TYPE = 'application/x-vantrel-pane-id';
-export const EDITOR_SOURCE_TYPE = 'application/x-vantrel-editor-source-pane-id';
-export const EDITOR_PATH_TYPE = 'application/x-vantrel-editor-tab-path';
 
 const DROP_GRACE_MS = 200;
 let lastHandledDrop = 0;

@@ -1,5 +1,5 @@
-import { useAppStore } from '../../store/useAppStore';
-import { splitDropZoneFromPoint } from './splitLayout';
+import { splitDropZoneFromPoint } from '../../model/splitLayout';
+import { detachPaneFromWorkspace, movePaneByDrag } from './workspaceCommands';
 
 /**
  * Where a header drag was released when no native drop arrived (the web view does not deliver
@@ -8,14 +8,13 @@ import { splitDropZoneFromPoint } from './splitLayout';
 export function dropPaneAtPoint(paneId: string, x: number, y: number): void {
   const element = document.elementFromPoint(x, y);
   if (!element) return;
-  const s = useAppStore.getState();
   if (element.closest('.workspace-tabs__detach-drop')) {
-    s.detachPaneFromWorkspace(paneId);
+    detachPaneFromWorkspace(paneId);
     return;
   }
   const overlay = element.closest<HTMLElement>('[data-pane-drop-id]');
   const target = overlay?.dataset.paneDropId;
   if (!overlay || !target || target === paneId) return;
   const rect = overlay.getBoundingClientRect();
-  s.movePaneByDrag(paneId, target, splitDropZoneFromPoint({ x: x - rect.left, y: y - rect.top }, rect));
+  movePaneByDrag(paneId, target, splitDropZoneFromPoint({ x: x - rect.left, y: y - rect.top }, rect));
 }

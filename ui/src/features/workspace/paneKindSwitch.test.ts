@@ -1,11 +1,12 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
 import * as dialogs from '../../lib/appDialogs';
-import { HOME_PANE_ID, newPaneState } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID, newPaneState } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import type { Host } from '../../types/records';
 import { openSiblingPane } from './paneKindSwitch';
-import { leaf, leafOrder, type WorkspaceSplitLayout } from './splitLayout';
+import { leaf, leafOrder, type WorkspaceSplitLayout } from '../../model/splitLayout';
 
 const web: Host = { id: 'h1', name: 'web', hostname: 'web.lan', port: 22, username: 'ops', authType: 'password' };
 const h = (left: WorkspaceSplitLayout, right: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'horizontal', left, right });

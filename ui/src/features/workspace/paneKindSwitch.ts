@@ -1,6 +1,7 @@
-import type { PaneKind } from '../../store/paneRecords';
+import type { PaneKind } from '../../types/records';
 import { useAppStore } from '../../store/useAppStore';
-import { connectPaneToHost, markSshBacked } from './paneConnection';
+import { connectPaneToHost, markSshBacked } from '../../services/paneConnection';
+import { addTab, movePaneByDrag, removePane } from './workspaceCommands';
 
 const store = useAppStore.getState;
 
@@ -45,7 +46,7 @@ export async function openSiblingPane(paneId: string, kind: 'terminal' | 'sftp',
   const pane = store().panes[paneId];
   const host = store().hosts.find((h) => h.id === pane?.hostId);
   if (!pane || !host) return;
-  const newId = store().addTab();
+  const newId = addTab();
   if (!newId) return;
   const path = pane.workspacePath ?? null;
   store().setPane(newId, {
@@ -60,8 +61,8 @@ export async function openSiblingPane(paneId: string, kind: 'terminal' | 'sftp',
   if (where === 'split') {
     // The new tab took the focus; this pane's split comes back on screen to take it in.
     store().setFocusedPane(paneId);
-    if (!store().movePaneByDrag(newId, paneId, 'right')) {
-      store().removePane(newId);
+    if (!movePaneByDrag(newId, paneId, 'right')) {
+      removePane(newId);
       return;
     }
   }

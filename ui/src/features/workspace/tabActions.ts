@@ -1,4 +1,3 @@
-import { HOME_PANE_ID } from '../../store/paneRecords';
 import { useAppStore } from '../../store/useAppStore';
 import { closePaneById } from './tabBarActions';
 
@@ -21,6 +20,6 @@ export function cycleFocusedTab(direction: CycleDirection): void {
 /** Closes the focused tab (its session first); never the Home tab. */
 export async function closeFocusedTab(): Promise<void> {
   const { focusedPaneId } = useAppStore.getState();
-  if (!focusedPaneId || focusedPaneId === HOME_PANE_ID) return;
+  if (!focusedPaneId) return;
   await closePaneById(focusedPaneId);
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
+import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneRuntime } from '../../model/paneRecords';
+import { useAppStore } from '../../store/useAppStore';
+import { initialAppState } from '../../model/appState';
 import { documentKey, useEditorDocuments } from '../editor/editorDocuments';
 import type { SaveChoice } from '../editor/saveChangesPrompt';
 import { closeAllTabs, closeWorkspaceById } from './tabBarActions';

@@ -1,14 +1,15 @@
-import { HOME_PANE_ID } from '../../store/paneRecords';
+import { paneKind } from '../../model/paneKinds';
 import { useAppStore } from '../../store/useAppStore';
-import { mayClosePanes } from '../editor/dirtyClose';
+import { mayClosePanes } from '../editor';
 import { closePane } from './PaneChrome';
-import { disconnectPaneSession } from './paneConnection';
+import { disconnectPaneSession } from '../../services/paneConnection';
 import { emptyWorkspace } from './workspaceActions';
-import { leafOrder } from './splitLayout';
+import { leafOrder } from '../../model/splitLayout';
 
 /** Closes a tab: its session first, then the pane, even when the disconnect failed. Never Home. */
 export async function closePaneById(paneId: string): Promise<void> {
-  if (paneId === HOME_PANE_ID || !useAppStore.getState().panes[paneId]) return;
+  const pane = useAppStore.getState().panes[paneId];
+  if (!pane || !paneKind(pane.kind).closable) return;
   await closePane(paneId);
 }
 

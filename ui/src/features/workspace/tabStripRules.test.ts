@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_PANE_ID } from '../../store/paneRecords';
-import { leaf } from './splitLayout';
+import { HOME_PANE_ID } from '../../model/paneRecords';
+import { leaf } from '../../model/splitLayout';
 import { dropSide, stripEntries } from './tabStripRules';
 
 describe('stripEntries', () => {

@@ -1,6 +1,6 @@
-import type { WorkspaceGroup } from './workspaceGroups';
-import { containsLeaf } from './splitLayout';
-import { HOME_PANE_ID } from '../../store/paneRecords';
+import type { WorkspaceGroup } from '../../model/workspaceGroups';
+import { containsLeaf } from '../../model/splitLayout';
+import { HOME_PANE_ID } from '../../model/paneRecords';
 
 export type StripEntry = { type: 'pane'; paneId: string } | { type: 'group'; group: WorkspaceGroup };
 

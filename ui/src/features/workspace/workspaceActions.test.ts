@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_PANE_ID, homePaneInitial, newPaneState, type PaneKind } from '../../store/paneRecords';
-import { initialAppState, type AppStateData } from '../../store/useAppStore';
-import { leaf, type WorkspaceSplitLayout } from './splitLayout';
+import { HOME_PANE_ID, homePaneInitial, newPaneState } from '../../model/paneRecords';
+import { type PaneKind } from '../../types/records';
+import { initialAppState, type AppStateData } from '../../model/appState';
+import { leaf, type WorkspaceSplitLayout } from '../../model/splitLayout';
 import * as actions from './workspaceActions';
-import type { WorkspaceGroup } from './workspaceGroups';
+import type { WorkspaceGroup } from '../../model/workspaceGroups';
 
 const h = (left: WorkspaceSplitLayout, right: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'horizontal', left, right });
 const v = (top: WorkspaceSplitLayout, bottom: WorkspaceSplitLayout): WorkspaceSplitLayout => ({ type: 'vertical', top, bottom });

@@ -1,11 +1,11 @@
 import { randomId } from '../../lib/randomId';
-import { HOME_PANE_ID, MAX_TABS, MAX_WORKSPACE_PANES, newPaneState, resourceTabCount } from '../../store/paneRecords';
-import type { AppStateData } from '../../store/useAppStore';
+import { HOME_PANE_ID, MAX_TABS, MAX_WORKSPACE_PANES, newPaneState, resourceTabCount } from '../../model/paneRecords';
+import type { AppStateData } from '../../model/appState';
 import {
   findWorkspaceGroupForPane,
   removePaneFromWorkspaceGroups,
   syncActiveWorkspaceGroup,
-} from './workspaceGroups';
+} from '../../model/workspaceGroups';
 import {
   containsLeaf,
   initialSplit,
@@ -22,7 +22,7 @@ import {
   swapLeafPaneIds,
   type SplitDropZone,
   type WorkspaceSplitLayout,
-} from './splitLayout';
+} from '../../model/splitLayout';
 
 // The workspace actions as pure changes of the store's state: each returns the fields to set,
 // or null when nothing changes. The store applies them.

@@ -1,16 +1,15 @@
-import { randomId } from '../../lib/randomId';
-import type { PaneRuntime } from '../../store/paneRecords';
-import { useAppStore } from '../../store/useAppStore';
-import type { OkOrError } from '../../types/api';
-import type { Credentials, Host } from '../../types/records';
+import { randomId } from '../lib/randomId';
+import { paneKind, type PaneKindRules } from '../model/paneKinds';
+import type { PaneRuntime } from '../model/paneRecords';
+import { useAppStore } from '../store/useAppStore';
+import type { OkOrError } from '../types/api';
+import type { Credentials, Host } from '../types/records';
 
 export type SetPane = (paneId: string, fields: Partial<PaneRuntime>) => void;
 
 export const MISSING_USERNAME_MESSAGE = 'Set username and password for this host (edit host in sidebar).';
 const CONNECT_FAILED_MESSAGE = 'SSH connection failed.';
 
-const NO_SESSION_KINDS = new Set<PaneRuntime['kind']>(['settings', 'browser']);
-const FILE_KINDS = new Set<PaneRuntime['kind']>(['sftp', 'editor']);
 
 // Session ids that an SSH connection backs (opened by ssh_connect). A terminal pane switched to
 // the file browser keeps its SSH session under the same id; its pane record alone cannot tell.
@@ -51,7 +50,7 @@ async function closeSftp(sessionId: string): Promise<void> {
 /** Opens the pane's SSH or SFTP session with the host's stored credentials; the outcome goes into the pane. */
 export async function connectPaneToHost(paneId: string, _pane: PaneRuntime, host: Host, setPane: SetPane): Promise<void> {
   const pane = useAppStore.getState().panes[paneId];
-  if (!pane || pane.status === 'connecting' || pane.sessionId || NO_SESSION_KINDS.has(pane.kind)) return;
+  if (!pane || pane.status === 'connecting' || pane.sessionId || !paneKind(pane.kind).session) return;
   if (host.authType !== 'local' && !host.username?.trim()) {
     setPane(paneId, { status: 'error', errorMsg: MISSING_USERNAME_MESSAGE });
     return;
@@ -69,7 +68,7 @@ export async function connectPaneToHost(paneId: string, _pane: PaneRuntime, host
   }
   if (!isCurrent(paneId, sessionId)) return;
 
-  const terminal = pane.kind === 'terminal';
+  const terminal = paneKind(pane.kind).session === 'shell';
   const options = {
     sessionId,
     host: host.hostname,
@@ -103,10 +102,10 @@ export async function connectPaneToHost(paneId: string, _pane: PaneRuntime, host
   else setPane(paneId, { status: 'connected' });
 }
 
-/** Whether a pane other than `paneId` holds the session (optionally only panes of the given kinds). */
-function sessionUsedElsewhere(paneId: string, sessionId: string, kinds?: ReadonlySet<PaneRuntime['kind']>): boolean {
+/** Whether a pane other than `paneId` holds the session (optionally only panes of the given session kind). */
+function sessionUsedElsewhere(paneId: string, sessionId: string, session?: PaneKindRules['session']): boolean {
   return Object.entries(useAppStore.getState().panes).some(
-    ([id, pane]) => id !== paneId && pane.sessionId === sessionId && (!kinds || kinds.has(pane.kind)),
+    ([id, pane]) => id !== paneId && pane.sessionId === sessionId && (!session || paneKind(pane.kind).session === session),
   );
 }
 
@@ -114,10 +113,11 @@ function sessionUsedElsewhere(paneId: string, sessionId: string, kinds?: Readonl
 export async function disconnectPaneSession(paneId: string, pane: PaneRuntime, setPane: SetPane): Promise<void> {
   const sessionId = pane.sessionId;
   if (!sessionId) return;
-  if (pane.kind === 'terminal') {
+  const session = paneKind(pane.kind).session;
+  if (session === 'shell') {
     await closeSsh(sessionId);
-  } else if (FILE_KINDS.has(pane.kind)) {
-    if (!sessionUsedElsewhere(paneId, sessionId, FILE_KINDS)) await closeSftp(sessionId);
+  } else if (session === 'files') {
+    if (!sessionUsedElsewhere(paneId, sessionId, 'files')) await closeSftp(sessionId);
     // A file pane switched from a terminal also holds the SSH connection under that id.
     if (sshBacked.has(sessionId) && !sessionUsedElsewhere(paneId, sessionId)) await closeSsh(sessionId);
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { LOCALHOST_HOST_ID } from '../store/localHost';
-import { newPaneState, type PaneRuntime } from '../store/paneRecords';
+import { LOCALHOST_HOST_ID } from './localHost';
+import { newPaneState, type PaneRuntime } from './paneRecords';
 import type { Host } from '../types/records';
 import { paneDisplayTitle, paneHostLine } from './paneDisplayTitle';
 

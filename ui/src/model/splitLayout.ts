@@ -1,4 +1,4 @@
-import { MAX_WORKSPACE_PANES } from '../../store/paneRecords';
+import { MAX_WORKSPACE_PANES } from './paneRecords';
 
 /** A binary split of panes: one pane, two side by side, or two stacked. */
 export type WorkspaceSplitLayout =

@@ -1,16 +1,16 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { installBrowserApiMock } from '../browserApiMock';
-import { shouldDragWindow } from '../lib/dragRegions';
-import { patchNativeApi } from '../nativeApi';
-import { flushPromises, installFakeShellIpc } from '../test/fakeShellIpc';
+import { installBrowserApiMock } from '../../browserApiMock';
+import { shouldDragWindow } from '../../lib/dragRegions';
+import { patchNativeApi } from '../../nativeApi';
+import { flushPromises, installFakeShellIpc } from '../../test/fakeShellIpc';
 import { WindowControls } from './WindowControls';
 
 const fake = installFakeShellIpc();
 
 beforeAll(() => {
   installBrowserApiMock();
-  patchNativeApi();
+  patchNativeApi({ updater: null, installAiRuntime: null });
 });
 
 afterAll(() => fake.uninstall());

@@ -1,9 +1,9 @@
 import { useState } from 'react';
 import type { Host } from '../../types/records';
-import { IconFolder, IconGlobe, IconGear, IconTerminal } from '../home/HomeIcons';
-import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
-import { detailsHostEntries, editedSlot } from './workspaceDetails';
-import { removePaneFromWorkspaceSnapshot, type SerializedPaneSlot, type WorkspaceSnapshot } from './workspaceSnapshot';
+import { IconFolder, IconGlobe, IconGear, IconTerminal } from './HomeIcons';
+import type { SavedWorkspaceItem } from '../savedWorkspaces';
+import { detailsHostEntries, editedSlot } from '../savedWorkspaces';
+import { removePaneFromWorkspaceSnapshot, type SerializedPaneSlot, type WorkspaceSnapshot } from '../savedWorkspaces';
 
 const KINDS: SerializedPaneSlot['kind'][] = ['terminal', 'sftp', 'settings', 'browser'];
 

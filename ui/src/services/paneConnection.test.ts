@@ -1,9 +1,18 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installBrowserApiMock } from '../../browserApiMock';
-import { HOME_PANE_ID, newPaneState, type PaneRuntime } from '../../store/paneRecords';
-import { initialAppState, useAppStore } from '../../store/useAppStore';
-import type { Credentials, Host } from '../../types/records';
+import { installBrowserApiMock } from '../browserApiMock';
+import { HOME_PANE_ID, newPaneState, type PaneRuntime } from '../model/paneRecords';
+import { useAppStore } from '../store/useAppStore';
+import { initialAppState } from '../model/appState';
+import type { Credentials, Host } from '../types/records';
 import { connectPaneToHost, disconnectPaneSession, MISSING_USERNAME_MESSAGE } from './paneConnection';
+
+/** The pane closed while its connection is under way. */
+function removePane(paneId: string): void {
+  useAppStore.setState((s) => {
+    const { [paneId]: _closed, ...panes } = s.panes;
+    return { panes, tabOrder: s.tabOrder.filter((id) => id !== paneId) };
+  });
+}
 
 const host: Host = { id: 'h1', name: 'web', hostname: 'web.lan', port: 0, username: 'ops', authType: 'password', defaultPath: ' /srv ' };
 
@@ -100,7 +109,7 @@ describe('connectPaneToHost', () => {
     vi.mocked(window.api.creds.get).mockReturnValue(creds.promise);
     withPanes({ p: {} });
     const attempt = connect('p');
-    useAppStore.getState().removePane('p');
+    removePane('p');
     const after = useAppStore.getState();
     creds.resolve({});
     await attempt;
@@ -134,7 +143,7 @@ describe('connectPaneToHost', () => {
     const attempt = connect('f');
     await vi.waitFor(() => expect(calls).toHaveLength(2));
     const sessionId = pane('f').sessionId;
-    useAppStore.getState().removePane('f');
+    removePane('f');
     login.resolve({ ok: true });
     await attempt;
     expect(calls.at(-1)).toBe(`sftp_disconnect ${sessionId}`);

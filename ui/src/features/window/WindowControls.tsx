@@ -1,7 +1,7 @@
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
-import { closeWindowAsking } from '../features/window/closeWindowAsking';
-import { answerWindowCloseRequests } from '../features/window/windowCloseRequests';
-import type { WindowApi } from '../types/api';
+import { closeWindowAsking } from './closeWindowAsking';
+import { answerWindowCloseRequests } from './windowCloseRequests';
+import type { WindowApi } from '../../types/api';
 
 type WindowOperation = keyof WindowApi;
 

@@ -1,7 +1,7 @@
-import type { ConnectionStatus } from '../types/records';
+import type { ConnectionStatus, PaneKind } from '../types/records';
 import { LOCALHOST_HOST_ID } from './localHost';
+import { paneKind } from './paneKinds';
 
-export type PaneKind = 'terminal' | 'sftp' | 'editor' | 'browser' | 'settings' | 'home';
 export type EditorSplitDirection = 'horizontal' | 'vertical';
 
 export interface EditorSplitGroup {
@@ -32,8 +32,6 @@ export interface PaneRuntime {
 export const HOME_PANE_ID = 'vantrel-home';
 export const MAX_TABS = 10;
 export const MAX_WORKSPACE_PANES = 4;
-/** Kinds that hold no backend resource and so do not count against the tab limit. */
-export const LIGHTWEIGHT_PANE_KINDS: ReadonlySet<PaneKind> = new Set<PaneKind>(['home', 'settings']);
 
 export const homePaneInitial: Readonly<PaneRuntime> = Object.freeze({
   hostId: null,
@@ -59,7 +57,7 @@ export function newPaneState(): PaneRuntime {
 export function resourceTabCount(tabOrder: readonly string[], panes: Readonly<Record<string, PaneRuntime>>): number {
   return tabOrder.filter((id) => {
     const pane = panes[id];
-    return !pane || !LIGHTWEIGHT_PANE_KINDS.has(pane.kind);
+    return !pane || paneKind(pane.kind).countsAgainstLimit;
   }).length;
 }
 
