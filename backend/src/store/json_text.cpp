@@ -226,14 +226,14 @@ private:
             auto key = parse_string();
             if (!key)
                 return std::nullopt;
+            if (m_duplicates == DuplicateMembers::Refused && object.contains(*key))
+                return error("duplicate field `" + *key + "`");
             c = next_significant();
             if (!c)
                 return peek_error("EOF while parsing an object");
             if (*c != ':')
                 return peek_error("expected `:`");
             eat();
-            if (m_duplicates == DuplicateMembers::Refused && object.contains(*key))
-                return error("duplicate field `" + *key + "`");
             auto member = parse_value();
             if (!member)
                 return std::nullopt;
