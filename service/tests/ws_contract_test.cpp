@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 using namespace vantrel::service;
 using namespace vantrel::service::testing;
 using nlohmann::json;
@@ -289,6 +292,107 @@ TEST_P(WsContract, RevokedTokensCloseTheirSockets)
     auto logged_out = changer->wait_closed();
     ASSERT_TRUE(logged_out);
     EXPECT_EQ(logged_out->code, 4001);
+}
+
+// The frames fixture that the app's own tests read too.
+json frames_fixture()
+{
+    std::ifstream in(VANTREL_COLLAB_FRAMES);
+    return json::parse(in);
+}
+
+// A frame's members and their JSON kinds (numbers as one kind): what a reader of it relies on.
+std::map<std::string, json::value_t> member_kinds(json const& frame)
+{
+    std::map<std::string, json::value_t> kinds;
+    for (auto const& [name, value] : frame.items())
+        kinds[name] = value.is_number() ? json::value_t::number_float : value.type();
+    return kinds;
+}
+
+json arrival(WsClient& socket, std::string const& type)
+{
+    auto frame = socket.next_of_type(type);
+    if (!frame)
+        throw std::runtime_error("no " + type + " frame came");
+    return *frame;
+}
+
+bool fixture_has_shape_of(json const& fixture, json const& frame)
+{
+    for (auto const& known : fixture["server"]) {
+        if (known["type"] == frame["type"] && member_kinds(known) == member_kinds(frame))
+            return true;
+    }
+    return false;
+}
+
+TEST_P(WsContract, TheAppsFramesCrossTheRoomAndTheServicesFramesHaveTheFixturesShape)
+{
+    auto fixture = frames_fixture();
+    auto const frames_of = [&](std::string const& type) {
+        std::vector<json> found;
+        for (auto const& frame : fixture["client"]) {
+            if (frame["type"] == type)
+                found.push_back(frame);
+        }
+        return found;
+    };
+    std::vector<json> made;
+    auto host_token = sign_up("fay");
+    auto guest_token = sign_up("fin");
+    auto host = std::make_unique<WsClient>(service.port());
+    made.push_back(host->authenticate(host_token));
+    auto host_id = made.back()["connId"].get<std::string>();
+    auto guest = std::make_unique<WsClient>(service.port());
+    made.push_back(guest->authenticate(guest_token));
+    auto guest_id = made.back()["connId"].get<std::string>();
+
+    host->send(frames_of("create").at(0));
+    made.push_back(arrival(*host, "created"));
+    guest->send({ { "type", "join" }, { "code", made.back()["code"] } });
+    made.push_back(arrival(*guest, "joined"));
+    made.push_back(arrival(*host, "presence"));
+    made.push_back(arrival(*host, "request-snapshot"));
+    auto grant = frames_of("grant").at(0);
+    grant["connId"] = guest_id;
+    host->send(grant);
+    made.push_back(arrival(*guest, "write-changed"));
+
+    auto const relayed = [&](WsClient& sender, std::string const& sender_id, WsClient& receiver, std::string const& type) {
+        for (auto frame : frames_of(type)) {
+            if (frame.contains("forConnId"))
+                frame["forConnId"] = guest_id;
+            sender.send(frame);
+            auto arrived = receiver.next_of_type(type);
+            ASSERT_TRUE(arrived) << frame.dump();
+            frame["from"] = sender_id;
+            EXPECT_EQ(*arrived, frame);
+        }
+    };
+    for (auto const* type : { "layout", "data", "snapshot", "sftp", "browser-url", "sftp-rpc-result" })
+        relayed(*host, host_id, *guest, type);
+    for (auto const* type : { "input", "switch-kind", "sftp-rpc", "browser-url" })
+        relayed(*guest, guest_id, *host, type);
+
+    for (auto const& chat : frames_of("chat")) {
+        host->send(chat);
+        made.push_back(arrival(*guest, "chat"));
+    }
+    host->send({ { "type", "invite" }, { "username", "fin" } });
+    made.push_back(arrival(*guest, "invite"));
+    grant["canWrite"] = false;
+    host->send(grant);
+    arrival(*guest, "write-changed");
+    guest->send(frames_of("sftp-rpc").at(0));
+    made.push_back(arrival(*guest, "sftp-rpc-result"));
+    guest->send({ { "type", "join" }, { "code", "ZZZZZZ" } });
+    made.push_back(arrival(*guest, "error"));
+    service.clock().advance(std::chrono::hours(24));
+    made.push_back(arrival(*guest, "room-closed"));
+
+    for (auto const& frame : made)
+        EXPECT_TRUE(fixture_has_shape_of(fixture, frame)) << "no frame of this shape in the fixture: " << frame.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, WsContract, ::testing::Values(DatabaseKind::Sqlite, DatabaseKind::Postgres),

@@ -41,6 +41,7 @@ describe('browser-preview surface', () => {
   });
 
   // Every fixed answer, spelled out: callers and the settings screen show these texts.
+  const aiRequest = { provider: 'openai' as const, url: 'https://x/chat/completions', body: {} };
   const fixedAnswers: [string, (a: VantrelApi) => unknown, unknown][] = [
     ['ssh.connect', (a) => a.ssh.connect({ sessionId: 's' }), { ok: true }],
     ['ssh.exec', (a) => a.ssh.exec({ sessionId: 's', command: 'ls' }), { stdout: '', stderr: 'Browser mock: no real SSH', code: 1 }],
@@ -80,11 +81,11 @@ describe('browser-preview surface', () => {
     ['account.verifyEmail', (a) => a.account.verifyEmail('1'), { ok: true }],
     ['account.resendVerification', (a) => a.account.resendVerification(), { ok: true }],
     ['aiKeys.get', (a) => a.aiKeys.get('openai'), null],
-    ['ai.fetchStream', (a) => a.ai.fetchStream({}), { ok: true }],
-    ['ai.fetch', (a) => a.ai.fetch({}), { data: {} }],
+    ['ai.fetchStream', (a) => a.ai.fetchStream(aiRequest), { ok: true }],
+    ['ai.fetch', (a) => a.ai.fetch(aiRequest), { data: {} }],
     ['aiRuntime.abortTurn', (a) => a.aiRuntime.abortTurn('t'), true],
-    ['aiRuntime.getSnapshot', (a) => a.aiRuntime.getSnapshot(), { conversation: null, turns: [] }],
-    ['aiRuntime.getDiagnostics', (a) => a.aiRuntime.getDiagnostics(), []],
+    ['aiRuntime.getSnapshot', (a) => a.aiRuntime.getSnapshot('c1'), { conversation: null, turns: [] }],
+    ['aiRuntime.getDiagnostics', (a) => a.aiRuntime.getDiagnostics('c1'), []],
   ];
 
   it.each(fixedAnswers)('%s answers its fixed text', async (_member, call, expected) => {

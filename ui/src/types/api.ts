@@ -1,3 +1,13 @@
+import type { ProviderId } from './aiConversation';
+import type {
+  ResolveToolInput,
+  RuntimeConversationSyncPayload,
+  RuntimeEvent,
+  RuntimeLegacyMigrationPayload,
+  RuntimeSnapshot,
+  RuntimeStoredEvent,
+  RuntimeTurnRequest,
+} from './aiRuntime';
 import type { Credentials, Host, SftpFile } from './records';
 
 /** Ends a subscription; calling it again does nothing. */
@@ -178,23 +188,41 @@ export interface AiKeysApi {
   set(provider: string, key: string): Promise<unknown>;
 }
 
-export interface AiApi {
-  fetchStream(...args: unknown[]): Promise<unknown>;
-  abortStream(...args: unknown[]): Promise<void>;
-  onStreamChunk(cb: (...args: unknown[]) => void): Unsubscribe;
-  fetch(...args: unknown[]): Promise<unknown>;
+/** A JSON request to a provider, sent with the provider's stored key as bearer token. */
+export interface AiFetchRequest {
+  provider: ProviderId;
+  url: string;
+  headers?: Record<string, string>;
+  body: unknown;
 }
 
+export interface AiFetchReply {
+  /** The provider's JSON reply. */
+  data?: unknown;
+  error?: string;
+}
+
+export interface AiApi {
+  fetchStream(request: AiFetchRequest): Promise<OkOrError>;
+  abortStream(): Promise<void>;
+  onStreamChunk(cb: (chunk: string) => void): Unsubscribe;
+  fetch(request: AiFetchRequest): Promise<AiFetchReply>;
+}
+
+/** The assistant's turn runtime: turns are started, fed with tool results and aborted here. */
 export interface AiRuntimeApi {
-  startTurn(...args: unknown[]): Promise<{ turnId: string }>;
-  abortTurn(...args: unknown[]): Promise<boolean>;
-  clearDiagnostics(...args: unknown[]): Promise<boolean>;
-  resolveTool(...args: unknown[]): Promise<boolean>;
-  syncConversationState(...args: unknown[]): Promise<boolean>;
-  migrateLegacyState(...args: unknown[]): Promise<boolean>;
-  getSnapshot(...args: unknown[]): Promise<{ conversation: unknown; turns: unknown[] }>;
-  getDiagnostics(...args: unknown[]): Promise<unknown[]>;
-  onEvent(cb: (event: unknown) => void): Unsubscribe;
+  startTurn(request: RuntimeTurnRequest): Promise<{ turnId: string }>;
+  /** False for a turn that is not running. */
+  abortTurn(turnId: string): Promise<boolean>;
+  clearDiagnostics(conversationId?: string): Promise<boolean>;
+  /** False when no such call waits. */
+  resolveTool(input: ResolveToolInput): Promise<boolean>;
+  syncConversationState(payload: RuntimeConversationSyncPayload): Promise<boolean>;
+  migrateLegacyState(payload: RuntimeLegacyMigrationPayload): Promise<boolean>;
+  getSnapshot(conversationId: string | null): Promise<RuntimeSnapshot>;
+  getDiagnostics(conversationId: string | null): Promise<RuntimeStoredEvent[]>;
+  /** Every listener hears every event, in the order of registration. */
+  onEvent(cb: (event: RuntimeEvent) => void): Unsubscribe;
 }
 
 export interface WindowApi {

@@ -1,5 +1,6 @@
 import { randomId } from '../randomId';
 import type { AiApi, AiKeysApi, AiRuntimeApi } from '../../types/api';
+import type { RuntimeEvent } from '../../types/aiRuntime';
 import { noopRemover, pageSecretsAllowed, PREVIEW_AIKEY_PREFIX, SECRETS_REFUSED } from './storage';
 
 export function previewAiKeys(): AiKeysApi {
@@ -27,7 +28,7 @@ export function previewAi(): AiApi {
 
 /** A turn runtime that starts turns and never reports an event. */
 export function previewAiRuntime(): AiRuntimeApi {
-  const listeners = new Set<(event: unknown) => void>();
+  const listeners = new Set<(event: RuntimeEvent) => void>();
   return {
     startTurn: async () => ({ turnId: randomId() }),
     abortTurn: async () => true,

@@ -1,0 +1,15 @@
+export {
+  CollabClientMessageSchema,
+  CollabServerMessageSchema,
+  encodeClientFrame,
+  parseServerFrame,
+  type CollabClientMessage,
+  type CollabKind,
+  type CollabLayout,
+  type CollabMember,
+  type CollabPaneKind,
+  type CollabRole,
+  type CollabServerMessage,
+  type CollabTree,
+  type SftpListing,
+} from './frames';
