@@ -6,12 +6,11 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { repoRoot, freePort, startDisplay, makeProfile, launchApp } from "./harness.mjs";
+import { appForTests, repoRoot, freePort } from "./harness.mjs";
 
 const serviceBinary = process.env.VANTREL_ACCOUNT_SERVICE ?? join(repoRoot, "build", "release", "service", "vantrel-account-service");
 
-let service, serviceFolder, baseUrl, display;
-const profiles = [];
+let service, serviceFolder, baseUrl;
 
 before(async () => {
   serviceFolder = mkdtempSync(join(tmpdir(), "vantrel-e2e-service-"));
@@ -28,20 +27,18 @@ before(async () => {
     });
     service.on("exit", (code) => reject(new Error(`the account service ended (${code}): ${log}`)));
   });
-  display = await startDisplay();
 });
 
 after(async () => {
   service?.kill("SIGTERM");
-  for (const profile of profiles) profile.remove();
-  await display?.stop();
   if (serviceFolder) rmSync(serviceFolder, { recursive: true, force: true });
 });
 
+const env = appForTests({ start: false });
+
+// An installation of its own: a fresh profile, pointed at the test's service.
 async function installation() {
-  const profile = makeProfile();
-  profiles.push(profile);
-  const app = await launchApp({ display: display.display, profile });
+  const app = await env.launch();
   await app.waitForBuiltInHost();
   const reply = await app.run("return window.api.account.setApiBaseUrl(args[0]);", baseUrl);
   assert.deepEqual(reply, { ok: true, apiBaseUrl: baseUrl });

@@ -1,24 +1,18 @@
 // What the assistant keeps across restarts of the real window: provider keys in the backend's
 // secret store (never in the page's storage), and the conversation history in the page's
 // IndexedDB, whose room this file measures beside local storage's.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startDisplay, makeProfile, launchApp } from "./harness.mjs";
+import { appForTests, makeProfile } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
 
-let display;
-before(async () => {
-  display = await startDisplay();
-});
-after(async () => {
-  await display?.stop();
-});
+const env = appForTests({ start: false });
 
 // Starts the app on `profile`, runs `step` with it and quits it, whatever happens.
 async function withApp(profile, step) {
-  const app = await launchApp({ display: display.display, profile });
+  const app = await env.launch({ profile });
   try {
     return await step(app);
   } finally {

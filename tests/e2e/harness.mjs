@@ -224,7 +224,8 @@ async function openSession(base, capabilities, driver) {
   return session;
 }
 
-// Starts the app binary under WebKitWebDriver on `display` with the given profile.
+// Starts the app binary under WebKitWebDriver on `display` with the given profile. Test files
+// start it through appForTests; the benchmarks, which run outside the test runner, call this.
 export async function launchApp({ display, profile, env = {}, binary = appBinary }) {
   const port = await freePort();
   const driverEnv = { ...process.env, DISPLAY: display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome, ...env };
@@ -283,18 +284,39 @@ export function xdotool(display, ...args) {
   return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, timeout: 10000 }).toString().trim();
 }
 
-// One app for all tests of a file: started before the first, stopped after the last. Hooks a
-// file registers before calling this run before the app starts (and their services outlive it).
-export function appForTests({ windowManager = false } = {}) {
-  const env = {};
+// The one way a test file starts the app: a display of its own, and by default one app on a
+// fresh profile (`env.app`, `env.profile`) started before the first test; `prepare(profile)`
+// runs first, for what that start must read (a host list). With `start: false` the tests start
+// their own through `env.launch({ profile, env, binary })` (a fresh profile unless given;
+// `env.newProfile()` makes one to reuse across restarts). Everything started is stopped after
+// the last test. Hooks a file registers before calling this run before the app starts (and
+// their services outlive it).
+export function appForTests({ windowManager = false, start = true, prepare } = {}) {
+  const apps = [];
+  const profiles = [];
+  const env = {
+    newProfile() {
+      const profile = makeProfile();
+      profiles.push(profile);
+      return profile;
+    },
+    async launch({ profile = env.newProfile(), ...options } = {}) {
+      const app = await launchApp({ display: env.display.display, profile, ...options });
+      apps.push(app);
+      return app;
+    },
+  };
   before(async () => {
     env.display = await startDisplay({ windowManager });
-    env.profile = makeProfile();
-    env.app = await launchApp({ display: env.display.display, profile: env.profile });
+    if (!start) return;
+    env.profile = env.newProfile();
+    await prepare?.(env.profile);
+    env.app = await env.launch({ profile: env.profile });
   });
   after(async () => {
-    await env.app?.quit();
-    env.profile?.remove();
+    // An app a test quit already is let go again without harm.
+    for (const app of apps) await app.quit();
+    for (const profile of profiles) profile.remove();
     await env.display?.stop();
   });
   return env;

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, builtInLocalHost, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appForTests, builtInLocalHost, dragEnded, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
@@ -94,8 +94,6 @@ sys.stdout.buffer.write(out.getvalue())`;
 // one that tries every way out of its sandbox.
 describe("plugins in the window", () => {
   let sshd;
-  let display;
-  let profile;
   let app;
   let work;
   const marker = join(tmpdir(), `vantrel-e2e-plugin-escape-${process.pid}`);
@@ -173,19 +171,22 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     work = mkdtempSync(join(tmpdir(), "vantrel-e2e-plugins-"));
     execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
       ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
-    // The window manager gives the window the keyboard for the shortcuts.
-    display = await startDisplay({ windowManager: true });
-    profile = makeProfile();
+  });
+
+  // The window manager gives the window the keyboard for the shortcuts.
+  const windowed = appForTests({
+    windowManager: true,
     // The fixture's card first: the plugin panels that float over the home screen leave it clear.
-    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }, builtInLocalHost]);
-    app = await launchApp({ display: display.display, profile });
+    prepare: (profile) =>
+      profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }, builtInLocalHost]),
+  });
+
+  before(async () => {
+    app = windowed.app;
     await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
   });
 
   after(async () => {
-    await app?.quit();
-    profile?.remove();
-    await display?.stop();
     await sshd?.stop();
     rmSync(marker, { force: true });
     if (work) rmSync(work, { recursive: true, force: true });
@@ -194,24 +195,24 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
   // Drags files from another X client onto the element, as from a file manager; `whileOver`
   // runs while the drag hovers there.
   async function dragFromDesktop(files, selector, whileOver) {
-    const source = spawn(join(work, "drag_source"), ["1680", "300", ...files], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
+    const source = spawn(join(work, "drag_source"), ["1680", "300", ...files], { env: { ...process.env, DISPLAY: windowed.display.display }, stdio: ["ignore", "pipe", "pipe"] });
     try {
       await new Promise((resolve, reject) => {
         source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
         source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
       });
-      const target = await windowInput({ display, app }).screenPoint(selector);
+      const target = await windowInput(windowed).screenPoint(selector);
       // The source lies right of the window, clear of it.
-      xdotool(display.display, "mousemove", "1780", "400");
-      xdotool(display.display, "mousedown", "1");
+      xdotool(windowed.display.display, "mousemove", "1780", "400");
+      xdotool(windowed.display.display, "mousedown", "1");
       // The pointer travels as a hand does, so that both sides see the drag's motion.
       for (let step = 1; step <= 24; step += 1) {
-        xdotool(display.display, "mousemove", String(Math.round(1780 + ((target.x - 1780) * step) / 24)), String(Math.round(400 + ((target.y - 400) * step) / 24)));
+        xdotool(windowed.display.display, "mousemove", String(Math.round(1780 + ((target.x - 1780) * step) / 24)), String(Math.round(400 + ((target.y - 400) * step) / 24)));
         await sleep(40);
       }
       await whileOver();
       const ended = dragEnded(source);
-      xdotool(display.display, "mouseup", "1");
+      xdotool(windowed.display.display, "mouseup", "1");
       await ended;
     } finally {
       source.kill("SIGTERM");
@@ -273,14 +274,14 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
       "the host's name in the probe's panel",
     );
     assert.equal(answer, hostname());
-    const log = readFileSync(join(profile.home, ".local", "state", "com.vantrel.app", "logs", "vantrel.log"), "utf8");
+    const log = readFileSync(join(windowed.profile.home, ".local", "state", "com.vantrel.app", "logs", "vantrel.log"), "utf8");
     const execs = log.split("\n").filter((line) => line.includes("plugin ssh.exec"));
     assert.ok(execs.length > 0 && execs.every((line) => line.includes('"pluginId":"probe"')), execs.join("\n"));
     assert.equal(existsSync(marker), false, "no command of the hostile plugin ran");
   });
 
   test("the sidebar shows the probe's widget, and the switchboard turns the probe off with its panel and widget", async () => {
-    const input = windowInput({ display, app });
+    const input = windowInput(windowed);
     input.activateWindow();
     input.keys("ctrl+shift+slash");
     await app.waitFor("return !!document.querySelector('.app-sidebar-shell.is-open .plugin-widget[data-plugin-id=\"probe\"]');", "the probe's widget in the open sidebar");
@@ -306,7 +307,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
   });
 
   test("the Plugins tab installs from the file chooser and from a drop, once", async () => {
-    const input = windowInput({ display, app });
+    const input = windowInput(windowed);
     const stamp = (version) => pluginPackage(join(work, `stamp-${version}.vtplugin`), { id: "stamp", name: "Stamp", version, description: "a plain plugin" }, "module.exports = () => {};");
     input.activateWindow();
     input.keys("ctrl+shift+p");
@@ -321,19 +322,19 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     await app.waitFor("return !document.querySelector('.plugin-action-panel');", "the panels to hide");
 
     await app.click(".plugins-settings .settings-v2__section-header .settings-v2__teal-button");
-    xdotool(display.display, "search", "--sync", "--onlyvisible", "--name", "Install plugin");
-    xdotool(display.display, "key", "ctrl+l");
-    xdotool(display.display, "type", "--delay", "20", stamp("1.0.0"));
+    xdotool(windowed.display.display, "search", "--sync", "--onlyvisible", "--name", "Install plugin");
+    xdotool(windowed.display.display, "key", "ctrl+l");
+    xdotool(windowed.display.display, "type", "--delay", "20", stamp("1.0.0"));
     // The location field may still be completing what was typed: Enter again until the chooser closes.
     const chooserShown = () => {
       try {
-        return xdotool(display.display, "search", "--onlyvisible", "--name", "Install plugin") !== "";
+        return xdotool(windowed.display.display, "search", "--onlyvisible", "--name", "Install plugin") !== "";
       } catch {
         return false;
       }
     };
     for (let tries = 0; tries < 20 && chooserShown(); tries += 1) {
-      xdotool(display.display, "key", "Return");
+      xdotool(windowed.display.display, "key", "Return");
       await sleep(250);
     }
     await app.waitFor("return [...document.querySelectorAll('.plugins-settings__card .settings-v2__card-title')].some((t) => t.textContent === 'Stamp v1.0.0');", "the plugin picked in the file chooser");

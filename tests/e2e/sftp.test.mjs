@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { builtInLocalHost, dragEnded, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appForTests, builtInLocalHost, dragEnded, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 
@@ -18,8 +18,6 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe("file browser", () => {
   let sshd;
-  let display;
-  let profile;
   let app;
   let work;
   let remoteRoot;
@@ -41,17 +39,19 @@ describe("file browser", () => {
     sshd = await startSshd();
     seedRemote();
     work = mkdtempSync(join(tmpdir(), "vantrel-e2e-drop-"));
-    display = await startDisplay();
-    profile = makeProfile();
-    profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
-    app = await launchApp({ display: display.display, profile });
+  });
+
+  const env = appForTests({
+    prepare: (profile) =>
+      profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]),
+  });
+
+  before(async () => {
+    app = env.app;
     await app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
   });
 
   after(async () => {
-    await app?.quit();
-    profile?.remove();
-    await display?.stop();
     await sshd?.stop();
     if (remoteRoot) rmSync(remoteRoot, { recursive: true, force: true });
     if (work) rmSync(work, { recursive: true, force: true });
@@ -84,8 +84,8 @@ describe("file browser", () => {
   // A real right click with the X pointer.
   async function rightClick(selector) {
     const { x, y } = await screenPoint(selector, 0.3);
-    xdotool(display.display, "mousemove", String(x), String(y));
-    xdotool(display.display, "click", "3");
+    xdotool(env.display.display, "mousemove", String(x), String(y));
+    xdotool(env.display.display, "click", "3");
   }
 
   // Clicks land where an element is drawn: a dialog that is still scaling in moves its buttons
@@ -185,7 +185,7 @@ describe("file browser", () => {
         .observe(document.body, { childList: true, subtree: true });`);
     await rightClick(`${row(`${remoteRoot}/big.bin`)} .sftp-row__main`);
     await menuItem("Download");
-    const target = join(profile.home, "Downloads", "big.bin");
+    const target = join(env.profile.home, "Downloads", "big.bin");
     const deadline = Date.now() + 60000;
     while (!(existsSync(target) && readFileSync(target).length === big.length) && Date.now() < deadline) await sleep(100);
     assert.ok(readFileSync(target).equals(big), "the downloaded bytes");
@@ -199,26 +199,26 @@ describe("file browser", () => {
     writeFileSync(first, "from the desktop\n");
     writeFileSync(second, randomBytes(256 * 1024));
 
-    const source = spawn(join(work, "drag_source"), ["1500", "40", first, second], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "pipe"] });
+    const source = spawn(join(work, "drag_source"), ["1500", "40", first, second], { env: { ...process.env, DISPLAY: env.display.display }, stdio: ["ignore", "pipe", "pipe"] });
     try {
       await new Promise((resolve, reject) => {
         source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
         source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
       });
       const target = await screenPoint(`${row(`${remoteRoot}/docs`)} .sftp-row__main`, 0.3);
-      xdotool(display.display, "mousemove", "1600", "140");
-      xdotool(display.display, "mousedown", "1");
+      xdotool(env.display.display, "mousemove", "1600", "140");
+      xdotool(env.display.display, "mousedown", "1");
       // The pointer travels as a hand does, so that both sides see the drag's motion.
       for (let step = 1; step <= 24; step += 1) {
         const x = Math.round(1600 + ((target.x - 1600) * step) / 24);
         const y = Math.round(140 + ((target.y - 140) * step) / 24);
-        xdotool(display.display, "mousemove", String(x), String(y));
+        xdotool(env.display.display, "mousemove", String(x), String(y));
         await sleep(40);
       }
       await app.waitFor("return !!document.querySelector('.sftp-panel__drop-banner');", "the drop banner");
       assert.equal(await app.run("return document.querySelector('.sftp-row.is-drop-target')?.dataset.path;"), `${remoteRoot}/docs`);
       const ended = dragEnded(source);
-      xdotool(display.display, "mouseup", "1");
+      xdotool(env.display.display, "mouseup", "1");
       await ended;
     } finally {
       source.kill("SIGTERM");

@@ -6,22 +6,20 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appBinary, launchApp, makeProfile, repoRoot, startDisplay } from "./harness.mjs";
+import { appBinary, appForTests, repoRoot } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 
 const sanitizeBinary = join(repoRoot, "build", "sanitize", "backend", "vantrel");
 const binaries = [appBinary, ...(existsSync(sanitizeBinary) && sanitizeBinary !== appBinary ? [sanitizeBinary] : [])];
 
 let sshd;
-let display;
 before(async () => {
   sshd = await startSshd();
-  display = await startDisplay();
 });
 after(async () => {
-  await display?.stop();
   await sshd?.stop();
 });
+const env = appForTests({ start: false });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -50,12 +48,12 @@ async function waitGone(pid, timeoutMs) {
 // Starts the app, sets `work` going in the page, quits from the page as the close control
 // does, and answers what the app reported on its way out.
 async function quitDuring(binary, work) {
-  const profile = makeProfile();
+  const profile = env.newProfile();
   const reports = mkdtempSync(join(tmpdir(), "vantrel-e2e-asan-"));
-  const env = {
+  const sanitizerEnv = {
     ASAN_OPTIONS: `log_path=${join(reports, "asan")}:detect_leaks=0`,
   };
-  const app = await launchApp({ display: display.display, profile, env, binary });
+  const app = await env.launch({ profile, env: sanitizerEnv, binary });
   try {
     const pid = appPid(binary);
     assert.ok(pid, "the app's process");
@@ -67,7 +65,6 @@ async function quitDuring(binary, work) {
     return { output, logs };
   } finally {
     await app.driver.stop();
-    profile.remove();
     rmSync(reports, { recursive: true, force: true });
   }
 }

@@ -1,10 +1,10 @@
 // A real OpenSSH server on 127.0.0.1 for the end-to-end tests, with one password user.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import net from "node:net";
-import { freePort } from "./harness.mjs";
+import { freePort, repoRoot } from "./harness.mjs";
 
 export const e2eUser = "vt_e2e";
 export const e2ePassword = "e2e-Passw0rd";
@@ -30,21 +30,15 @@ export async function startSshd() {
   ensureUser();
   const dir = mkdtempSync(join(tmpdir(), "vantrel-e2e-sshd-"));
   const port = await freePort();
-  execFileSync("ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-f", join(dir, "host_ed25519")]);
+  for (const type of ["ed25519", "ecdsa"]) execFileSync("ssh-keygen", ["-q", "-t", type, "-N", "", "-f", join(dir, `ssh_host_${type}_key`)]);
+  // The password user has no keys: the folder of authorised keys stays empty.
+  mkdirSync(join(dir, "authorized_keys"));
   mkdirSync("/run/sshd", { recursive: true, mode: 0o755 });
+  // The configuration the backend's tests use too.
+  const fields = { PORT: String(port), FOLDER: dir, MAX_SESSIONS: "100", SFTP_SERVER: "/usr/lib/openssh/sftp-server" };
+  const shared = readFileSync(join(repoRoot, "tests", "fixtures", "sshd_config.in"), "utf8");
   const config = join(dir, "sshd_config");
-  writeFileSync(config, [
-    "ListenAddress 127.0.0.1",
-    `Port ${port}`,
-    `HostKey ${join(dir, "host_ed25519")}`,
-    `PidFile ${join(dir, "sshd.pid")}`,
-    "StrictModes no",
-    "UsePAM no",
-    "PasswordAuthentication yes",
-    "KbdInteractiveAuthentication no",
-    "Subsystem sftp /usr/lib/openssh/sftp-server",
-    "",
-  ].join("\n"));
+  writeFileSync(config, shared.replace(/@([A-Z_]+)@/g, (_, name) => fields[name]));
   const server = spawn("/usr/sbin/sshd", ["-D", "-e", "-f", config], { stdio: ["ignore", "ignore", "pipe"] });
   const deadline = Date.now() + 10000;
   while (!(await banner(port))) {

@@ -3,7 +3,7 @@
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { builtInLocalHost, launchApp, makeProfile, startDisplay } from "./harness.mjs";
+import { appForTests, builtInLocalHost } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab, openLocalTerminal } from "./terminal_panes.mjs";
 
@@ -16,11 +16,9 @@ const RELEASE_ALL = "\uE000";
 
 describe("terminal panes", () => {
   let sshd;
-  let display;
-  let profile;
   let app;
 
-  function seedHosts(port) {
+  function seedHosts(profile, port) {
     const host = (id, name, username) => ({ id, name, hostname: "127.0.0.1", port, username, authType: "password" });
     profile.writeHosts([builtInLocalHost, host("e2e-host", "fixture", e2eUser), host("e2e-quit", "quitter", quitterUser)]);
   }
@@ -33,17 +31,16 @@ describe("terminal panes", () => {
     }
     execFileSync("chpasswd", { input: `${quitterUser}:${e2ePassword}\n` });
     sshd = await startSshd();
-    display = await startDisplay();
-    profile = makeProfile();
-    seedHosts(sshd.port);
-    app = await launchApp({ display: display.display, profile });
+  });
+
+  const env = appForTests({ prepare: (profile) => seedHosts(profile, sshd.port) });
+
+  before(async () => {
+    app = env.app;
     for (const id of ["e2e-host", "e2e-quit"]) await app.invoke("creds_set", { id, cred: { password: e2ePassword } });
   });
 
   after(async () => {
-    await app?.quit();
-    profile?.remove();
-    await display?.stop();
     await sshd?.stop();
   });
 

@@ -10,7 +10,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSyn
 import { createHash } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { artifactsDir, launchApp, makeProfile, startDisplay, testAppBinary, xdotool } from "./harness.mjs";
+import { appForTests, artifactsDir, testAppBinary, xdotool } from "./harness.mjs";
 import { windowInput } from "./window_input.mjs";
 
 const NEWER = "1.2.0";
@@ -82,7 +82,8 @@ async function startServer() {
   base = `https://127.0.0.1:${server.address().port}`;
 }
 
-const env = {};
+// Its own before hook starts the app, once the server is up.
+const env = appForTests({ windowManager: true, start: false });
 let installed;
 const d = () => env.display.display;
 const input = windowInput(env);
@@ -94,8 +95,7 @@ before(async () => {
   await startServer();
   offer = manifest("1.1.2", "package");
   installed = copyOfApp("app");
-  env.display = await startDisplay({ windowManager: true });
-  env.profile = makeProfile();
+  env.profile = env.newProfile();
   env.app = await launchUpdaterApp(installed);
 });
 
@@ -109,8 +109,7 @@ function copyOfApp(folder) {
 }
 
 function launchUpdaterApp(binary) {
-  return launchApp({
-    display: d(),
+  return env.launch({
     profile: env.profile,
     binary,
     env: {
@@ -123,9 +122,6 @@ function launchUpdaterApp(binary) {
 }
 
 after(async () => {
-  await env.app?.quit();
-  env.profile?.remove();
-  await env.display?.stop();
   server?.close();
   rmSync(work, { recursive: true, force: true });
 });

@@ -1,15 +1,12 @@
 // The real window: its size rules, the page from the embedded table, and what survives a restart.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, makeProfile, launchApp } from "./harness.mjs";
+import { appForTests } from "./harness.mjs";
 
-let display;
-before(async () => { display = await startDisplay({ windowManager: true }); });
-after(async () => { await display.stop(); });
+const env = appForTests({ windowManager: true, start: false });
 
 test("window opens at 1280x800, cannot shrink below 800x500, serves the page", async () => {
-  const profile = makeProfile();
-  const app = await launchApp({ display: display.display, profile });
+  const app = await env.launch();
   try {
     assert.equal(await app.title(), "Vantrel");
     const rect = await app.windowRect();
@@ -43,36 +40,29 @@ test("window opens at 1280x800, cannot shrink below 800x500, serves the page", a
     assert.deepEqual(missing, { status: 200, html: true });
   } finally {
     await app.quit();
-    profile.remove();
   }
 });
 
 test("a client-side route receives the application page", async () => {
-  const profile = makeProfile();
-  const app = await launchApp({ display: display.display, profile });
+  const app = await env.launch();
   try {
     await app.navigate("vantrel://localhost/settings/terminal");
     await app.waitFor("return document.readyState === 'complete' && !!document.getElementById('root')", "the routed page");
     assert.equal(await app.title(), "Vantrel");
   } finally {
     await app.quit();
-    profile.remove();
   }
 });
 
 test("localStorage survives a restart", async () => {
-  const profile = makeProfile();
+  const profile = env.newProfile();
+  const first = await env.launch({ profile });
+  await first.run("localStorage.setItem('vantrel.e2e', 'kept'); return true;");
+  await first.closeWindow();
+  const second = await env.launch({ profile });
   try {
-    const first = await launchApp({ display: display.display, profile });
-    await first.run("localStorage.setItem('vantrel.e2e', 'kept'); return true;");
-    await first.closeWindow();
-    const second = await launchApp({ display: display.display, profile });
-    try {
-      assert.equal(await second.run("return localStorage.getItem('vantrel.e2e');"), "kept");
-    } finally {
-      await second.quit();
-    }
+    assert.equal(await second.run("return localStorage.getItem('vantrel.e2e');"), "kept");
   } finally {
-    profile.remove();
+    await second.quit();
   }
 });

@@ -5,13 +5,13 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chownSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { appBinary, launchApp, makeProfile, startDisplay, xdotool } from "./harness.mjs";
+import { appBinary, appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser } from "./sshd.mjs";
 import { windowInput } from "./window_input.mjs";
 import { addFixtureHost, openRemoteFile, editorText, focusEditor } from "./editor_files.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const env = {};
+const env = appForTests({ windowManager: true, start: false });
 const input = windowInput(env);
 let sshd;
 let file;
@@ -22,18 +22,14 @@ before(async () => {
   writeFileSync(file, "kept line\n");
   const uid = Number(execFileSync("id", ["-u", e2eUser]).toString());
   chownSync(file, uid, uid);
-  env.display = await startDisplay({ windowManager: true });
 });
 after(async () => {
-  await env.app?.quit();
-  env.profile?.remove();
-  await env.display?.stop();
   await sshd?.stop();
 });
 
 async function launch() {
-  env.profile = makeProfile();
-  env.app = await launchApp({ display: env.display.display, profile: env.profile });
+  env.profile = env.newProfile();
+  env.app = await env.launch({ profile: env.profile });
 }
 
 // The app's own process: the driver's child that runs our binary.
@@ -72,7 +68,6 @@ test("with nothing unsaved the window manager's close ends the app at once", asy
     assert.ok(await ended(pid), "the app ended");
   } finally {
     await env.app.quit();
-    env.profile.remove();
     env.app = env.profile = undefined;
   }
 });

@@ -2,7 +2,7 @@
 
 // What the page asks of the account; commands/account_records.h names their fields.
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <optional>
 #include <string>

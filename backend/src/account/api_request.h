@@ -5,7 +5,7 @@
 // token and the password.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

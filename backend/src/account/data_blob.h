@@ -4,7 +4,7 @@
 // ciphertext of the payload's canonical JSON text (compact, object members in byte order).
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <string>
 #include <string_view>

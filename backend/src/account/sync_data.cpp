@@ -44,10 +44,8 @@ Result<Unit> write_credentials(store::SecretMap& entries, std::vector<std::strin
     for (auto const& [id, credential] : payload["creds"].items()) {
         if (!is_synced_id(id) || !holds_secret(credential))
             continue;
-        auto text = store::write_json(credential, store::JsonStyle::Compact);
-        if (!text)
-            return fail(text.error());
-        entries.insert_or_assign(store::secret_entry_name(store::app_service, id), text.take());
+        TRY(auto text, store::write_json(credential, store::JsonStyle::Compact));
+        entries.insert_or_assign(store::secret_entry_name(store::app_service, id), std::move(text));
     }
     if (auto keys = payload.find("aiKeys"); keys != payload.end()) {
         store::AiKeyMap map;
@@ -126,8 +124,7 @@ Result<Unit> check_payload_shape(Json const& payload)
 
 Result<Json> apply_data(Json const& payload)
 {
-    if (auto shape = check_payload_shape(payload); !shape)
-        return fail(shape.error());
+    TRY_OK(check_payload_shape(payload));
     Json hosts = Json::array();
     for (auto const& host : payload["hosts"])
         hosts.push_back(strip_host_secrets(host));
@@ -137,9 +134,7 @@ Result<Json> apply_data(Json const& payload)
             for (auto const& host : current)
                 if (auto id = host_id(host); id && is_synced_id(*id))
                     previous_ids.push_back(*id);
-        auto secrets = store::update_secrets([&](store::SecretMap& entries) { return write_credentials(entries, previous_ids, payload); });
-        if (!secrets)
-            return fail(secrets.error());
+        TRY_OK(store::update_secrets([&](store::SecretMap& entries) { return write_credentials(entries, previous_ids, payload); }));
         return hosts;
     });
     if (!written)

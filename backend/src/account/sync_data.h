@@ -4,7 +4,7 @@
 // written back into them, and merged with the service's copy after a version conflict.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <string_view>
 #include <vector>

@@ -28,8 +28,8 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     commands::register_store_commands(dispatcher);
     commands::register_util_commands(dispatcher);
     commands::register_log_commands(dispatcher);
-    register_ssh_commands(dispatcher);
-    register_sftp_commands(dispatcher);
+    commands::register_ssh_commands(dispatcher);
+    commands::register_sftp_commands(dispatcher);
     commands::register_account_commands(dispatcher);
     commands::register_browser_commands(dispatcher);
     commands::register_plugins_commands(dispatcher);

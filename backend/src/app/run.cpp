@@ -114,7 +114,7 @@ bool ready_within(Future& future)
 bool shut_down(ipc::Dispatcher& dispatcher, StateRegistry& states, commands::UpdaterCommands& updater)
 {
     states.get<ssh::SshState>().disconnect_all();
-    net::cancel_http_transfers();
+    commands::cancel_http_transfers();
     commands::abandon_page_fetches();
     // A download left running would hold the blocking pool and leave its file beside the executable.
     updater.quit();
@@ -148,9 +148,9 @@ std::vector<gui::RuntimeModule> runtime_modules(std::shared_ptr<commands::Update
     std::vector<gui::RuntimeModule> modules;
     modules.push_back(gui::RuntimeModule {
         "http",
-        [](std::string command, Json args, std::shared_ptr<ipc::PageLink>) -> asio::awaitable<Result<Json>> { co_return co_await net::handle_http_command(command, args); },
+        [](std::string command, Json args, std::shared_ptr<ipc::PageLink>) -> asio::awaitable<Result<Json>> { co_return co_await commands::handle_http_command(command, args); },
         // A new document cannot read the bodies the old one asked for: they would wait, paused, until exit.
-        net::cancel_http_transfers,
+        commands::cancel_http_transfers,
     });
     modules.push_back(gui::RuntimeModule {
         "updater",

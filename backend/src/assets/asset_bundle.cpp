@@ -61,20 +61,17 @@ Result<std::vector<std::uint8_t>> read_file(std::filesystem::path const& path)
 Result<AssetBundle> AssetBundle::from_folder(std::filesystem::path const& folder)
 {
     std::vector<FoundFile> files;
-    if (auto walked = collect_files(folder, "/", files); !walked)
-        return fail(walked.error());
+    TRY_OK(collect_files(folder, "/", files));
 
     std::vector<std::string> keys;
     std::vector<BundledAsset> walked_assets;
     std::vector<std::string> script_digests;
     for (FoundFile const& file : files) {
-        auto plain = read_file(file.path);
-        if (!plain)
-            return fail(plain.error());
+        TRY(auto plain, read_file(file.path));
         if (file.key.ends_with(".js"))
-            script_digests.push_back(csp_script_digest(plain.value()));
+            script_digests.push_back(csp_script_digest(plain));
         keys.push_back(file.key);
-        walked_assets.push_back({ file.key, plain.value().size(), brotli_compress(plain.value(), compression_quality) });
+        walked_assets.push_back({ file.key, plain.size(), brotli_compress(plain, compression_quality) });
     }
 
     PerfectHashLayout layout = build_perfect_hash(keys);

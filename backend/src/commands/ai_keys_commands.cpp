@@ -18,8 +18,7 @@ void register_ai_keys_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_sync("ai_keys_set", [](ipc::CommandCall& call) -> Result<Json> {
         auto provider = call.args.get<std::string>("provider");
         auto key = call.args.get<std::string>("key");
-        if (auto stored = store::ai_key_store(provider, std::move(key)); !stored)
-            return fail(stored.error());
+        TRY_OK(store::ai_key_store(provider, std::move(key)));
         return Json(nullptr);
     });
 }

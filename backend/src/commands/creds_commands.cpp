@@ -25,8 +25,7 @@ void register_creds_commands(ipc::Dispatcher& dispatcher)
         auto text = store::write_json(cred, store::JsonStyle::Compact);
         if (!text)
             return fail("serialize creds for " + id + ": " + text.error());
-        if (auto stored = store::secret_set(store::app_service, id, text.take()); !stored)
-            return fail(stored.error());
+        TRY_OK(store::secret_set(store::app_service, id, text.take()));
         return Json(nullptr);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipc/json.h"
+#include "base/json.h"
 #include "ssh/exec_result.h"
 
 namespace vantrel::commands {

@@ -11,8 +11,7 @@ void register_hosts_commands(ipc::Dispatcher& dispatcher)
     });
     dispatcher.add_sync("hosts_save", [](ipc::CommandCall& call) -> Result<Json> {
         auto hosts = call.args.get<Json>("hosts");
-        if (auto saved = store::save_hosts(hosts); !saved)
-            return fail(saved.error());
+        TRY_OK(store::save_hosts(hosts));
         return Json(nullptr);
     });
 }

@@ -22,7 +22,14 @@ VANTREL_RECORD_FIELDS(net::ClientConfig, "ClientConfig",
 
 }
 
-namespace vantrel::net {
+namespace vantrel::commands {
+
+using net::HttpClient;
+using net::Transfer;
+using net::TransferTable;
+using net::ClientConfig;
+using net::ResponseHead;
+using net::make_http_request;
 
 namespace {
 
@@ -75,13 +82,9 @@ public:
 private:
     Result<Json> fetch(ipc::Args const& args)
     {
-        auto request = make_http_request(args.get<ClientConfig>("clientConfig"));
-        if (!request)
-            return fail(request.error());
-        auto transfer = Transfer::create(request.take());
-        if (!transfer)
-            return fail(transfer.error());
-        return Json(m_transfers.add(transfer.take()));
+        TRY(auto request, make_http_request(args.get<ClientConfig>("clientConfig")));
+        TRY(auto transfer, Transfer::create(std::move(request)));
+        return Json(m_transfers.add(std::move(transfer)));
     }
 
     asio::awaitable<Result<Json>> send(std::uint32_t rid)

@@ -12,13 +12,13 @@
 // A failure (refused address, transport error, unknown id) rejects the call with its text.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 
 #include <string_view>
 
-namespace vantrel::net {
+namespace vantrel::commands {
 
 asio::awaitable<Result<Json>> handle_http_command(std::string_view command, Json const& args);
 

@@ -6,11 +6,10 @@
 #include "commands/sftp_transfer_commands.h"
 #include "commands/state_commands.h"
 
-namespace vantrel {
+namespace vantrel::commands {
 
 namespace {
 
-using commands::with_args;
 using sftp::SftpState;
 
 template<typename Args>
@@ -37,7 +36,7 @@ asio::awaitable<Result<Json>> run_with_session_id(StateBody<std::string> body, i
 asio::awaitable<Result<Json>> attach(ipc::CommandCall call)
 {
     auto session_id = call.args.get<std::string>("sessionId");
-    co_return co_await sftp::sftp_attach(call.state<SftpState>(), call.state<ssh::SshState>(), std::move(session_id));
+    co_return co_await sftp_attach(call.state<SftpState>(), call.state<ssh::SshState>(), std::move(session_id));
 }
 
 template<typename Args>
@@ -55,21 +54,21 @@ ipc::AsyncCommand with_session_id(StateBody<std::string> body)
 
 void register_sftp_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_async("sftp_connect", with_args(&sftp::sftp_connect));
+    dispatcher.add_async("sftp_connect", with_args(&sftp_connect));
     dispatcher.add_async("sftp_attach", attach);
-    dispatcher.add_async("sftp_detach", with_session_id(&sftp::sftp_detach));
-    dispatcher.add_async("sftp_disconnect", with_session_id(&sftp::sftp_disconnect));
-    dispatcher.add_async("sftp_list", with_args(&sftp::sftp_list));
-    dispatcher.add_async("sftp_mkdir", with_args(&sftp::sftp_mkdir));
-    dispatcher.add_async("sftp_create_file", with_args(&sftp::sftp_create_file));
-    dispatcher.add_async("sftp_move", with_args(&sftp::sftp_move));
-    dispatcher.add_async("sftp_delete", with_args(&sftp::sftp_delete));
-    dispatcher.add_async("sftp_read_file", with_args(&sftp::sftp_read_file));
-    dispatcher.add_async("sftp_read_file_base64", with_args(&sftp::sftp_read_file_base64));
-    dispatcher.add_async("sftp_write_file", with_args(&sftp::sftp_write_file));
-    dispatcher.add_async("sftp_write_file_base64", with_args(&sftp::sftp_write_file_base64));
-    dispatcher.add_async("sftp_upload", transfer(&sftp::sftp_upload));
-    dispatcher.add_async("sftp_download", transfer(&sftp::sftp_download));
+    dispatcher.add_async("sftp_detach", with_session_id(&sftp_detach));
+    dispatcher.add_async("sftp_disconnect", with_session_id(&sftp_disconnect));
+    dispatcher.add_async("sftp_list", with_args(&sftp_list));
+    dispatcher.add_async("sftp_mkdir", with_args(&sftp_mkdir));
+    dispatcher.add_async("sftp_create_file", with_args(&sftp_create_file));
+    dispatcher.add_async("sftp_move", with_args(&sftp_move));
+    dispatcher.add_async("sftp_delete", with_args(&sftp_delete));
+    dispatcher.add_async("sftp_read_file", with_args(&sftp_read_file));
+    dispatcher.add_async("sftp_read_file_base64", with_args(&sftp_read_file_base64));
+    dispatcher.add_async("sftp_write_file", with_args(&sftp_write_file));
+    dispatcher.add_async("sftp_write_file_base64", with_args(&sftp_write_file_base64));
+    dispatcher.add_async("sftp_upload", transfer(&sftp_upload));
+    dispatcher.add_async("sftp_download", transfer(&sftp_download));
 }
 
 }

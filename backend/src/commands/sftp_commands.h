@@ -2,7 +2,7 @@
 
 #include "ipc/dispatcher.h"
 
-namespace vantrel {
+namespace vantrel::commands {
 
 // `sftp_connect`, `sftp_attach`, `sftp_detach`, `sftp_disconnect`, `sftp_list`, `sftp_mkdir`,
 // `sftp_create_file`, `sftp_move`, `sftp_delete`, `sftp_read_file`, `sftp_read_file_base64`,

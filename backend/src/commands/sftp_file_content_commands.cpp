@@ -9,7 +9,14 @@
 
 #include <algorithm>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
+
+using sftp::local_write;
+
+using sftp::FileContents;
+using sftp::SftpClient;
+using sftp::local_file_size;
+using sftp::local_read;
 
 namespace {
 
@@ -59,7 +66,7 @@ Json text_reply(std::string bytes)
     return Json { { "content", to_utf8_lossy(bytes) }, { "lossy", true } };
 }
 
-asio::awaitable<Json> write_reply(SftpState& state, std::string const& session_id, std::string const& path, std::string_view bytes)
+asio::awaitable<Json> write_reply(sftp::SftpState& state, std::string const& session_id, std::string const& path, std::string_view bytes)
 {
     auto session = co_await get_sftp_session(state, session_id);
     if (!session)
@@ -87,7 +94,7 @@ std::string too_large_text(std::uint64_t size)
     return "File is too large to open here (" + std::to_string(size >> 20) + " MB, limit 25 MB). Download it instead.";
 }
 
-asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
+asio::awaitable<Json> sftp_read_file(sftp::SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
@@ -114,7 +121,7 @@ asio::awaitable<Json> sftp_read_file(SftpState& state, PathArgs args)
     co_return text_reply(std::move(contents.value().bytes));
 }
 
-asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)
+asio::awaitable<Json> sftp_read_file_base64(sftp::SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
@@ -129,14 +136,14 @@ asio::awaitable<Json> sftp_read_file_base64(SftpState& state, PathArgs args)
     co_return Json { { "base64", base64_encode(bytes) }, { "size", std::uint64_t(bytes.size()) } };
 }
 
-asio::awaitable<Json> sftp_write_file(SftpState& state, WriteArgs args)
+asio::awaitable<Json> sftp_write_file(sftp::SftpState& state, WriteArgs args)
 {
     if (args.content.size() > content_limit)
         co_return write_limit_reply();
     co_return co_await write_reply(state, args.session_id, args.remote_path, args.content);
 }
 
-asio::awaitable<Json> sftp_write_file_base64(SftpState& state, WriteB64Args args)
+asio::awaitable<Json> sftp_write_file_base64(sftp::SftpState& state, WriteB64Args args)
 {
     auto bytes = base64_decode(args.base64);
     if (!bytes)

@@ -4,7 +4,7 @@
 // through the transfers.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 inline constexpr std::size_t content_limit = 25 * 1048576;
 
@@ -25,11 +25,11 @@ std::string strip_method_prefix(std::string_view text);
 std::string too_large_text(std::uint64_t size);
 
 // {"content"} or {"error"}.
-asio::awaitable<Json> sftp_read_file(SftpState&, PathArgs);
+asio::awaitable<Json> sftp_read_file(sftp::SftpState&, PathArgs);
 // {"base64", "size"} or {"error"}.
-asio::awaitable<Json> sftp_read_file_base64(SftpState&, PathArgs);
+asio::awaitable<Json> sftp_read_file_base64(sftp::SftpState&, PathArgs);
 // {"ok": true} or {"error"}.
-asio::awaitable<Json> sftp_write_file(SftpState&, WriteArgs);
-asio::awaitable<Json> sftp_write_file_base64(SftpState&, WriteB64Args);
+asio::awaitable<Json> sftp_write_file(sftp::SftpState&, WriteArgs);
+asio::awaitable<Json> sftp_write_file_base64(sftp::SftpState&, WriteB64Args);
 
 }

@@ -5,7 +5,17 @@
 #include "sftp/local_file_system.h"
 #include "sftp/remote_file_system.h"
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
+
+using sftp::EntryKind;
+using sftp::FileAttributes;
+using sftp::ListedEntry;
+using sftp::local_create_file;
+using sftp::local_delete;
+using sftp::local_list;
+using sftp::local_make_folders;
+using sftp::local_rename;
+namespace open_flags = sftp::open_flags;
 
 namespace {
 
@@ -28,7 +38,7 @@ char type_letter(FileAttributes const& attributes)
 
 }
 
-asio::awaitable<Json> sftp_list(SftpState& state, ListArgs args)
+asio::awaitable<Json> sftp_list(sftp::SftpState& state, ListArgs args)
 {
     auto path = args.remote_path.value_or("/");
     auto session = co_await get_sftp_session(state, args.session_id);
@@ -49,7 +59,7 @@ asio::awaitable<Json> sftp_list(SftpState& state, ListArgs args)
     co_return listing_reply(listed);
 }
 
-asio::awaitable<Json> sftp_mkdir(SftpState& state, PathArgs args)
+asio::awaitable<Json> sftp_mkdir(sftp::SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
@@ -59,7 +69,7 @@ asio::awaitable<Json> sftp_mkdir(SftpState& state, PathArgs args)
     co_return ipc::ok_or_err(co_await remote_make_folders(*session.value(), args.remote_path));
 }
 
-asio::awaitable<Json> sftp_create_file(SftpState& state, PathArgs args)
+asio::awaitable<Json> sftp_create_file(sftp::SftpState& state, PathArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
@@ -74,7 +84,7 @@ asio::awaitable<Json> sftp_create_file(SftpState& state, PathArgs args)
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_move(SftpState& state, MoveArgs args)
+asio::awaitable<Json> sftp_move(sftp::SftpState& state, MoveArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
@@ -84,7 +94,7 @@ asio::awaitable<Json> sftp_move(SftpState& state, MoveArgs args)
     co_return ipc::ok_or_err(co_await session.value()->rename(args.source_path, args.destination_path));
 }
 
-asio::awaitable<Json> sftp_delete(SftpState& state, DeleteArgs args)
+asio::awaitable<Json> sftp_delete(sftp::SftpState& state, DeleteArgs args)
 {
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)

@@ -4,19 +4,19 @@
 // local session, on this machine. Each command runs its requests one after the other.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 // {"files": [{name, type, size}...]} or {"error"}.
-asio::awaitable<Json> sftp_list(SftpState&, ListArgs);
+asio::awaitable<Json> sftp_list(sftp::SftpState&, ListArgs);
 // The rest answer {"ok": true} or {"error"}.
-asio::awaitable<Json> sftp_mkdir(SftpState&, PathArgs);
-asio::awaitable<Json> sftp_create_file(SftpState&, PathArgs);
-asio::awaitable<Json> sftp_move(SftpState&, MoveArgs);
-asio::awaitable<Json> sftp_delete(SftpState&, DeleteArgs);
+asio::awaitable<Json> sftp_mkdir(sftp::SftpState&, PathArgs);
+asio::awaitable<Json> sftp_create_file(sftp::SftpState&, PathArgs);
+asio::awaitable<Json> sftp_move(sftp::SftpState&, MoveArgs);
+asio::awaitable<Json> sftp_delete(sftp::SftpState&, DeleteArgs);
 
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 struct SftpConnectArgs {
     std::string session_id;
@@ -75,7 +75,7 @@ struct DownloadArgs {
 
 namespace vantrel {
 
-VANTREL_RECORD_FIELDS(sftp::SftpConnectArgs, "SftpConnectArgs",
+VANTREL_RECORD_FIELDS(commands::SftpConnectArgs, "SftpConnectArgs",
     field("sessionId", &R::session_id),
     field("host", &R::host),
     field("port", &R::port),
@@ -85,41 +85,41 @@ VANTREL_RECORD_FIELDS(sftp::SftpConnectArgs, "SftpConnectArgs",
     field("privateKeyPath", &R::private_key_path),
     field("passphrase", &R::passphrase));
 
-VANTREL_RECORD_FIELDS(sftp::ListArgs, "ListArgs",
+VANTREL_RECORD_FIELDS(commands::ListArgs, "ListArgs",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path));
 
-VANTREL_RECORD_FIELDS(sftp::PathArgs, "PathArgs",
+VANTREL_RECORD_FIELDS(commands::PathArgs, "PathArgs",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path));
 
-VANTREL_RECORD_FIELDS(sftp::MoveArgs, "MoveArgs",
+VANTREL_RECORD_FIELDS(commands::MoveArgs, "MoveArgs",
     field("sessionId", &R::session_id),
     field("sourcePath", &R::source_path),
     field("destinationPath", &R::destination_path));
 
-VANTREL_RECORD_FIELDS(sftp::DeleteArgs, "DeleteArgs",
+VANTREL_RECORD_FIELDS(commands::DeleteArgs, "DeleteArgs",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path),
     field("isDir", &R::is_dir));
 
-VANTREL_RECORD_FIELDS(sftp::WriteArgs, "WriteArgs",
+VANTREL_RECORD_FIELDS(commands::WriteArgs, "WriteArgs",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path),
     field("content", &R::content));
 
-VANTREL_RECORD_FIELDS(sftp::WriteB64Args, "WriteB64Args",
+VANTREL_RECORD_FIELDS(commands::WriteB64Args, "WriteB64Args",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path),
     field("base64", &R::base64));
 
-VANTREL_RECORD_FIELDS(sftp::UploadArgs, "UploadArgs",
+VANTREL_RECORD_FIELDS(commands::UploadArgs, "UploadArgs",
     field("sessionId", &R::session_id),
     field("localPath", &R::local_path),
     field("remotePath", &R::remote_path),
     field("transferId", &R::transfer_id));
 
-VANTREL_RECORD_FIELDS(sftp::DownloadArgs, "DownloadArgs",
+VANTREL_RECORD_FIELDS(commands::DownloadArgs, "DownloadArgs",
     field("sessionId", &R::session_id),
     field("remotePath", &R::remote_path),
     field("localPath", &R::local_path),

@@ -4,7 +4,11 @@
 #include "sftp/sftp_over_ssh.h"
 #include "ssh/connect_and_authenticate.h"
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
+
+using sftp::SessionEnding;
+using sftp::SftpSessionEntry;
+using sftp::start_sftp_over_ssh;
 
 namespace {
 
@@ -25,19 +29,15 @@ asio::awaitable<Result<SftpSessionEntry>> connect_remote(SftpConnectArgs args)
         .passphrase = std::move(args.passphrase),
         .keepalive_seconds = sftp_keepalive_seconds,
     };
-    auto connection = co_await ssh::connect_and_authenticate(std::move(request));
-    if (!connection)
-        co_return fail(connection.error());
-    auto client = co_await start_sftp_over_ssh(*connection.value());
-    if (!client)
-        co_return fail(client.error());
-    std::weak_ptr<ssh::Connection> carrier = connection.value();
-    co_return SftpSessionEntry { client.take(), connection.take(), std::move(carrier) };
+    CO_TRY(auto connection, co_await ssh::connect_and_authenticate(std::move(request)));
+    CO_TRY(auto client, co_await start_sftp_over_ssh(*connection));
+    std::weak_ptr<ssh::Connection> carrier = connection;
+    co_return SftpSessionEntry { std::move(client), std::move(connection), std::move(carrier) };
 }
 
 }
 
-asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
+asio::awaitable<Json> sftp_connect(sftp::SftpState& state, SftpConnectArgs args)
 {
     auto session_id = args.session_id;
     if (ssh::parse_auth_kind(args.auth_type) == ssh::AuthKind::Local) {
@@ -52,7 +52,7 @@ asio::awaitable<Json> sftp_connect(SftpState& state, SftpConnectArgs args)
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, std::string session_id)
+asio::awaitable<Json> sftp_attach(sftp::SftpState& state, ssh::SshState& ssh_state, std::string session_id)
 {
     // An entry stands, unless its client has ended (its server process died, say): the
     // subsystem is then started anew on the terminal's connection.
@@ -74,13 +74,13 @@ asio::awaitable<Json> sftp_attach(SftpState& state, ssh::SshState& ssh_state, st
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_detach(SftpState& state, std::string session_id)
+asio::awaitable<Json> sftp_detach(sftp::SftpState& state, std::string session_id)
 {
     co_await state.end_session(session_id, SessionEnding::Detach);
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_disconnect(SftpState& state, std::string session_id)
+asio::awaitable<Json> sftp_disconnect(sftp::SftpState& state, std::string session_id)
 {
     co_await state.end_session(session_id, SessionEnding::Disconnect);
     co_return Json(true);

@@ -4,7 +4,7 @@
 // terminal session with the same id, or on the local file system.
 
 #include "commands/sftp_records.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 
@@ -12,14 +12,14 @@
 
 #include <string>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 // {"ok": true} or {"error"}.
-asio::awaitable<Json> sftp_connect(SftpState&, SftpConnectArgs);
-asio::awaitable<Json> sftp_attach(SftpState&, ssh::SshState&, std::string session_id);
+asio::awaitable<Json> sftp_connect(sftp::SftpState&, SftpConnectArgs);
+asio::awaitable<Json> sftp_attach(sftp::SftpState&, ssh::SshState&, std::string session_id);
 // {"ok": true}, always.
-asio::awaitable<Json> sftp_detach(SftpState&, std::string session_id);
+asio::awaitable<Json> sftp_detach(sftp::SftpState&, std::string session_id);
 // true, always.
-asio::awaitable<Json> sftp_disconnect(SftpState&, std::string session_id);
+asio::awaitable<Json> sftp_disconnect(sftp::SftpState&, std::string session_id);
 
 }

@@ -2,6 +2,7 @@
 
 #include "base/app_log.h"
 #include "base/blocking_work.h"
+#include "commands/transfer_progress_events.h"
 #include "ipc/reply.h"
 #include "sftp/download.h"
 #include "sftp/local_transfer_path.h"
@@ -10,14 +11,23 @@
 
 #include <algorithm>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
-asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLink> page, UploadArgs args)
+using sftp::UploadCounter;
+using sftp::copy_local_file;
+using sftp::copy_local_upload;
+using sftp::download_target_path;
+using sftp::LastLink;
+using sftp::sftp_opener_over_ssh;
+using sftp::upload_total;
+using sftp::validate_local_transfer_path;
+
+asio::awaitable<Json> sftp_upload(sftp::SftpState& state, std::shared_ptr<ipc::PageLink> page, UploadArgs args)
 {
     auto local = validate_local_transfer_path(args.local_path, LastLink::Follow);
     if (!local)
         co_return ipc::err(local.error());
-    TransferProgress progress(std::move(page), args.session_id, args.transfer_id, upload_progress_name(args.local_path));
+    commands::TransferProgressEvents progress(std::move(page), args.session_id, args.transfer_id, commands::upload_progress_name(args.local_path));
     auto const measured = co_await on_blocking_pool(&upload_total, local.value());
     if (!measured)
         co_return ipc::err(measured.error());
@@ -49,13 +59,13 @@ asio::awaitable<Json> sftp_upload(SftpState& state, std::shared_ptr<ipc::PageLin
     co_return ipc::ok_reply();
 }
 
-asio::awaitable<Json> sftp_download(SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
+asio::awaitable<Json> sftp_download(sftp::SftpState& state, std::shared_ptr<ipc::PageLink> page, DownloadArgs args)
 {
     auto validated = validate_local_transfer_path(args.local_path, LastLink::Keep);
     if (!validated)
         co_return ipc::err(validated.error());
     auto const local = download_target_path(validated.value());
-    TransferProgress progress(std::move(page), args.session_id, args.transfer_id, download_progress_name(args.remote_path));
+    commands::TransferProgressEvents progress(std::move(page), args.session_id, args.transfer_id, commands::download_progress_name(args.remote_path));
     auto session = co_await get_sftp_session(state, args.session_id);
     if (!session)
         co_return ipc::err(session.error());

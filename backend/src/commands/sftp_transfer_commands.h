@@ -6,17 +6,17 @@
 
 #include "commands/sftp_records.h"
 #include "ipc/channel.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "sftp/sftp_state.h"
 
 #include <asio/awaitable.hpp>
 
 #include <memory>
 
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 // {"ok": true} or {"error"}.
-asio::awaitable<Json> sftp_upload(SftpState&, std::shared_ptr<ipc::PageLink>, UploadArgs);
-asio::awaitable<Json> sftp_download(SftpState&, std::shared_ptr<ipc::PageLink>, DownloadArgs);
+asio::awaitable<Json> sftp_upload(sftp::SftpState&, std::shared_ptr<ipc::PageLink>, UploadArgs);
+asio::awaitable<Json> sftp_download(sftp::SftpState&, std::shared_ptr<ipc::PageLink>, DownloadArgs);
 
 }

@@ -1,6 +1,7 @@
 #include "commands/ssh_commands.h"
 
 #include "commands/exec_reply.h"
+#include "commands/shell_output_to_page.h"
 #include "ipc/args.h"
 #include "ipc/reply.h"
 #include "ssh/connect_and_authenticate.h"
@@ -49,6 +50,10 @@ VANTREL_RECORD_FIELDS(ssh::ExecArgs, "ExecArgs",
     field("command", &R::command),
     field("timeoutMs", &R::timeout_ms));
 
+}
+
+namespace vantrel::commands {
+
 namespace {
 
 using ssh::SshState;
@@ -90,8 +95,8 @@ asio::awaitable<Result<Json>> ssh_get_cwd(ipc::CommandCall call)
 asio::awaitable<Result<Json>> ssh_shell(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ShellArgs>("args");
-    auto output = call.args.channel("onData");
-    co_return ipc::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output), call.page));
+    auto output = shell_output_to_page(call.args.channel("onData"), call.page, args.session_id);
+    co_return ipc::ok_or_err(co_await ssh::open_shell(call.state<SshState>(), std::move(args), std::move(output)));
 }
 
 // Runs to its end without suspending, so that input reaches the queue in arrival order.

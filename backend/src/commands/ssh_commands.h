@@ -2,7 +2,7 @@
 
 #include "ipc/dispatcher.h"
 
-namespace vantrel {
+namespace vantrel::commands {
 
 // ssh_connect, ssh_disconnect, ssh_get_cwd, ssh_shell, ssh_input, ssh_resize,
 // ssh_dispose_shell, ssh_exec and ssh_exec_tool, over the `ssh::SshState` of the registry.

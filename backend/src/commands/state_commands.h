@@ -1,8 +1,9 @@
 #pragma once
 
 // Dispatcher commands made from domain functions that take the command's state and, for
-// `with_args`, the call's decoded `args` record. The bodies are free coroutines that take the
-// function by value: a capturing lambda coroutine would outlive its captures.
+// `with_args`, the call's decoded `args` record; `shape`, when given, turns the domain's
+// answer into the reply. The bodies are free coroutines that take the function by value: a
+// capturing lambda coroutine would outlive its captures.
 
 #include "ipc/args.h"
 #include "ipc/dispatcher.h"
@@ -13,31 +14,50 @@ namespace vantrel::commands {
 
 namespace detail {
 
-template<typename State, typename Reply, typename Args>
+// The domain's answer as it is, for domain functions that answer the reply themselves.
+template<typename Reply>
+Reply as_is(Reply reply)
+{
+    return reply;
+}
+
+template<auto shape, typename State, typename Reply, typename Args>
 asio::awaitable<Result<Json>> run_with_args(asio::awaitable<Reply> (*body)(State&, Args), ipc::CommandCall call)
 {
     auto args = call.args.get<Args>("args");
-    co_return co_await body(call.state<State>(), std::move(args));
+    co_return shape(co_await body(call.state<State>(), std::move(args)));
 }
 
-template<typename State, typename Reply>
+template<auto shape, typename State, typename Reply>
 asio::awaitable<Result<Json>> run_with_state(asio::awaitable<Reply> (*body)(State&), ipc::CommandCall call)
 {
-    co_return co_await body(call.state<State>());
+    co_return shape(co_await body(call.state<State>()));
 }
 
 }
 
-template<typename State, typename Reply, typename Args>
+template<auto shape = nullptr, typename State, typename Reply, typename Args>
 ipc::AsyncCommand with_args(asio::awaitable<Reply> (*body)(State&, Args))
 {
-    return [body](ipc::CommandCall call) { return detail::run_with_args(body, std::move(call)); };
+    constexpr auto reply = [] {
+        if constexpr (shape == nullptr)
+            return &detail::as_is<Reply>;
+        else
+            return shape;
+    }();
+    return [body](ipc::CommandCall call) { return detail::run_with_args<reply>(body, std::move(call)); };
 }
 
-template<typename State, typename Reply>
+template<auto shape = nullptr, typename State, typename Reply>
 ipc::AsyncCommand with_state(asio::awaitable<Reply> (*body)(State&))
 {
-    return [body](ipc::CommandCall call) { return detail::run_with_state(body, std::move(call)); };
+    constexpr auto reply = [] {
+        if constexpr (shape == nullptr)
+            return &detail::as_is<Reply>;
+        else
+            return shape;
+    }();
+    return [body](ipc::CommandCall call) { return detail::run_with_state<reply>(body, std::move(call)); };
 }
 
 }

@@ -68,20 +68,16 @@ asio::awaitable<Result<Json>> UpdaterCommands::handle(std::string command, Json 
 
 asio::awaitable<Result<Json>> UpdaterCommands::check()
 {
-    auto offer = co_await m_updater.check();
+    CO_TRY(auto offer, co_await m_updater.check());
     if (!offer)
-        co_return fail(offer.error());
-    if (!offer.value())
         co_return Json(nullptr);
-    co_return offer_to_json(*offer.value(), m_updater.current_version());
+    co_return offer_to_json(*offer, m_updater.current_version());
 }
 
 asio::awaitable<Result<Json>> UpdaterCommands::download_and_install(std::uint32_t rid, std::shared_ptr<ipc::Channel> channel)
 {
     auto events = channel_events(channel);
-    auto installed = co_await m_updater.download_and_install(rid, std::move(events));
-    if (!installed)
-        co_return fail(installed.error());
+    CO_TRY_OK(co_await m_updater.download_and_install(rid, std::move(events)));
     co_return Json(nullptr);
 }
 

@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 #include "ipc/channel.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "updater/updater.h"
 
 #include <asio/awaitable.hpp>

@@ -2,8 +2,8 @@
 
 // The compiled-in configuration: nothing of it is read from disk at run time.
 
+#include "base/json.h"
 #include "config/ai_providers.h"
-#include "ipc/json.h"
 #include "net/address_class.h"
 
 #include <array>

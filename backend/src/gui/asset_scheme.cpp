@@ -1,6 +1,7 @@
 #include "gui/asset_scheme.h"
 
 #include "assets/asset_request.h"
+#include "gui/gobject_ref.h"
 
 #include <string>
 
@@ -22,13 +23,11 @@ struct SchemeState {
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, char const* reason)
 {
-    GInputStream* stream = g_memory_input_stream_new_from_data(reason, static_cast<gssize>(strlen(reason)), nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(strlen(reason)));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_data(reason, static_cast<gssize>(strlen(reason)), nullptr));
+    auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(strlen(reason))));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain; charset=utf-8");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void handle_request(WebKitURISchemeRequest* request, gpointer data)
@@ -57,19 +56,17 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
     }
     auto* body = new std::vector<std::uint8_t>(std::move(served->body));
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     soup_message_headers_append(headers, "Content-Type", std::string(served->content_type).c_str());
     if (served->key == kPluginFramePage)
         soup_message_headers_append(headers, "Content-Security-Policy", kPluginFramePolicy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_response_set_content_type(response, std::string(served->content_type).c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_response_set_content_type(response.get(), std::string(served->content_type).c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
     g_bytes_unref(bytes);
 }
 

@@ -1,7 +1,7 @@
 #include "gui/child_web_views.h"
 
 #include "base/resume.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "net/browser_address.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "gui/file_chooser.h"
 
+#include "gui/gobject_ref.h"
+
 #include <cctype>
 #include <memory>
 
@@ -19,7 +21,7 @@ bool optional_flag(Json const& args, char const* name, bool& out)
 }
 
 struct Pending {
-    GtkFileChooserNative* chooser;
+    GObjectRef<GtkFileChooserNative> chooser;
     bool multiple;
     std::function<void(Json)> done;
 };
@@ -45,8 +47,8 @@ Json chosen(GtkFileChooser* chooser, bool multiple)
 void on_response(GtkNativeDialog*, gint response, gpointer data)
 {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    Json value = response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(pending->chooser), pending->multiple) : Json();
-    g_object_unref(pending->chooser);
+    Json value = response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(pending->chooser.get()), pending->multiple) : Json();
+    pending->chooser.reset();
     pending->done(std::move(value));
 }
 
@@ -117,7 +119,7 @@ void choose_files(GtkWindow* parent, OpenDialogOptions const& options, std::func
             gtk_file_filter_add_pattern(filter, extension == "*" ? "*" : extension_pattern(extension).c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
     }
-    auto* pending = new Pending { chooser, options.multiple, std::move(done) };
+    auto* pending = new Pending { GObjectRef<GtkFileChooserNative>::adopt(chooser), options.multiple, std::move(done) };
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }

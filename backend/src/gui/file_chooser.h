@@ -4,7 +4,7 @@
 // window. It answers when the user has chosen, while the main loop keeps running.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <gtk/gtk.h>
 

@@ -1,6 +1,7 @@
 #include "gui/js_value.h"
 
 #include "base/utf8.h"
+#include "gui/gobject_ref.h"
 
 #include <cmath>
 
@@ -56,12 +57,11 @@ JSCValue* js_value_of(JSCContext* context, Json const& value)
     JSCValue* result = value.is_array() ? jsc_value_new_array(context, G_TYPE_NONE) : jsc_value_new_object(context, nullptr, nullptr);
     guint index = 0;
     for (auto const& [key, item] : value.items()) {
-        JSCValue* member = js_value_of(context, item);
+        auto member = GObjectRef<JSCValue>::adopt(js_value_of(context, item));
         if (value.is_array())
-            jsc_value_object_set_property_at_index(result, index++, member);
+            jsc_value_object_set_property_at_index(result, index++, member.get());
         else
-            jsc_value_object_set_property(result, valid_text(key).c_str(), member);
-        g_object_unref(member);
+            jsc_value_object_set_property(result, valid_text(key).c_str(), member.get());
     }
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <jsc/jsc.h>
 

@@ -1,5 +1,7 @@
 #include "gui/opener.h"
 
+#include "gui/gobject_ref.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -40,11 +42,10 @@ Result<Unit> reveal_item_in_dir(std::string const& path)
     std::filesystem::path const item = std::filesystem::absolute(path, error);
     if (error || !std::filesystem::exists(item, error))
         return fail("Path does not exist: " + path);
-    GFile* folder = g_file_new_for_path(item.parent_path().c_str());
-    char* uri = g_file_get_uri(folder);
+    auto folder = GObjectRef<GFile>::adopt(g_file_new_for_path(item.parent_path().c_str()));
+    char* uri = g_file_get_uri(folder.get());
     auto result = launch(uri);
     g_free(uri);
-    g_object_unref(folder);
     return result;
 }
 

@@ -5,7 +5,7 @@
 
 #include "base/result.h"
 #include "ipc/channel.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

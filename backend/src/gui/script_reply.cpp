@@ -6,7 +6,7 @@ namespace vantrel::gui {
 
 struct ScriptReply::Answer {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    GObjectRef<JSCContext> context;
     bool resolved;
     Json value;
     std::string error;
@@ -14,7 +14,7 @@ struct ScriptReply::Answer {
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : m_reply(webkit_script_message_reply_ref(reply))
-    , m_context(JSC_CONTEXT(g_object_ref(context)))
+    , m_context(GObjectRef<JSCContext>::share(context))
 {
 }
 
@@ -39,16 +39,14 @@ void ScriptReply::answer(bool resolved, Json value, std::string error)
     if (m_answered)
         return;
     m_answered = true;
-    auto* pending = new Answer { m_reply, m_context, resolved, std::move(value), std::move(error) };
+    auto* pending = new Answer { m_reply, std::move(m_context), resolved, std::move(value), std::move(error) };
     m_reply = nullptr;
-    m_context = nullptr;
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto* answer = static_cast<Answer*>(data);
             if (answer->resolved) {
-                JSCValue* value = js_value_of(answer->context, answer->value);
-                webkit_script_message_reply_return_value(answer->reply, value);
-                g_object_unref(value);
+                auto value = GObjectRef<JSCValue>::adopt(js_value_of(answer->context.get(), answer->value));
+                webkit_script_message_reply_return_value(answer->reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(answer->reply, answer->error.c_str());
             }
@@ -58,7 +56,6 @@ void ScriptReply::answer(bool resolved, Json value, std::string error)
         [](gpointer data) {
             auto* answer = static_cast<Answer*>(data);
             webkit_script_message_reply_unref(answer->reply);
-            g_object_unref(answer->context);
             delete answer;
         });
 }

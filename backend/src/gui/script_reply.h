@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/gobject_ref.h"
 #include "ipc/dispatcher.h"
 
 #include <webkit2/webkit2.h>
@@ -22,7 +23,7 @@ private:
     void answer(bool resolved, Json value, std::string error);
 
     WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
+    GObjectRef<JSCContext> m_context;
     bool m_answered { false };
 };
 

@@ -1,5 +1,7 @@
 #include "gui/web_page.h"
 
+#include "gui/gobject_ref.h"
+
 #include <utility>
 
 namespace vantrel::gui {
@@ -297,10 +299,8 @@ void WebPage::push(std::unique_ptr<Batch> batch)
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            bool const ran = value != nullptr;
-            if (value)
-                g_object_unref(value);
+            auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+            bool const ran = static_cast<bool>(value);
             if (error)
                 g_error_free(error);
             if (auto page = batch->page.lock())

@@ -3,7 +3,7 @@
 // The one decoding layer of every command's arguments. Each failure carries the reason text
 // that the dispatcher wraps as "invalid args `<key>` for command `<command>`: <reason>".
 
-#include "ipc/json.h"
+#include "base/json.h"
 #include "ipc/payload.h"
 
 #include <cstdint>
@@ -28,8 +28,6 @@ class PageLink;
 std::string describe_value(Json const&);
 
 [[noreturn]] void throw_invalid_type(Json const& found, std::string_view expected);
-
-class RecordReader;
 
 // Decoder<T>::decode(json) -> T, throwing DecodeError; Decoder<T>::expected names the type.
 template<typename T, typename = void>
@@ -119,15 +117,6 @@ struct Decoder<std::vector<T>> {
     }
 };
 
-// The earlier hand-kept form of a record: `record_name`, `field_count` and `from_record` kept in
-// step by hand. Do not write new records this way; use a field table (below).
-template<typename T>
-concept Record = requires(RecordReader& reader) {
-    { T::record_name } -> std::convertible_to<std::string_view>;
-    { T::field_count } -> std::convertible_to<std::size_t>;
-    { T::from_record(reader) } -> std::same_as<T>;
-};
-
 // Reads a record given as a JSON object (fields by exact name, unknown ones ignored) or as an
 // array (fields by position, in declared order).
 class RecordReader {
@@ -164,19 +153,8 @@ private:
     std::size_t m_position { 0 };
 };
 
-template<Record T>
-struct Decoder<T> {
-    static T decode(Json const& value)
-    {
-        RecordReader reader(value, T::record_name, T::field_count);
-        T record = T::from_record(reader);
-        reader.finish();
-        return record;
-    }
-};
-
 // An argument record is declared once: a plain struct and, in the command code that decodes
-// it, its field table. This is the form to use for every record:
+// it, its field table:
 //
 //   struct ResizeArgs {
 //       std::string session_id;

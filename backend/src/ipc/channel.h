@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/resume.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

@@ -6,7 +6,7 @@
 #include "base/state_registry.h"
 #include "ipc/args.h"
 #include "ipc/channel.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <asio/awaitable.hpp>
 

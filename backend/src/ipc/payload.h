@@ -2,7 +2,7 @@
 
 // The text of a call's payload as JSON, with the fields given twice.
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <map>
 #include <stdexcept>

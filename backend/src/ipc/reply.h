@@ -3,7 +3,7 @@
 // The reply of commands that only succeed or fail: {"ok": true} or {"error": text}.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <string>
 

@@ -41,10 +41,8 @@ Result<Unit> check_url_syntax(std::string const& url)
 
 Result<HttpRequest> make_http_request(ClientConfig config)
 {
-    if (auto allowed = check_http_scope(config.url); !allowed)
-        return fail(allowed.error());
-    if (auto syntax = check_url_syntax(config.url); !syntax)
-        return fail(syntax.error());
+    TRY_OK(check_http_scope(config.url));
+    TRY_OK(check_url_syntax(config.url));
     if (!is_token(config.method))
         return fail("invalid HTTP method: " + config.method);
     for (auto const& header : config.headers) {

@@ -356,10 +356,8 @@ Result<std::string> parse_host(std::string_view input, bool special)
         }
         return out;
     }
-    auto ascii = domain_to_ascii(percent_decode(input));
-    if (!ascii)
-        return fail(ascii.error());
-    std::string const& domain = ascii.value();
+    TRY(auto ascii, domain_to_ascii(percent_decode(input)));
+    std::string const& domain = ascii;
     if (domain.empty())
         return fail(kEmptyHost);
     for (char c : domain)

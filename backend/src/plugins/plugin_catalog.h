@@ -3,7 +3,7 @@
 // What the store holds, and the changes short of installing: enabling, removal, code.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <filesystem>
 #include <optional>

@@ -6,7 +6,7 @@
 // a failed upgrade leaves the old version as it was.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "plugins/plugin_archive.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // The `manifest.json` of a plugin and the order of plugin versions.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <filesystem>
 #include <optional>

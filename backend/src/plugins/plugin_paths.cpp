@@ -42,10 +42,8 @@ bool is_valid_plugin_id(std::string_view id)
 
 Result<fs::path> plugin_state_path()
 {
-    auto data = store::ensure_app_data_dir();
-    if (!data)
-        return fail(data.error());
-    return data.value() / "plugins-state.json";
+    TRY(auto data, store::ensure_app_data_dir());
+    return data / "plugins-state.json";
 }
 
 Result<fs::path> plugins_dir()

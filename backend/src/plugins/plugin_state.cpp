@@ -1,7 +1,6 @@
 #include "plugins/plugin_state.h"
 
-#include "ipc/payload.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "plugins/plugin_paths.h"
 #include "store/atomic_file.h"
 #include "store/file_read.h"
@@ -26,20 +25,11 @@ struct LoadedState {
     StateFile file { StateFile::Absent };
 };
 
-// A member given twice inside an entry (or an id given twice) spoils the whole map.
-bool has_member_twice(std::string const& text)
-{
-    try {
-        return !ipc::parse_call_payload(text).duplicates.empty();
-    } catch (std::exception const&) {
-        return true;
-    }
-}
-
 std::optional<PluginStateMap> parse_state(std::string const& text)
 {
-    auto json = store::read_json(text);
-    if (!json || !json.value().is_object() || has_member_twice(text))
+    // A member given twice inside an entry (or an id given twice) spoils the whole map.
+    auto json = store::read_json(text, store::DuplicateMembers::Refused);
+    if (!json || !json.value().is_object())
         return std::nullopt;
     PluginStateMap map;
     for (auto const& [id, value] : json.value().items()) {

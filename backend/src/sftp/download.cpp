@@ -43,15 +43,11 @@ asio::awaitable<Result<std::uint64_t>> receive_into(SftpClient& client, RemoteHa
     auto clock = std::chrono::steady_clock::now();
     std::uint64_t received = 0;
     for (;;) {
-        auto chunk = co_await reader.next();
-        if (!chunk)
-            co_return fail(chunk.error());
-        if (chunk.value().empty())
+        CO_TRY(auto chunk, co_await reader.next());
+        if (chunk.empty())
             co_return received;
-        auto const length = chunk.value().length;
-        auto written = co_await writer.write(chunk.take());
-        if (!written)
-            co_return fail(written.error());
+        auto const length = chunk.length;
+        CO_TRY_OK(co_await writer.write(std::move(chunk)));
         received += length;
         if (std::chrono::steady_clock::now() - clock >= progress_interval) {
             progress.report(received, std::max(total, received));
@@ -70,44 +66,36 @@ asio::awaitable<Result<std::uint64_t>> download_file(SftpClient& client, std::st
     std::uint64_t const total = attributes && attributes.value().size ? *attributes.value().size : 1;
 
     // The remote file opens first: one that cannot be read leaves the local disk untouched.
-    auto handle = co_await client.open(remote, open_flags::read);
-    if (!handle)
-        co_return fail(handle.error());
+    CO_TRY(auto handle, co_await client.open(remote, open_flags::read));
     auto target = co_await on_blocking_pool(&create_target, &local);
     if (!target) {
-        co_await client.close_handle(handle.value());
+        co_await client.close_handle(handle);
         co_return fail(target.error());
     }
 
     progress.report(0, total);
     PieceWriter writer(target.value());
-    auto received = co_await receive_into(client, handle.value(), writer, progress, total);
+    auto received = co_await receive_into(client, handle, writer, progress, total);
     // The file stays until the writes under way are done, whatever happened.
     auto written = co_await writer.finish();
-    co_await client.close_handle(handle.value());
+    co_await client.close_handle(handle);
     if (!received)
         co_return received;
     if (!written)
         co_return fail(written.error());
-    auto committed = co_await on_blocking_pool(&commit_target, &target.value(), &local);
-    if (!committed)
-        co_return fail(committed.error());
-    asio::post(blocking_pool(), [replaced = committed.take()] { });
+    CO_TRY(auto committed, co_await on_blocking_pool(&commit_target, &target.value(), &local));
+    asio::post(blocking_pool(), [replaced = std::move(committed)] { });
     co_return received;
 }
 
 Result<std::uint64_t> copy_local_file(std::filesystem::path const& source, std::filesystem::path const& target)
 {
-    auto file = create_local_target(target);
-    if (!file)
-        return fail(file.error());
+    TRY(auto file, create_local_target(target));
     std::error_code error;
-    std::filesystem::copy_file(source, file.value().path(), std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(source, file.path(), std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         return fail(error.message());
-    auto committed = file.value().commit();
-    if (!committed)
-        return fail(committed.error());
+    TRY_OK(file.commit());
     struct stat status;
     if (::stat(target.c_str(), &status) != 0)
         return std::uint64_t(1);

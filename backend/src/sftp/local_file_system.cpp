@@ -49,12 +49,10 @@ Result<std::vector<std::string>> folder_names(std::string const& folder)
 
 Result<std::vector<ListedEntry>> local_list(std::string const& folder)
 {
-    auto names = folder_names(folder);
-    if (!names)
-        return fail(names.error());
+    TRY(auto names, folder_names(folder));
     std::vector<ListedEntry> entries;
-    entries.reserve(names.value().size());
-    for (auto const& name : names.value()) {
+    entries.reserve(names.size());
+    for (auto const& name : names) {
         ListedEntry listed { to_utf8_lossy(name), '-', 0 };
         struct stat status;
         if (lstat((folder + "/" + name).c_str(), &status) == 0) {

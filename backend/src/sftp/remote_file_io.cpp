@@ -23,10 +23,8 @@ RemoteFileReader::RemoteFileReader(SftpClient& client, RemoteHandle handle)
 
 asio::awaitable<Result<Unit>> RemoteFileReader::request(std::uint64_t offset, std::uint32_t length, Place place)
 {
-    auto reply = co_await m_client.send_read(m_handle, offset, length);
-    if (!reply)
-        co_return fail(reply.error());
-    InFlight request { offset, length, reply.take() };
+    CO_TRY(auto reply, co_await m_client.send_read(m_handle, offset, length));
+    InFlight request { offset, length, std::move(reply) };
     if (place == Place::Front)
         m_in_flight.push_front(std::move(request));
     else
@@ -54,19 +52,12 @@ asio::awaitable<Result<DataChunk>> RemoteFileReader::next()
 {
     if (m_ended)
         co_return DataChunk {};
-    auto filled = co_await fill_window();
-    if (!filled)
-        co_return fail(filled.error());
+    CO_TRY_OK(co_await fill_window());
     auto oldest = std::move(m_in_flight.front());
     m_in_flight.pop_front();
-    auto reply = co_await oldest.reply.receive();
-    if (!reply)
-        co_return fail(reply.error());
-    auto data = data_reply(reply.take());
-    if (!data)
-        co_return fail(data.error());
+    CO_TRY(auto reply, co_await oldest.reply.receive());
     // An empty DATA would never move on: it ends the file as EOF does.
-    DataChunk chunk = data.take();
+    CO_TRY(DataChunk chunk, data_reply(std::move(reply)));
     if (chunk.empty()) {
         m_ended = true;
         m_in_flight.clear();
@@ -77,16 +68,12 @@ asio::awaitable<Result<DataChunk>> RemoteFileReader::next()
         co_return bad_message("more data than asked for");
     if (received < oldest.length) {
         // A short read: ask for the rest before anything that is already on its way.
-        auto sent = co_await request(oldest.offset + received, static_cast<std::uint32_t>(oldest.length - received), Place::Front);
-        if (!sent)
-            co_return fail(sent.error());
+        CO_TRY_OK(co_await request(oldest.offset + received, static_cast<std::uint32_t>(oldest.length - received), Place::Front));
     } else {
         m_window = std::min(m_window * 2, most_reads_in_flight);
     }
     // The next pieces are on their way while the caller handles this one.
-    filled = co_await fill_window();
-    if (!filled)
-        co_return fail(filled.error());
+    CO_TRY_OK(co_await fill_window());
     co_return chunk;
 }
 
@@ -101,10 +88,8 @@ asio::awaitable<Result<Unit>> RemoteFileWriter::confirm_oldest()
 {
     auto oldest = std::move(m_in_flight.front());
     m_in_flight.pop_front();
-    auto reply = co_await oldest.receive();
-    if (!reply)
-        co_return fail(reply.error());
-    co_return status_reply(reply.value());
+    CO_TRY(auto reply, co_await oldest.receive());
+    co_return status_reply(reply);
 }
 
 asio::awaitable<Result<Unit>> RemoteFileWriter::write(std::string_view bytes)
@@ -117,10 +102,8 @@ asio::awaitable<Result<Unit>> RemoteFileWriter::write(std::string_view bytes)
                 co_return confirmed;
         }
         auto piece = bytes.substr(0, length);
-        auto reply = co_await m_client.send_write(m_handle, m_offset, piece);
-        if (!reply)
-            co_return fail(reply.error());
-        m_in_flight.push_back(reply.take());
+        CO_TRY(auto reply, co_await m_client.send_write(m_handle, m_offset, piece));
+        m_in_flight.push_back(std::move(reply));
         m_offset += piece.size();
         bytes.remove_prefix(piece.size());
     }

@@ -44,10 +44,8 @@ asio::awaitable<Result<Unit>> remote_make_folders(SftpClient& client, std::strin
 
 asio::awaitable<Result<Unit>> remove_remote_folder(SftpClient& client, std::string const& path)
 {
-    auto entries = co_await client.list_directory(path);
-    if (!entries)
-        co_return fail(entries.error());
-    for (auto const& entry : entries.value()) {
+    CO_TRY(auto entries, co_await client.list_directory(path));
+    for (auto const& entry : entries) {
         auto child = remote_child_path(path, entry.name);
         Result<Unit> removed = Unit {};
         if (entry.attributes.is_directory())
@@ -62,14 +60,12 @@ asio::awaitable<Result<Unit>> remove_remote_folder(SftpClient& client, std::stri
 
 asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::string const& path, std::size_t limit, std::uint64_t expected_size)
 {
-    auto handle = co_await client.open(path, open_flags::read);
-    if (!handle)
-        co_return fail(handle.error());
+    CO_TRY(auto handle, co_await client.open(path, open_flags::read));
     FileContents contents;
     contents.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, limit + 1)));
     std::optional<Failure> failure;
     {
-        RemoteFileReader reader(client, handle.value());
+        RemoteFileReader reader(client, handle);
         for (;;) {
             auto chunk = co_await reader.next();
             if (!chunk) {
@@ -86,7 +82,7 @@ asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::strin
         }
     }
     // What was read stands whatever the server says to the close.
-    co_await client.close_handle(handle.value());
+    co_await client.close_handle(handle);
     if (failure)
         co_return std::move(*failure);
     co_return contents;
@@ -94,14 +90,12 @@ asio::awaitable<Result<FileContents>> remote_read(SftpClient& client, std::strin
 
 asio::awaitable<Result<Unit>> remote_write(SftpClient& client, std::string const& path, std::string_view bytes)
 {
-    auto handle = co_await client.open(path, open_flags::write | open_flags::create | open_flags::truncate);
-    if (!handle)
-        co_return fail(handle.error());
-    RemoteFileWriter writer(client, handle.value());
+    CO_TRY(auto handle, co_await client.open(path, open_flags::write | open_flags::create | open_flags::truncate));
+    RemoteFileWriter writer(client, handle);
     auto written = co_await writer.write(bytes);
     if (written)
         written = co_await writer.finish();
-    auto closed = co_await client.close_handle(handle.value());
+    auto closed = co_await client.close_handle(handle);
     if (!written)
         co_return written;
     co_return closed;

@@ -321,10 +321,8 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
 
     asio::awaitable<Result<PendingReply>> send(PacketBuilder&& builder)
     {
-        auto ticket = open_ticket(co_await asio::this_coro::executor);
-        if (!ticket)
-            co_return fail(ticket.error());
-        auto [id, slot] = ticket.take();
+        CO_TRY(auto ticket, open_ticket(co_await asio::this_coro::executor));
+        auto [id, slot] = std::move(ticket);
         PendingReply reply(shared_from_this(), id, slot);
         auto packet = std::move(builder).finish(id);
         // A request that finds room is queued without a trip through the executor, which costs
@@ -442,10 +440,8 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
     if (client->has_extension("limits@openssh.com")) {
         PacketBuilder request(MessageType::Extended);
         request.add_string("limits@openssh.com");
-        auto pending = co_await session->send(std::move(request));
-        if (!pending)
-            co_return fail(pending.error());
-        auto limits = co_await pending.value().receive();
+        CO_TRY(auto pending, co_await session->send(std::move(request)));
+        auto limits = co_await pending.receive();
         if (!limits)
             co_return fail(limits.error());
         if (limits.value().type() != MessageType::ExtendedReply)
@@ -499,10 +495,8 @@ std::uint32_t SftpClient::write_length() const
 
 asio::awaitable<Result<Message>> SftpClient::request(PacketBuilder&& builder)
 {
-    auto pending = co_await m_session->send(std::move(builder));
-    if (!pending)
-        co_return fail(pending.error());
-    co_return co_await pending.value().receive();
+    CO_TRY(auto pending, co_await m_session->send(std::move(builder)));
+    co_return co_await pending.receive();
 }
 
 asio::awaitable<Result<Unit>> SftpClient::string_request(MessageType type, std::string path)
@@ -511,20 +505,16 @@ asio::awaitable<Result<Unit>> SftpClient::string_request(MessageType type, std::
     builder.add_string(path);
     if (type == MessageType::Mkdir)
         add_empty_attributes(builder);
-    auto reply = co_await request(std::move(builder));
-    if (!reply)
-        co_return fail(reply.error());
-    co_return status_reply(reply.value());
+    CO_TRY(auto reply, co_await request(std::move(builder)));
+    co_return status_reply(reply);
 }
 
 asio::awaitable<Result<FileAttributes>> SftpClient::stat(std::string path)
 {
     PacketBuilder builder(MessageType::Stat);
     builder.add_string(path);
-    auto reply = co_await request(std::move(builder));
-    if (!reply)
-        co_return fail(reply.error());
-    co_return attributes_reply(reply.value());
+    CO_TRY(auto reply, co_await request(std::move(builder)));
+    co_return attributes_reply(reply);
 }
 
 asio::awaitable<Result<RemoteHandle>> SftpClient::open(std::string path, std::uint32_t flags)
@@ -532,10 +522,8 @@ asio::awaitable<Result<RemoteHandle>> SftpClient::open(std::string path, std::ui
     PacketBuilder builder(MessageType::Open);
     builder.add_string(path).add_u32(flags);
     add_empty_attributes(builder);
-    auto reply = co_await request(std::move(builder));
-    if (!reply)
-        co_return fail(reply.error());
-    co_return handle_reply(reply.value());
+    CO_TRY(auto reply, co_await request(std::move(builder)));
+    co_return handle_reply(reply);
 }
 
 asio::awaitable<Result<Unit>> SftpClient::close_handle(RemoteHandle handle)
@@ -547,15 +535,11 @@ asio::awaitable<Result<std::vector<DirectoryEntry>>> SftpClient::list_directory(
 {
     PacketBuilder builder(MessageType::Opendir);
     builder.add_string(path);
-    auto opened = co_await request(std::move(builder));
-    if (!opened)
-        co_return fail(opened.error());
-    auto handle = handle_reply(opened.value());
-    if (!handle)
-        co_return fail(handle.error());
-    auto entries = co_await read_directory(handle.value());
+    CO_TRY(auto opened, co_await request(std::move(builder)));
+    CO_TRY(auto handle, handle_reply(opened));
+    auto entries = co_await read_directory(handle);
     // The listing stands whatever the server says to the close.
-    co_await close_handle(handle.value());
+    co_await close_handle(handle);
     co_return entries;
 }
 
@@ -565,15 +549,11 @@ asio::awaitable<Result<std::vector<DirectoryEntry>>> SftpClient::read_directory(
     for (;;) {
         PacketBuilder builder(MessageType::Readdir);
         builder.add_string(handle);
-        auto reply = co_await request(std::move(builder));
-        if (!reply)
-            co_return fail(reply.error());
-        auto batch = name_reply(reply.value());
+        CO_TRY(auto reply, co_await request(std::move(builder)));
+        CO_TRY(auto batch, name_reply(reply));
         if (!batch)
-            co_return fail(batch.error());
-        if (!batch.value())
             break;
-        for (auto& entry : *batch.value()) {
+        for (auto& entry : *batch) {
             if (entry.name != "." && entry.name != "..")
                 entries.push_back(std::move(entry));
         }
@@ -600,10 +580,8 @@ asio::awaitable<Result<Unit>> SftpClient::rename(std::string from, std::string t
 {
     PacketBuilder builder(MessageType::Rename);
     builder.add_string(from).add_string(to);
-    auto reply = co_await request(std::move(builder));
-    if (!reply)
-        co_return fail(reply.error());
-    co_return status_reply(reply.value());
+    CO_TRY(auto reply, co_await request(std::move(builder)));
+    co_return status_reply(reply);
 }
 
 asio::awaitable<Result<PendingReply>> SftpClient::send_read(RemoteHandle const& handle, std::uint64_t offset, std::uint32_t length)

@@ -7,15 +7,11 @@ namespace vantrel::sftp {
 
 asio::awaitable<Result<std::shared_ptr<SftpClient>>> start_sftp_over_ssh(ssh::Connection& connection, SftpClient::Options options)
 {
-    auto channel = co_await connection.open_session_channel();
-    if (!channel)
-        co_return fail(channel.error());
-    auto reply = co_await channel.value()->request_subsystem("sftp");
-    if (!reply)
-        co_return fail(reply.error());
-    if (reply.value() != ssh::RequestReply::Accepted)
+    CO_TRY(auto channel, co_await connection.open_session_channel());
+    CO_TRY(auto reply, co_await channel->request_subsystem("sftp"));
+    if (reply != ssh::RequestReply::Accepted)
         co_return fail("The server refused the SFTP subsystem");
-    co_return co_await SftpClient::start(std::make_unique<ChannelStream>(channel.take()), options);
+    co_return co_await SftpClient::start(std::make_unique<ChannelStream>(std::move(channel)), options);
 }
 
 namespace {

@@ -64,10 +64,8 @@ asio::awaitable<Result<SftpSessionEntry>> get_sftp_entry(SftpState& state, std::
 
 asio::awaitable<Result<std::shared_ptr<SftpClient>>> get_sftp_session(SftpState& state, std::string const& session_id)
 {
-    auto entry = co_await get_sftp_entry(state, session_id);
-    if (!entry)
-        co_return fail(entry.error());
-    co_return std::move(entry.value().client);
+    CO_TRY(auto entry, co_await get_sftp_entry(state, session_id));
+    co_return std::move(entry.client);
 }
 
 }

@@ -1,40 +1,18 @@
 #pragma once
 
-// The "sftp:progress" events of one transfer; nothing is sent without a transfer id.
-
-#include "ipc/channel.h"
+// How far a transfer has come, told to whoever watches it; commands/ tells the page.
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace vantrel::sftp {
 
-// The last component of an upload's local path ("/a/b/" -> "b"), invalid UTF-8 replaced;
-// the whole path when it has none ("/", "..").
-std::string upload_progress_name(std::string_view local_path);
-
-// The text after the last "/" of a download's remote path.
-std::string download_progress_name(std::string_view remote_path);
-
 class TransferProgress {
 public:
-    TransferProgress(std::shared_ptr<ipc::PageLink> page, std::string session_id, std::optional<std::string> transfer_id,
-        std::string name);
+    virtual ~TransferProgress() = default;
 
-    void report(std::uint64_t transferred, std::uint64_t total);
-    // The last event of the transfer, with `done` true.
-    void finish(std::uint64_t transferred, std::uint64_t total);
-
-private:
-    void emit(std::uint64_t transferred, std::uint64_t total, bool done);
-
-    std::shared_ptr<ipc::PageLink> m_page;
-    std::string m_session_id;
-    std::optional<std::string> m_transfer_id;
-    std::string m_name;
+    virtual void report(std::uint64_t transferred, std::uint64_t total) = 0;
+    // The last word on the transfer.
+    virtual void finish(std::uint64_t transferred, std::uint64_t total) = 0;
 };
 
 }

@@ -74,10 +74,8 @@ Result<OpenedFile> open_local(std::filesystem::path const* path, std::size_t pie
         return fail(os_error_text(EISDIR));
     if (!S_ISREG(status.st_mode))
         return OpenedFile { std::move(file), false, 0, {} };
-    auto first = read_piece(file.get(), 0, piece_length);
-    if (!first)
-        return fail(first.error());
-    return OpenedFile { std::move(file), true, static_cast<std::uint64_t>(status.st_size), first.take() };
+    TRY(auto first, read_piece(file.get(), 0, piece_length));
+    return OpenedFile { std::move(file), true, static_cast<std::uint64_t>(status.st_size), std::move(first) };
 }
 
 // The pieces of a local file from an offset up to a bound or to its end, read on the blocking
@@ -188,16 +186,12 @@ asio::awaitable<Result<Unit>> confirm_last_close(UploadRun& run)
     auto close = std::move(*run.last_close);
     run.last_close.reset();
     for (auto& write : close.writes) {
-        auto written = co_await write.receive();
-        if (!written)
-            co_return fail(written.error());
-        if (auto confirmed = status_reply(written.value()); !confirmed)
+        CO_TRY(auto written, co_await write.receive());
+        if (auto confirmed = status_reply(written); !confirmed)
             co_return confirmed;
     }
-    auto reply = co_await close.reply.receive();
-    if (!reply)
-        co_return fail(reply.error());
-    if (auto closed = status_reply(reply.value()); !closed)
+    CO_TRY(auto reply, co_await close.reply.receive());
+    if (auto closed = status_reply(reply); !closed)
         co_return closed;
     run.counter.done += close.uploaded;
     run.progress.report(std::min(run.counter.done, run.counter.total), run.counter.total);
@@ -316,22 +310,18 @@ asio::awaitable<Result<Unit>> upload_file(SftpClient& client, OpenedFile opened,
     if (!opened.regular)
         co_return Unit {};
 
-    auto handle = co_await client.open(remote, open_flags::write | open_flags::create | open_flags::truncate);
-    if (!handle)
-        co_return fail(handle.error());
+    CO_TRY(auto handle, co_await client.open(remote, open_flags::write | open_flags::create | open_flags::truncate));
 
-    auto written = co_await write_content(client, handle.value(), opened, remote, run);
+    auto written = co_await write_content(client, handle, opened, remote, run);
     if (!written) {
-        co_await client.close_handle(handle.value());
+        co_await client.close_handle(handle);
         co_return fail(written.error());
     }
     // The close follows the writes without waiting for their replies: every write is still
     // confirmed before the file counts, so a write refused, even behind a close taken first,
     // fails the upload.
-    auto close = co_await client.send_close(handle.value());
-    if (!close)
-        co_return fail(close.error());
-    run.last_close = UnconfirmedClose { std::move(written.value().unconfirmed), close.take(), written.value().bytes };
+    CO_TRY(auto close, co_await client.send_close(handle));
+    run.last_close = UnconfirmedClose { std::move(written.value().unconfirmed), std::move(close), written.value().bytes };
     co_return Unit {};
 }
 

@@ -24,13 +24,9 @@ Connection::~Connection() = default;
 asio::awaitable<Result<std::shared_ptr<Connection>>> Connection::establish(ConnectionSettings settings)
 {
     auto const deadline = Clock::now() + connect_time_limit;
-    auto loop = ConnectionLoop::create(std::move(settings));
-    if (!loop)
-        co_return fail(loop.error());
-    auto started = co_await loop.value()->start(deadline);
-    if (!started)
-        co_return fail(started.error());
-    co_return std::shared_ptr<Connection>(new Connection(loop.take()));
+    CO_TRY(auto loop, ConnectionLoop::create(std::move(settings)));
+    CO_TRY_OK(co_await loop->start(deadline));
+    co_return std::shared_ptr<Connection>(new Connection(std::move(loop)));
 }
 
 namespace {
@@ -121,10 +117,8 @@ asio::awaitable<Result<std::unique_ptr<SessionChannel>>> Connection::open_sessio
             loop.release_slot(state->slot);
         return fail(reason);
     };
-    auto opened = co_await m_loop->perform<Result<std::shared_ptr<ChannelSlot>>>(ConnectionLoop::no_lane, std::move(open), std::move(abandon));
-    if (!opened)
-        co_return fail(opened.error());
-    co_return std::make_unique<SessionChannel>(shared_from_this(), opened.take());
+    CO_TRY(auto opened, co_await m_loop->perform<Result<std::shared_ptr<ChannelSlot>>>(ConnectionLoop::no_lane, std::move(open), std::move(abandon)));
+    co_return std::make_unique<SessionChannel>(shared_from_this(), std::move(opened));
 }
 
 void Connection::disconnect()

@@ -169,17 +169,11 @@ void ConnectionLoop::run(Clock::time_point deadline, std::function<void(Result<U
 
 Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
 {
-    auto known_hosts = KnownHosts::in_data_folder();
-    if (!known_hosts)
-        return fail(known_hosts.error());
-    auto recorded = known_hosts.value().recorded_key_types(m_settings.host, m_settings.port);
-    if (!recorded)
-        return fail(recorded.error());
-    auto fd = open_tcp_connection(m_settings.host, m_settings.port, deadline, connect_timeout_message);
-    if (!fd)
-        return fail(fd.error());
-    m_socket.reset(fd.value());
-    if (auto configured = apply_client_config(m_session, recorded.value(), m_socket.get()); !configured)
+    TRY(auto known_hosts, KnownHosts::in_data_folder());
+    TRY(auto recorded, known_hosts.recorded_key_types(m_settings.host, m_settings.port));
+    TRY(auto fd, open_tcp_connection(m_settings.host, m_settings.port, deadline, connect_timeout_message));
+    m_socket.reset(fd);
+    if (auto configured = apply_client_config(m_session, recorded, m_socket.get()); !configured)
         return configured;
     ssh_set_blocking(m_session, 0);
     for (;;) {
@@ -197,7 +191,7 @@ Result<Unit> ConnectionLoop::connect(Clock::time_point deadline)
     ssh_key server_key = nullptr;
     if (ssh_get_server_publickey(m_session, &server_key) != SSH_OK)
         return fail(error_text());
-    auto verified = known_hosts.value().verify(m_settings.host, m_settings.port, server_key);
+    auto verified = known_hosts.verify(m_settings.host, m_settings.port, server_key);
     ssh_key_free(server_key);
     if (!verified)
         return verified;

@@ -42,14 +42,11 @@ struct CommandChannel {
 
 asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, CommandChannel& held)
 {
-    auto opened = co_await connection.open_session_channel();
-    if (!opened)
-        co_return fail(opened.error());
-    held.channel = opened.take();
+    CO_TRY(auto opened, co_await connection.open_session_channel());
+    held.channel = std::move(opened);
     auto& channel = held.channel;
     // A refused command is no error: the server's close ends the collection.
-    if (auto started = co_await channel->request_exec(std::move(command)); !started)
-        co_return fail(started.error());
+    CO_TRY_OK(co_await channel->request_exec(std::move(command)));
     Collection collected;
     for (;;) {
         auto event = co_await channel->next_event();

@@ -118,12 +118,10 @@ Result<KnownHosts> KnownHosts::in_data_folder()
 Result<std::vector<std::string>> KnownHosts::recorded_key_types(std::string const& host, std::uint16_t port) const
 {
     std::lock_guard lock(file_mutex());
-    auto loaded = load(m_file);
-    if (!loaded)
-        return fail(loaded.error());
+    TRY(auto loaded, load(m_file));
     auto const name = known_hosts_name(host, port);
     std::vector<std::string> types;
-    for (auto const& record : loaded.value().records) {
+    for (auto const& record : loaded.records) {
         if (names_host(record, name))
             types.push_back(record.type);
     }
@@ -133,12 +131,10 @@ Result<std::vector<std::string>> KnownHosts::recorded_key_types(std::string cons
 Result<Unit> KnownHosts::verify(std::string const& host, std::uint16_t port, ssh_key presented) const
 {
     std::lock_guard lock(file_mutex());
-    auto loaded = load(m_file);
-    if (!loaded)
-        return fail(loaded.error());
+    TRY(auto loaded, load(m_file));
     auto const name = known_hosts_name(host, port);
     bool on_record = false;
-    for (auto const& record : loaded.value().records) {
+    for (auto const& record : loaded.records) {
         if (!names_host(record, name))
             continue;
         on_record = true;
@@ -154,7 +150,7 @@ Result<Unit> KnownHosts::verify(std::string const& host, std::uint16_t port, ssh
     char* blob = nullptr;
     if (!type || ssh_pki_export_pubkey_base64(presented, &blob) != SSH_OK)
         return fail("Cannot encode the host key of " + host + ". The connection was refused.");
-    std::string content = loaded.value().content;
+    std::string content = loaded.content;
     if (!content.empty() && content.back() != '\n')
         content += '\n';
     content += name + " " + type + " " + blob + "\n";

@@ -104,22 +104,18 @@ Result<Pipe> make_pipe()
 
 asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::milliseconds timeout)
 {
-    Result<Pipe> output = make_pipe();
-    if (!output)
-        co_return fail(output.error());
-    Result<Pipe> errors = make_pipe();
-    if (!errors)
-        co_return fail(errors.error());
+    CO_TRY(Pipe output, make_pipe());
+    CO_TRY(Pipe errors, make_pipe());
 
     ChildSpawn plan(ChildGroup::NewProcessGroup);
     plan.open(0, "/dev/null", O_RDONLY);
-    plan.duplicate(output.value().write_end.get(), 1);
-    plan.duplicate(errors.value().write_end.get(), 2);
+    plan.duplicate(output.write_end.get(), 1);
+    plan.duplicate(errors.write_end.get(), 2);
     if (std::optional<std::filesystem::path> home = store::home_dir())
         plan.change_directory(*home);
     Result<pid_t> started = plan.start("/bin/sh", { "/bin/sh", "-c", command }, application_environment());
-    output.value().write_end.reset();
-    errors.value().write_end.reset();
+    output.write_end.reset();
+    errors.write_end.reset();
     if (!started)
         co_return fail(started.error());
     ChildProcess child(started.value());
@@ -129,8 +125,8 @@ asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::millise
         co_return fail(system_text(errno));
 
     auto executor = co_await asio::this_coro::executor;
-    stream_descriptor standard_output(executor, output.value().read_end.release());
-    stream_descriptor standard_error(executor, errors.value().read_end.release());
+    stream_descriptor standard_output(executor, output.read_end.release());
+    stream_descriptor standard_error(executor, errors.read_end.release());
     stream_descriptor process(executor, exit_event.release());
     asio::steady_timer deadline(executor, timeout);
 

@@ -98,12 +98,9 @@ void end_child(pid_t child)
 
 class LocalShell::Core : public std::enable_shared_from_this<Core> {
 public:
-    Core(LocalShellOptions const& options, std::shared_ptr<ipc::Channel> output, std::shared_ptr<ipc::PageLink> page,
-        std::shared_ptr<WorkingDirectory> working_directory, std::optional<std::string> home, UniqueFd master,
-        UniqueFd stop_event, pid_t child)
-        : m_session_id(options.session_id)
-        , m_output(std::move(output))
-        , m_page(std::move(page))
+    Core(std::shared_ptr<ShellOutput> output, std::shared_ptr<WorkingDirectory> working_directory,
+        std::optional<std::string> home, UniqueFd master, UniqueFd stop_event, pid_t child)
+        : m_output(std::move(output))
         , m_working_directory(std::move(working_directory))
         , m_home(std::move(home))
         , m_master(std::move(master))
@@ -163,7 +160,7 @@ public:
     pid_t child() const { return m_child; }
 
 private:
-    // The channel has room for another read, or the shell is stopping (false).
+    // The output has room for another read, or the shell is stopping (false).
     bool wait_for_output_room()
     {
         if (m_output->is_closed())
@@ -196,9 +193,9 @@ private:
         if (text.empty())
             return;
         try {
-            m_output->send(Json(std::move(text)));
+            m_output->send(std::move(text));
         } catch (std::exception const&) {
-            // A page that is gone does not stop the shell.
+            // A reader that is gone does not stop the shell.
         }
     }
 
@@ -232,23 +229,22 @@ private:
         finish();
     }
 
-    // The one end of every shell: writer stopped, child ended and reaped, event, release.
+    // The one end of every shell: writer stopped, child ended and reaped, told, released.
     void finish()
     {
         request_stop();
         m_writer.join();
         end_child(m_child);
         try {
-            m_page->emit("ssh:shellClosed", Json(m_session_id));
+            m_output->shell_ended();
         } catch (std::exception const&) {
-            // Nothing can be told when the page cannot be reached.
+            // Nothing can be told when the reader cannot be reached.
         }
         {
             std::lock_guard lock(m_master_mutex);
             m_master.reset();
         }
         m_output.reset();
-        m_page.reset();
         m_working_directory.reset();
     }
 
@@ -296,9 +292,7 @@ private:
         return true;
     }
 
-    std::string const m_session_id;
-    std::shared_ptr<ipc::Channel> m_output;
-    std::shared_ptr<ipc::PageLink> m_page;
+    std::shared_ptr<ShellOutput> m_output;
     std::shared_ptr<WorkingDirectory> m_working_directory;
     std::optional<std::string> const m_home;
 
@@ -319,8 +313,8 @@ private:
     std::uint64_t m_room_given { 0 };
 };
 
-Result<std::unique_ptr<LocalShell>> LocalShell::spawn(LocalShellOptions options, std::shared_ptr<ipc::Channel> output,
-    std::shared_ptr<ipc::PageLink> page, std::shared_ptr<WorkingDirectory> working_directory)
+Result<std::unique_ptr<LocalShell>> LocalShell::spawn(LocalShellOptions options, std::shared_ptr<ShellOutput> output,
+    std::shared_ptr<WorkingDirectory> working_directory)
 {
     winsize size { options.rows, options.columns, 0, 0 };
     int master_fd = -1;
@@ -361,7 +355,7 @@ Result<std::unique_ptr<LocalShell>> LocalShell::spawn(LocalShellOptions options,
     std::optional<std::string> home_text;
     if (home)
         home_text = to_utf8_lossy(home->string());
-    auto core = std::make_shared<Core>(options, std::move(output), std::move(page), working_directory, home_text,
+    auto core = std::make_shared<Core>(std::move(output), working_directory, home_text,
         std::move(master), std::move(stop_event), child.value());
     try {
         core->start_writer();

@@ -1,14 +1,14 @@
 #pragma once
 
 // The interactive shell of a session on this machine: the user's shell on a pseudo-terminal,
-// with a reader and a writer thread that block on it. Output goes to the page's channel as
-// one UTF-8 text message per read of at most 8192 bytes; the reader waits for the channel
-// to be ready before it reads more, so a shell that prints faster than the page takes it
-// is held back instead of filling memory. When the shell ends, for whatever reason, the
-// child has been ended and reaped and "ssh:shellClosed" is emitted once with the session id.
+// with a reader and a writer thread that block on it. Output goes to the shell's output as
+// one UTF-8 text per read of at most 8192 bytes; the reader waits for the output to be
+// ready before it reads more, so a shell that prints faster than its reader takes it is
+// held back instead of filling memory. When the shell ends, for whatever reason, the child
+// has been ended and reaped before the output hears of the end, once.
 
 #include "base/result.h"
-#include "ipc/channel.h"
+#include "ssh/shell_output.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,6 @@ public:
 };
 
 struct LocalShellOptions {
-    std::string session_id;                    // payload of "ssh:shellClosed"
     std::optional<std::string> shell_path;     // `localShellPath`; blank means the default
     std::string terminal_type;                 // TERM, as resolved from `termEnv`
     std::uint16_t columns { 80 };
@@ -49,11 +48,10 @@ public:
     // Starts the shell (SHELL, else "/bin/bash", unless `shell_path` is set) in the home
     // folder with the application's environment plus TERM and the given variables. Fails
     // with "openpty: ", "spawn shell: ", "reader: " or "writer: " and the system's text;
-    // a failed start emits nothing. All three links are required: `output` takes the text,
-    // `page` the event, and `working_directory` is seeded with the home folder and follows
+    // a failed start tells the output nothing. Both links are required: `output` takes the
+    // text and the end, and `working_directory` is seeded with the home folder and follows
     // the directories that the output reports.
-    static Result<std::unique_ptr<LocalShell>> spawn(LocalShellOptions options,
-        std::shared_ptr<ipc::Channel> output, std::shared_ptr<ipc::PageLink> page,
+    static Result<std::unique_ptr<LocalShell>> spawn(LocalShellOptions options, std::shared_ptr<ShellOutput> output,
         std::shared_ptr<WorkingDirectory> working_directory);
 
     ~LocalShell();

@@ -40,7 +40,6 @@ private:
 Result<std::unique_ptr<ShellInput>> start_local_shell(LocalShellStart start)
 {
     LocalShellOptions options;
-    options.session_id = std::move(start.session_id);
     options.shell_path = std::move(start.shell_path);
     options.terminal_type = start.terminal.terminal_type;
     options.columns = start.terminal.columns;
@@ -49,11 +48,8 @@ Result<std::unique_ptr<ShellInput>> start_local_shell(LocalShellStart start)
         if (valid_env_key(variable.key))
             options.environment.emplace_back(std::move(variable.key), std::move(variable.value));
     }
-    auto shell = LocalShell::spawn(std::move(options), std::move(start.output), std::move(start.page),
-        std::make_shared<CellWorkingDirectory>(std::move(start.cwd)));
-    if (!shell)
-        return fail(shell.error());
-    return std::unique_ptr<ShellInput>(std::make_unique<LocalShellInput>(shell.take()));
+    TRY(auto shell, LocalShell::spawn(std::move(options), std::move(start.output), std::make_shared<CellWorkingDirectory>(std::move(start.cwd))));
+    return std::unique_ptr<ShellInput>(std::make_unique<LocalShellInput>(std::move(shell)));
 }
 
 }

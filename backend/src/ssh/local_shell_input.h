@@ -4,8 +4,8 @@
 // running `LocalShell`, and the session's `cwd` cell as the shell's working directory.
 
 #include "base/result.h"
-#include "ipc/channel.h"
 #include "ssh/shell_msg.h"
+#include "ssh/shell_output.h"
 #include "ssh/shell_setup.h"
 #include "base/text_cell.h"
 
@@ -17,12 +17,10 @@
 namespace vantrel::ssh {
 
 struct LocalShellStart {
-    std::string session_id;
     std::optional<std::string> shell_path;
     TerminalSpec terminal;
     std::vector<EnvVar> environment;
-    std::shared_ptr<ipc::Channel> output;
-    std::shared_ptr<ipc::PageLink> page;
+    std::shared_ptr<ShellOutput> output;
     SharedTextCell cwd;
 };
 

@@ -6,8 +6,7 @@
 
 namespace vantrel::ssh {
 
-asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::shared_ptr<ipc::Channel> output,
-    std::shared_ptr<ipc::PageLink> page)
+asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::shared_ptr<ShellOutput> output)
 {
     auto const terminal = resolve_terminal(args);
     auto session = state.find(args.session_id);
@@ -17,11 +16,11 @@ asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::s
     Result<std::unique_ptr<ShellInput>> started = fail("");
     if (session->handle) {
         RemoteShellStart start { session->handle, terminal, shell_command_line(args.environment_variables), std::move(output),
-            std::move(page), session->cwd, session->home, args.session_id };
+            session->cwd, session->home };
         started = co_await start_remote_shell(std::move(start));
     } else {
-        started = start_local_shell(LocalShellStart { args.session_id, args.local_shell_path, terminal,
-            std::move(args.environment_variables), std::move(output), std::move(page), session->cwd });
+        started = start_local_shell(LocalShellStart { args.local_shell_path, terminal, std::move(args.environment_variables),
+            std::move(output), session->cwd });
     }
     if (!started)
         co_return fail(started.error());

@@ -4,7 +4,7 @@
 // shell's input replaces the session's older shell, which is told to close.
 
 #include "base/result.h"
-#include "ipc/channel.h"
+#include "ssh/shell_output.h"
 #include "ssh/ssh_records.h"
 #include "ssh/ssh_state.h"
 
@@ -16,7 +16,6 @@ namespace vantrel::ssh {
 
 // "Not connected" for an unknown session; a shell that fails to start leaves the older one
 // running. The map lock is held only to look the session up and to swap the input.
-asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::shared_ptr<ipc::Channel> output,
-    std::shared_ptr<ipc::PageLink> page);
+asio::awaitable<Result<Unit>> open_shell(SshState& state, ShellArgs args, std::shared_ptr<ShellOutput> output);
 
 }

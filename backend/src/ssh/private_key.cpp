@@ -104,15 +104,13 @@ Result<std::string> read_key_file(std::string const& path)
 
 Result<PrivateKey> decode_private_key(std::string const& path, std::optional<std::string> const& passphrase)
 {
-    auto content = read_key_file(path);
-    if (!content)
-        return fail(content.error());
+    TRY(auto content, read_key_file(path));
     ssh_key key = nullptr;
     // Always a passphrase string: with none, OpenSSL would prompt for a PEM key's passphrase.
     std::string const secret = passphrase.value_or("");
-    if (ssh_pki_import_privkey_base64(content.value().c_str(), secret.c_str(), &refuse_prompt, nullptr, &key) == SSH_OK)
+    if (ssh_pki_import_privkey_base64(content.c_str(), secret.c_str(), &refuse_prompt, nullptr, &key) == SSH_OK)
         return PrivateKey(key);
-    if (!is_encrypted(content.value()))
+    if (!is_encrypted(content))
         return fail("the file is not a private key in a supported format");
     if (!passphrase)
         return fail("the key is encrypted and no passphrase was given");

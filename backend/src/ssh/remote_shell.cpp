@@ -20,11 +20,9 @@ struct RemoteShell {
 
     std::shared_ptr<SessionChannel> channel;
     std::shared_ptr<ShellQueue> input;
-    std::shared_ptr<ipc::Channel> output;
-    std::shared_ptr<ipc::PageLink> page;
+    std::shared_ptr<ShellOutput> output;
     SharedTextCell cwd;
     SharedTextCell home;
-    std::string session_id;
     std::atomic<bool> finished { false };
 };
 
@@ -43,10 +41,10 @@ asio::awaitable<void> pump_input(std::shared_ptr<RemoteShell> shell)
             co_await shell->channel->change_window(size);
         }
     }
-    // The output pump may be held back by the page; the shell ends here all the same.
+    // The output pump may be held back by its reader; the shell ends here all the same.
     if (shell->finish()) {
         co_await shell->channel->send_eof();
-        shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+        shell->output->shell_ended();
     }
     co_await shell->channel->close();
 }
@@ -55,10 +53,10 @@ asio::awaitable<void> send_text(RemoteShell& shell, std::string text)
 {
     if (text.empty())
         co_return;
-    shell.output->send(Json(std::move(text)));
-    // Back-pressure: the next chunk is taken from the connection only once the page can take it.
+    shell.output->send(std::move(text));
+    // Back-pressure: the next chunk is taken from the connection only once the reader can take it.
     if (!shell.output->is_closed())
-        co_await ipc::wait_until_ready(*shell.output);
+        co_await wait_until_ready(*shell.output);
 }
 
 asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
@@ -71,7 +69,7 @@ asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
         auto event = co_await shell->channel->next_event();
         if (auto* data = std::get_if<ChannelData>(&event)) {
             if (data->stream == OutputStream::Standard) {
-                // The directory is stored before the chunk reaches the page.
+                // The directory is stored before the chunk reaches the reader.
                 if (auto directory = tracker.feed(data->bytes))
                     shell->cwd->set(std::move(*directory));
                 co_await send_text(*shell, standard_text.decode(data->bytes));
@@ -92,7 +90,7 @@ asio::awaitable<void> pump_output(std::shared_ptr<RemoteShell> shell)
         co_return;
     if (ended_by_server)
         co_await shell->channel->send_eof();
-    shell->page->emit("ssh:shellClosed", Json(shell->session_id));
+    shell->output->shell_ended();
     shell->input->close();
     co_await shell->channel->close();
 }
@@ -135,28 +133,20 @@ asio::awaitable<void> probe_remote_home(std::shared_ptr<Connection> connection, 
 
 asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteShellStart start)
 {
-    auto opened = co_await start.connection->open_session_channel();
-    if (!opened)
-        co_return fail(opened.error());
-    std::shared_ptr<SessionChannel> channel = opened.take();
+    CO_TRY(auto opened, co_await start.connection->open_session_channel());
+    std::shared_ptr<SessionChannel> channel = std::move(opened);
     auto const& terminal = start.terminal;
     PtyRequest request { terminal.terminal_type, terminal.columns, terminal.rows, terminal.pixel_width, terminal.pixel_height };
-    auto pty = co_await channel->request_pty(std::move(request));
-    if (!pty)
-        co_return fail(pty.error());
-    auto exec = co_await channel->request_exec(start.command_line);
-    if (!exec)
-        co_return fail(exec.error());
+    CO_TRY_OK(co_await channel->request_pty(std::move(request)));
+    CO_TRY_OK(co_await channel->request_exec(start.command_line));
 
     auto queue = std::make_shared<ShellQueue>();
     auto shell = std::make_shared<RemoteShell>();
     shell->channel = std::move(channel);
     shell->input = queue;
     shell->output = std::move(start.output);
-    shell->page = std::move(start.page);
     shell->cwd = std::move(start.cwd);
     shell->home = start.home;
-    shell->session_id = std::move(start.session_id);
     asio::co_spawn(runtime(), probe_remote_home(start.connection, start.home), asio::detached);
     asio::co_spawn(runtime(), pump_output(shell), asio::detached);
     asio::co_spawn(runtime(), pump_input(shell), asio::detached);

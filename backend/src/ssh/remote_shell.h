@@ -3,15 +3,15 @@
 // The interactive shell of a session on a host: a session channel with a pseudo-terminal that
 // runs the export line and then the login shell. Two tasks serve it: the input pump carries
 // the session's `ShellMsg` queue to the channel in order, the output pump carries the
-// channel's output to the page, one text per chunk (a character split between chunks is
-// kept whole), taking the next chunk only once the page is ready for it. Whichever pump sees
-// the end first (the queue's `ShellClose` or close, the server's EOF, exit status or close,
-// the connection's end) ends the shell, exactly once, with "ssh:shellClosed".
+// channel's output to the shell's output, one text per chunk (a character split between
+// chunks is kept whole), taking the next chunk only once the output is ready for it.
+// Whichever pump sees the end first (the queue's `ShellClose` or close, the server's EOF,
+// exit status or close, the connection's end) ends the shell and tells the output, exactly once.
 
 #include "base/result.h"
-#include "ipc/channel.h"
 #include "ssh/connection.h"
 #include "ssh/shell_msg.h"
+#include "ssh/shell_output.h"
 #include "ssh/shell_setup.h"
 #include "base/text_cell.h"
 
@@ -26,11 +26,9 @@ struct RemoteShellStart {
     std::shared_ptr<Connection> connection;
     TerminalSpec terminal;
     std::string command_line;
-    std::shared_ptr<ipc::Channel> output;
-    std::shared_ptr<ipc::PageLink> page;
+    std::shared_ptr<ShellOutput> output;
     SharedTextCell cwd;
     SharedTextCell home;
-    std::string session_id;
 };
 
 // Opens the channel, asks for the pseudo-terminal and runs the command line, then starts the

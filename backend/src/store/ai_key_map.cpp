@@ -37,10 +37,8 @@ Result<std::string> key_map_text(AiKeyMap const& keys)
 
 Result<Unit> ai_keys_replace_entry(SecretMap& entries, AiKeyMap const& keys)
 {
-    auto text = key_map_text(keys);
-    if (!text)
-        return fail(text.error());
-    entries.insert_or_assign(secret_entry_name(app_service, ai_keys_account), text.take());
+    TRY(auto text, key_map_text(keys));
+    entries.insert_or_assign(secret_entry_name(app_service, ai_keys_account), std::move(text));
     return Unit {};
 }
 

@@ -88,29 +88,24 @@ std::optional<mode_t> kept_mode(std::filesystem::path const& target, FileMode mo
 
 Result<Unit> write_file_atomically(std::filesystem::path const& path, std::string_view content, FileMode mode)
 {
-    auto target = final_target(path);
-    if (!target)
-        return fail(target.error());
-    auto const keep = kept_mode(target.value(), mode);
-    TRY(auto file, StagedFile::create(target.value(), rewrite_form(keep.value_or(0666), keep)));
+    TRY(auto target, final_target(path));
+    auto const keep = kept_mode(target, mode);
+    TRY(auto file, StagedFile::create(target, rewrite_form(keep.value_or(0666), keep)));
     std::string_view const pieces[] = { content };
     TRY_OK(file.write(pieces));
     TRY_OK(file.commit());
-    return sync_folder_of(target.value());
+    return sync_folder_of(target);
 }
 
 Result<std::filesystem::path> move_aside(std::filesystem::path const& link_or_file)
 {
-    auto resolved = final_target(link_or_file);
-    if (!resolved)
-        return fail(resolved.error());
-    auto const& path = resolved.value();
+    TRY(auto resolved, final_target(link_or_file));
+    auto const& path = resolved;
     auto base = path.string() + ".unreadable-" + utc_timestamp();
     for (int attempt = 1; attempt < 1000; ++attempt) {
         auto target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (rename_without_replacing(path, target) == 0) {
-            if (auto synced = sync_folder_of(path); !synced)
-                return fail(synced.error());
+            TRY_OK(sync_folder_of(path));
             return std::filesystem::path(target);
         }
         if (errno != EEXIST)

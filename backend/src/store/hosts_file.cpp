@@ -61,19 +61,15 @@ Result<std::filesystem::path> hosts_path()
 
 Result<Json> load_hosts()
 {
-    auto path = hosts_path();
-    if (!path)
-        return fail(path.error());
+    TRY(auto path, hosts_path());
     std::lock_guard lock(hosts_file_lock());
     // Reading only waits out a writer: where the lock file cannot be made (a folder this user
     // cannot write to), no writer can replace the file either.
-    auto file_lock = lock_hosts_file(path.value());
+    auto file_lock = lock_hosts_file(path);
     if (file_lock)
-        remove_stale_temporaries(path.value());
-    auto hosts = read_hosts_file(path.value());
-    if (!hosts)
-        return fail(hosts.error());
-    return hosts.value() ? std::move(*hosts.value()) : Json::array();
+        remove_stale_temporaries(path);
+    TRY(auto hosts, read_hosts_file(path));
+    return hosts ? std::move(*hosts) : Json::array();
 }
 
 Result<Unit> save_hosts(Json const& hosts)
@@ -83,15 +79,12 @@ Result<Unit> save_hosts(Json const& hosts)
 
 Result<Unit> update_hosts(HostsChange const& change)
 {
-    auto path = hosts_path();
-    if (!path)
-        return fail(path.error());
+    TRY(auto path, hosts_path());
     std::lock_guard lock(hosts_file_lock());
-    auto file_lock = lock_hosts_file(path.value());
-    if (!file_lock)
-        return fail(file_lock.error());
-    remove_stale_temporaries(path.value());
-    auto current = read_hosts_file(path.value());
+    // Held until the new list is in place.
+    TRY(auto file_lock, lock_hosts_file(path));
+    remove_stale_temporaries(path);
+    auto current = read_hosts_file(path);
     Json const empty = Json::array();
     auto hosts = change(current && current.value() ? *current.value() : empty);
     if (!hosts)
@@ -101,10 +94,10 @@ Result<Unit> update_hosts(HostsChange const& change)
         return fail("serialize hosts: " + text.error());
     // A list that cannot be read is kept for the user, never replaced.
     if (!current) {
-        if (auto kept = keep_aside(path.value(), current.error()); !kept)
+        if (auto kept = keep_aside(path, current.error()); !kept)
             return kept;
     }
-    auto written = write_file_atomically(path.value(), text.value(), FileMode::Default);
+    auto written = write_file_atomically(path, text.value(), FileMode::Default);
     if (!written)
         return fail("write hosts.json: " + written.error());
     return Unit {};

@@ -4,7 +4,7 @@
 // Every access, from any thread, goes through these functions one at a time.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <filesystem>
 #include <functional>

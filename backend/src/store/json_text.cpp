@@ -25,7 +25,7 @@ double parse_double(std::string const& token)
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_text(text) { }
+    Reader(std::string_view text, DuplicateMembers duplicates) : m_text(text), m_duplicates(duplicates) { }
 
     Result<Json> read_document()
     {
@@ -207,6 +207,8 @@ private:
             auto key = parse_string();
             if (!key)
                 return std::nullopt;
+            if (m_duplicates == DuplicateMembers::Refused && object.contains(*key))
+                return error("duplicate field `" + *key + "`");
             c = next_significant();
             if (!c)
                 return peek_error("EOF while parsing an object");
@@ -402,6 +404,7 @@ private:
     }
 
     std::string_view m_text;
+    DuplicateMembers const m_duplicates;
     std::size_t m_index { 0 };
     int m_depth { 0 };
     std::string m_error;
@@ -409,9 +412,9 @@ private:
 
 }
 
-Result<Json> read_json(std::string_view text)
+Result<Json> read_json(std::string_view text, DuplicateMembers duplicates)
 {
-    return Reader(text).read_document();
+    return Reader(text, duplicates).read_document();
 }
 
 Result<std::string> write_json(Json const& value, JsonStyle style)

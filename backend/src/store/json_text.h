@@ -3,7 +3,7 @@
 // JSON text as the application's files hold it.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +14,13 @@ namespace vantrel::store {
 // failure reads like "trailing comma at line 1 column 4": lines count from 1, the column is
 // the number of bytes of that line up to and including the offending one (0 before the
 // first). Strings must be valid UTF-8; nesting deeper than 127 levels is refused.
-Result<Json> read_json(std::string_view text);
+enum class DuplicateMembers {
+    // The last of a name given twice in one object wins.
+    LastWins,
+    // A name given twice in one object is a fault ("duplicate field `a`").
+    Refused,
+};
+Result<Json> read_json(std::string_view text, DuplicateMembers duplicates = DuplicateMembers::LastWins);
 
 enum class JsonStyle {
     // No white space between tokens.

@@ -79,13 +79,11 @@ LoadedStore unreadable(std::string fault) { return { StoreState::Unreadable, {},
 
 Result<SecretMap> parse_entries(std::string_view plaintext)
 {
-    auto parsed = read_json(plaintext);
-    if (!parsed)
-        return fail(parsed.error());
-    if (!parsed.value().is_object())
+    TRY(auto parsed, read_json(plaintext));
+    if (!parsed.is_object())
         return fail("not a JSON object");
     SecretMap entries;
-    for (auto const& [name, value] : parsed.value().items()) {
+    for (auto const& [name, value] : parsed.items()) {
         if (!value.is_string())
             return fail("entry " + name + " is not a string");
         entries.emplace(name, value.get<std::string>());
@@ -120,8 +118,7 @@ Result<std::string> usable_key(std::filesystem::path const& dir, StoredKey key)
     if (key.state == KeyState::Valid)
         return std::move(key.bytes);
     if (key.state == KeyState::WrongLength) {
-        if (auto kept = keep_aside(dir / key_file_name, "wrong length"); !kept)
-            return fail(kept.error());
+        TRY_OK(keep_aside(dir / key_file_name, "wrong length"));
     }
     auto fresh = random_bytes(aes256_key_size);
     if (!fresh)
@@ -183,27 +180,21 @@ std::optional<std::string> secret_get(std::string_view service, std::string_view
 Result<Unit> update_secrets(SecretChange const& change)
 {
     std::lock_guard lock(store_lock());
-    auto dir = ensure_app_data_dir();
-    if (!dir)
-        return fail(dir.error());
-    auto file_lock = FileLock::acquire(dir.value() / lock_file_name);
+    TRY(auto dir, ensure_app_data_dir());
+    auto file_lock = FileLock::acquire(dir / lock_file_name);
     if (!file_lock)
         return fail(std::string("lock ") + store_file_name + ": " + file_lock.error());
-    remove_stale_temporaries_of_store(dir.value());
-    auto key = read_key(dir.value());
-    if (!key)
-        return fail(key.error());
-    auto store = load_store(dir.value(), decrypting_key(key.value()));
+    remove_stale_temporaries_of_store(dir);
+    TRY(auto key, read_key(dir));
+    auto store = load_store(dir, decrypting_key(key));
     if (auto changed = change(store.entries); !changed)
         return changed;
     if (store.state == StoreState::Unreadable) {
-        if (auto kept = keep_aside(dir.value() / store_file_name, store.fault); !kept)
+        if (auto kept = keep_aside(dir / store_file_name, store.fault); !kept)
             return kept;
     }
-    auto usable = usable_key(dir.value(), key.take());
-    if (!usable)
-        return fail(usable.error());
-    return save_store(dir.value(), usable.value(), store.entries);
+    TRY(auto usable, usable_key(dir, std::move(key)));
+    return save_store(dir, usable, store.entries);
 }
 
 Result<Unit> secret_set(std::string_view service, std::string_view account, std::string value)

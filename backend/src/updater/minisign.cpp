@@ -147,10 +147,8 @@ Result<std::string> verify_minisign(MinisignPublicKey const& key, MinisignSignat
 {
     if (signature.key_id != key.key_id)
         return fail("the signature was made with another key (key id " + key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) + ")");
-    auto message = signature.form == MinisignSignature::Form::Prehashed ? blake2b512_of(file) : read_whole(file);
-    if (!message)
-        return fail(message.error());
-    if (!ed25519_verifies(key, message.value(), signature.signature))
+    TRY(auto message, signature.form == MinisignSignature::Form::Prehashed ? blake2b512_of(file) : read_whole(file));
+    if (!ed25519_verifies(key, message, signature.signature))
         return fail("the signature does not match the file");
     std::string global(reinterpret_cast<char const*>(signature.signature.data()), signature.signature.size());
     global += signature.trusted_comment;

@@ -1,6 +1,6 @@
 #include "updater/update_manifest.h"
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 namespace vantrel::updater {
 

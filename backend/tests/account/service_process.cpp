@@ -1,6 +1,6 @@
 #include "service_process.h"
 
-#include "ipc/json.h"
+#include "base/json.h"
 #include "support/temp_home.h"
 
 #include <fstream>

@@ -18,19 +18,6 @@ struct SizeArgs {
     std::optional<std::uint16_t> rows;
 };
 
-// The hand-kept form, which records of other branches still use until they are converted.
-struct HandKeptArgs {
-    static constexpr std::string_view record_name = "HandKeptArgs";
-    static constexpr std::size_t field_count = 2;
-    std::string session_id;
-    std::optional<std::uint16_t> cols;
-
-    static HandKeptArgs from_record(ipc::RecordReader& r)
-    {
-        return { r.required<std::string>("sessionId"), r.optional<std::uint16_t>("cols") };
-    }
-};
-
 }
 
 VANTREL_RECORD_FIELDS(SizeArgs, "SizeArgs",
@@ -54,10 +41,6 @@ protected:
         dispatcher.add_async("async_size", [](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
             auto args = call.args.get<SizeArgs>("args");
             co_return Json { { "sessionId", args.session_id }, { "cols", args.cols.value_or(80) }, { "rows", args.rows.value_or(24) } };
-        });
-        dispatcher.add_sync("sync_hand_kept", [](ipc::CommandCall& call) -> Result<Json> {
-            auto args = call.args.get<HandKeptArgs>("args");
-            return Json { { "sessionId", args.session_id }, { "cols", args.cols.value_or(80) } };
         });
     }
 
@@ -94,8 +77,6 @@ TEST_F(DispatcherTest, RejectsWithExactTexts)
         { "async_size", R"({"args": {"sessionId": "s"}, "args": {"sessionId": "t"}})", "invalid args `args` for command `async_size`: duplicate field `args`" },
         { "sync_echo", R"({"name": "a", "enabled": true, "enabled": false})", "invalid args `enabled` for command `sync_echo`: duplicate field `enabled`" },
         { "sync_any", R"({"cred": [{"password": "x", "password": "y"}]})", "invalid args `cred` for command `sync_any`: duplicate field `password`" },
-        { "sync_hand_kept", R"({"args": ["s", 1, 2]})", "invalid args `args` for command `sync_hand_kept`: invalid length 3, expected fewer elements in array" },
-        { "sync_hand_kept", R"({"args": []})", "invalid args `args` for command `sync_hand_kept`: invalid length 0, expected struct HandKeptArgs with 2 elements" },
     };
     for (auto const& c : cases) {
         auto outcome = call_command_text(dispatcher, c.command, c.payload);
@@ -122,7 +103,6 @@ TEST_F(DispatcherTest, ResolvesDecodedValues)
         { "async_size", R"({"args": {"sessionId": "s", "cols": null, "extra": 1}})", R"({"cols":80,"rows":24,"sessionId":"s"})" },
         { "async_size", R"({"args": ["s", 100, null]})", R"({"cols":100,"rows":24,"sessionId":"s"})" },
         { "async_size", R"({"args": {"sessionId": "s", "cols": 65535, "rows": 0}})", R"({"cols":65535,"rows":0,"sessionId":"s"})" },
-        { "sync_hand_kept", R"({"args": {"sessionId": "s"}})", R"({"cols":80,"sessionId":"s"})" },
     };
     for (auto const& c : cases) {
         auto outcome = call_command_text(dispatcher, c.command, c.payload);

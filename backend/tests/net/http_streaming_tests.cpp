@@ -178,7 +178,7 @@ TEST_P(HttpCancel, StopsTheTransferAndFreesIt)
         ASSERT_TRUE(cancelled.ok()) << cancelled.error();
         EXPECT_EQ(cancelled.value(), nullptr);
     } else {
-        net::cancel_http_transfers();
+        commands::cancel_http_transfers();
     }
 
     // The pending call settles: cancelled while it waited, or refused when the cancel freed

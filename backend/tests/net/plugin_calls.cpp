@@ -17,7 +17,7 @@ namespace {
 
 asio::awaitable<void> run_call(std::shared_ptr<std::promise<Result<Json>>> outcome, std::string command, Json args)
 {
-    outcome->set_value(co_await net::handle_http_command(command, args));
+    outcome->set_value(co_await commands::handle_http_command(command, args));
 }
 
 }

@@ -3,7 +3,7 @@
 // Calls of the http module as the page makes them, run on the runtime like the shell runs them.
 
 #include "base/result.h"
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <cstdint>
 #include <future>

@@ -3,7 +3,7 @@
 // Plugin packages made by the tests, hostile ones included: the zip library writes entry
 // names and modes exactly as given.
 
-#include "ipc/json.h"
+#include "base/json.h"
 
 #include <sys/types.h>
 

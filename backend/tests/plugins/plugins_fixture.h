@@ -30,8 +30,8 @@ protected:
     {
         m_states.manage(m_ssh);
         m_states.manage(m_sftp);
-        register_ssh_commands(m_dispatcher);
-        register_sftp_commands(m_dispatcher);
+        commands::register_ssh_commands(m_dispatcher);
+        commands::register_sftp_commands(m_dispatcher);
         commands::register_plugins_commands(m_dispatcher);
     }
 

@@ -13,7 +13,7 @@ SftpCommandTest::SftpCommandTest()
     m_states.manage(m_sftp);
     m_states.manage(m_ssh);
     m_dispatcher = std::make_unique<ipc::Dispatcher>(m_states);
-    register_sftp_commands(*m_dispatcher);
+    commands::register_sftp_commands(*m_dispatcher);
     run_task(m_sftp->insert(remote_session, sftp::SftpSessionEntry { start_sftp_server(m_log), nullptr, {} }));
     EXPECT_EQ(run("sftp_connect", { { "sessionId", local_session }, { "host", "nowhere.invalid" }, { "username", "u" }, { "authType", "local" } }),
         Json({ { "ok", true } }));

@@ -17,7 +17,7 @@ namespace vantrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using sftp::content_limit;
+using commands::content_limit;
 using sftp::MessageType;
 
 Json error(std::string text)
@@ -48,7 +48,7 @@ TEST(StripMethodPrefix, RemovesOnlyAOneWordPrefix)
         { "Failure: a: b", "a: b" },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(sftp::strip_method_prefix(c.text), c.expected) << c.text;
+        EXPECT_EQ(commands::strip_method_prefix(c.text), c.expected) << c.text;
 }
 
 struct Branch {

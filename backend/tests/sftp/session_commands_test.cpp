@@ -27,7 +27,7 @@ Json error(std::string text)
 
 class SftpSessions : public SftpCommandTest {
 protected:
-    SftpSessions() { register_ssh_commands(*m_dispatcher); }
+    SftpSessions() { commands::register_ssh_commands(*m_dispatcher); }
 
     Json login(std::string const& session_id, std::string const& password = user_password) const
     {

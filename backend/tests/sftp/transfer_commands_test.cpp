@@ -2,8 +2,8 @@
 #include "held_folders.h"
 
 #include "base/runtime.h"
+#include "commands/transfer_progress_events.h"
 #include "sftp/local_file_system.h"
-#include "sftp/transfer_progress.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,8 +79,8 @@ TEST(ProgressNames, FollowTheLastComponent)
         { "/a/caf\xE9", "caf\xEF\xBF\xBD", "caf\xE9" },
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(sftp::upload_progress_name(c.path), c.upload) << c.path;
-        EXPECT_EQ(sftp::download_progress_name(c.path), c.download) << c.path;
+        EXPECT_EQ(commands::upload_progress_name(c.path), c.upload) << c.path;
+        EXPECT_EQ(commands::download_progress_name(c.path), c.download) << c.path;
     }
 }
 

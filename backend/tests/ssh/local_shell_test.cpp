@@ -1,5 +1,6 @@
 #include "ssh/local_shell.h"
 
+#include "commands/shell_output_to_page.h"
 #include "support/recording_page.h"
 #include "support/temp_home.h"
 
@@ -50,7 +51,6 @@ protected:
     LocalShellOptions options(std::string shell = "/bin/sh")
     {
         LocalShellOptions options;
-        options.session_id = "session-1";
         options.shell_path = std::move(shell);
         options.terminal_type = "xterm-256color";
         return options;
@@ -58,7 +58,7 @@ protected:
 
     std::unique_ptr<LocalShell> start(LocalShellOptions options)
     {
-        auto shell = LocalShell::spawn(std::move(options), m_output, m_page, m_directory);
+        auto shell = LocalShell::spawn(std::move(options), page_output(), m_directory);
         if (!shell) {
             ADD_FAILURE() << shell.error();
             return nullptr;
@@ -82,6 +82,9 @@ protected:
     }
 
     std::size_t closed_count() const { return m_page->count(closed_event); }
+
+    // The shell's output as the shell command gives it: text to `m_output`, the end to `m_page`.
+    std::shared_ptr<ShellOutput> page_output() { return commands::shell_output_to_page(m_output, m_page, "session-1"); }
 
     testing::TempHome m_home;
     std::shared_ptr<RecordingChannel> m_output = std::make_shared<RecordingChannel>();
@@ -263,7 +266,7 @@ TEST_F(LocalShellTest, StartFailuresNameTheStepAndEmitNothing)
         setenv("SHELL", c.shell_variable->c_str(), 1);
         LocalShellOptions failing = options();
         failing.shell_path = c.shell_path;
-        auto shell = LocalShell::spawn(failing, m_output, m_page, m_directory);
+        auto shell = LocalShell::spawn(failing, page_output(), m_directory);
         ASSERT_FALSE(shell);
         EXPECT_EQ(shell.error(), "spawn shell: No such file or directory");
     }

@@ -29,7 +29,7 @@ public:
         : m_dispatcher(m_states)
     {
         m_states.manage(m_state);
-        register_ssh_commands(m_dispatcher);
+        commands::register_ssh_commands(m_dispatcher);
     }
 
     Outcome call(std::string const& command, Json const& payload, std::chrono::seconds limit = std::chrono::seconds(60))

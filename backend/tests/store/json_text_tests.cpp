@@ -81,6 +81,23 @@ TEST(ReadJson, ReadsValuesAsWritten)
     EXPECT_TRUE(read_json("7").value().is_number_unsigned());
 }
 
+TEST(ReadJson, RefusesANameGivenTwiceOnlyWhenAsked)
+{
+    ReadFault const cases[] = {
+        { "{\"a\":1,\"a\":2}", "duplicate field `a` at line 1 column 10" },
+        { "[{\"b\":{\"c\":1}},{\"b\":{\"c\":1,\n\"c\":2}}]", "duplicate field `c` at line 2 column 3" },
+    };
+    for (auto const& fault : cases) {
+        auto refused = read_json(fault.text, DuplicateMembers::Refused);
+        ASSERT_FALSE(refused.ok()) << fault.text;
+        EXPECT_EQ(refused.error(), fault.message) << fault.text;
+        EXPECT_TRUE(read_json(fault.text).ok()) << fault.text;
+    }
+    auto distinct = read_json("{\"a\":{\"a\":1},\"b\":[{\"a\":2},{\"a\":3}]}", DuplicateMembers::Refused);
+    ASSERT_TRUE(distinct.ok()) << distinct.error();
+    EXPECT_EQ(distinct.value()["b"][1]["a"], 3);
+}
+
 TEST(WriteJson, WritesSortedMembersInBothStyles)
 {
     struct Case {

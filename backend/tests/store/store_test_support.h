@@ -8,7 +8,7 @@
 #include "commands/store_commands.h"
 #include "commands/util_commands.h"
 #include "ipc/dispatcher.h"
-#include "ipc/json.h"
+#include "base/json.h"
 #include "store/aes_gcm.h"
 #include "store/hosts_file.h"
 

@@ -237,22 +237,24 @@ void Sshd::make_host_keys() const
 
 void Sshd::write_config() const
 {
+    std::ifstream shared(VANTREL_SSHD_CONFIG_TEMPLATE);
+    std::ostringstream text;
+    text << shared.rdbuf();
+    if (!shared || text.str().empty())
+        throw std::runtime_error(std::string("sshd fixture: cannot read ") + VANTREL_SSHD_CONFIG_TEMPLATE);
+    std::map<std::string, std::string> const fields {
+        { "@PORT@", std::to_string(m_port) },
+        { "@FOLDER@", m_folder.string() },
+        { "@MAX_SESSIONS@", std::to_string(m_options.max_sessions) },
+        { "@SFTP_SERVER@", m_options.sftp_server },
+    };
+    std::string filled = text.str();
+    for (auto const& [name, value] : fields) {
+        for (auto at = filled.find(name); at != std::string::npos; at = filled.find(name, at + value.size()))
+            filled.replace(at, name.size(), value);
+    }
     std::ofstream config(m_folder / "sshd_config");
-    config << "ListenAddress 127.0.0.1\n"
-           << "Port " << m_port << "\n"
-           << "HostKey " << (m_folder / "ssh_host_ed25519_key").string() << "\n"
-           << "HostKey " << (m_folder / "ssh_host_ecdsa_key").string() << "\n"
-           << "PidFile " << (m_folder / "sshd.pid").string() << "\n"
-           << "AuthorizedKeysFile " << (m_folder / "authorized_keys").string() << "/%u\n"
-           << "StrictModes no\n"
-           << "UsePAM no\n"
-           << "PasswordAuthentication yes\n"
-           << "KbdInteractiveAuthentication no\n"
-           << "PubkeyAuthentication yes\n"
-           << "PermitRootLogin no\n"
-           << "MaxSessions " << m_options.max_sessions << "\n"
-           << "MaxStartups 100\n"
-           << "Subsystem sftp " << m_options.sftp_server << "\n";
+    config << filled;
     if (!m_options.pubkey_accepted_algorithms.empty())
         config << "PubkeyAcceptedAlgorithms " << m_options.pubkey_accepted_algorithms << "\n";
     if (!m_options.authentication_methods.empty())

@@ -1,9 +1,10 @@
 #pragma once
 
 // A real OpenSSH server on 127.0.0.1 for tests, run as root:
-// `/usr/sbin/sshd -D -e -f <generated config>` with its own host keys, `StrictModes no`,
-// `UsePAM no`, password and public-key authentication, `Subsystem sftp
-// /usr/lib/openssh/sftp-server` (or another command), and `AuthorizedKeysFile <temp>/authorized_keys/%u`.
+// `/usr/sbin/sshd -D -e -f <config>` with its own host keys, the configuration that the
+// end-to-end tests share (tests/fixtures/sshd_config.in: `StrictModes no`, `UsePAM no`,
+// password and public-key authentication, `AuthorizedKeysFile <temp>/authorized_keys/%u`),
+// `Subsystem sftp /usr/lib/openssh/sftp-server` (or another command) and the options' lines.
 // It is ready once a TCP connection reads its "SSH-2.0-" banner; its log is `log_file()`.
 //
 // Two users exist on the machine for it (made once with useradd/chpasswd, bash as shell):

@@ -1,9 +1,8 @@
-#include "sftp/transfer_progress.h"
+#include "commands/transfer_progress_events.h"
 
 #include "base/utf8.h"
 
-
-namespace vantrel::sftp {
+namespace vantrel::commands {
 
 std::string upload_progress_name(std::string_view local_path)
 {
@@ -30,7 +29,7 @@ std::string download_progress_name(std::string_view remote_path)
     return std::string(slash == std::string_view::npos ? remote_path : remote_path.substr(slash + 1));
 }
 
-TransferProgress::TransferProgress(std::shared_ptr<ipc::PageLink> page, std::string session_id,
+TransferProgressEvents::TransferProgressEvents(std::shared_ptr<ipc::PageLink> page, std::string session_id,
     std::optional<std::string> transfer_id, std::string name)
     : m_page(std::move(page))
     , m_session_id(std::move(session_id))
@@ -39,17 +38,17 @@ TransferProgress::TransferProgress(std::shared_ptr<ipc::PageLink> page, std::str
 {
 }
 
-void TransferProgress::report(std::uint64_t transferred, std::uint64_t total)
+void TransferProgressEvents::report(std::uint64_t transferred, std::uint64_t total)
 {
     emit(transferred, total, false);
 }
 
-void TransferProgress::finish(std::uint64_t transferred, std::uint64_t total)
+void TransferProgressEvents::finish(std::uint64_t transferred, std::uint64_t total)
 {
     emit(transferred, total, true);
 }
 
-void TransferProgress::emit(std::uint64_t transferred, std::uint64_t total, bool done)
+void TransferProgressEvents::emit(std::uint64_t transferred, std::uint64_t total, bool done)
 {
     if (!m_transfer_id || !m_page)
         return;

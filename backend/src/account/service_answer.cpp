@@ -1,27 +1,30 @@
-#include "account/replies.h"
+#include "account/service_answer.h"
+
+#include "account/session_store.h"
 
 #include <limits>
 
 namespace vantrel::account {
 
-Json error_reply(std::string const& message)
+asio::awaitable<AccountResult<ApiResponse>> service_request(ApiRequest request)
 {
-    return Json { { "error", message } };
+    auto response = co_await api_request(std::move(request));
+    if (!response)
+        co_return AccountFailure { AccountFailureKind::Unreachable, response.error() };
+    co_return response.take();
 }
 
-Json logged_out_reply(std::string const& message)
+asio::awaitable<AccountResult<ApiResponse>> signed_in_request(AccountState& state, ApiRequest request, Expiry expiry)
 {
-    return Json { { "error", message }, { "loggedOut", true } };
-}
-
-Json not_logged_in_reply()
-{
-    return error_reply("not logged in");
-}
-
-Json unreachable_reply(std::string const& failure)
-{
-    return error_reply("Cannot reach the server: " + failure);
+    auto answer = co_await service_request(std::move(request));
+    auto* response = std::get_if<ApiResponse>(&answer);
+    if (!response || response->status != 401)
+        co_return answer;
+    bool const revoked = body_text(response->body, "error") == "token_revoked";
+    if (expiry.wrong_password_text && !revoked)
+        co_return refused(body_text(response->body, "message").value_or(std::string(*expiry.wrong_password_text)));
+    co_await clear_session(state);
+    co_return signed_out(std::string(expiry.signed_out_text));
 }
 
 std::optional<std::string> body_text(Json const& body, char const* member)
@@ -44,11 +47,6 @@ std::string message_or_error(Json const& body, std::string fallback)
     if (it == body.end() || !it->is_string())
         return fallback;
     return it->get<std::string>();
-}
-
-bool is_token_revoked(Json const& body)
-{
-    return body_text(body, "error") == "token_revoked";
 }
 
 std::optional<std::int64_t> counting_version(Json const& body)
