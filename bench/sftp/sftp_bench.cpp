@@ -222,7 +222,7 @@ struct Bench {
         states.manage(std::make_shared<sftp::SftpState>());
         states.manage(std::make_shared<ssh::SshState>());
         dispatcher = std::make_unique<ipc::Dispatcher>(states);
-        register_sftp_commands(*dispatcher);
+        commands::register_sftp_commands(*dispatcher);
     }
 
     ~Bench()

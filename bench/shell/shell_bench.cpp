@@ -27,7 +27,7 @@ public:
         : m_dispatcher(m_states)
     {
         m_states.manage(m_state);
-        register_ssh_commands(m_dispatcher);
+        commands::register_ssh_commands(m_dispatcher);
         auto connection = run_task(client.connect());
         if (!connection)
             throw std::runtime_error(connection.error());

@@ -6,7 +6,6 @@
 #include "sftp/sftp_over_ssh.h"
 #include "sftp/upload.h"
 #include "ssh/connect_and_authenticate.h"
-#include "support/recording_page.h"
 #include "support/sshd_fixture.h"
 #include "support/temp_home.h"
 
@@ -20,6 +19,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+namespace {
+
+// The upload's progress is not what these tests look at.
+class IgnoredProgress final : public vantrel::sftp::TransferProgress {
+public:
+    void report(std::uint64_t, std::uint64_t) override { }
+    void finish(std::uint64_t, std::uint64_t) override { }
+};
+
+}
 
 namespace vantrel::testing {
 namespace {
@@ -82,7 +92,7 @@ TEST(StoppedSftpServer, AnUploadEndsWithinOneRequestLimit)
 
         // Held by reference while the upload runs.
         std::string const remote = "/tmp/vt-stopped-" + std::to_string(c.max_sessions) + "-" + std::to_string(::getpid());
-        sftp::TransferProgress progress(std::make_shared<RecordingPage>(), "pane", std::nullopt, "large.bin");
+        IgnoredProgress progress;
         sftp::UploadCounter counter { size };
         auto upload = start_task(sftp::upload_path(*client.value(), sftp::sftp_opener_over_ssh(connection.value(), limit), local,
             remote, progress, counter));
