@@ -294,6 +294,9 @@ export function xdotool(display, ...args) {
 export function appForTests({ windowManager = false, start = true, prepare } = {}) {
   const apps = [];
   const profiles = [];
+  // The runner may start a file's own before hooks while this one still waits for its display.
+  let displayUp;
+  const displayReady = new Promise((resolve) => (displayUp = resolve));
   const env = {
     newProfile() {
       const profile = makeProfile();
@@ -301,6 +304,7 @@ export function appForTests({ windowManager = false, start = true, prepare } = {
       return profile;
     },
     async launch({ profile = env.newProfile(), ...options } = {}) {
+      await displayReady;
       const app = await launchApp({ display: env.display.display, profile, ...options });
       apps.push(app);
       return app;
@@ -308,6 +312,7 @@ export function appForTests({ windowManager = false, start = true, prepare } = {
   };
   before(async () => {
     env.display = await startDisplay({ windowManager });
+    displayUp();
     if (!start) return;
     env.profile = env.newProfile();
     await prepare?.(env.profile);

@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 112u);
+    EXPECT_EQ(authority.allowed().size(), 114u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
@@ -24,6 +24,9 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:window|toggle_maximize", "main", CallOrigin::LocalAssets, true },
         { "plugin:window|close", "main", CallOrigin::LocalAssets, true },
         { "plugin:window|start_dragging", "main", CallOrigin::LocalAssets, true },
+        { "plugin:window|start_resize_dragging", "main", CallOrigin::LocalAssets, true },
+        { "plugin:clipboard-manager|read_text", "main", CallOrigin::LocalAssets, true },
+        { "plugin:clipboard-manager|write_text", "main", CallOrigin::LocalAssets, false },
         { "plugin:window|set_size", "main", CallOrigin::LocalAssets, false },
         { "plugin:window|set_title", "main", CallOrigin::LocalAssets, false },
         { "plugin:window|set_decorations", "main", CallOrigin::LocalAssets, false },
