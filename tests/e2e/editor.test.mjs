@@ -77,8 +77,11 @@ test("Ctrl+Shift+V in the editor pastes what another program copied", async () =
   await env.app.waitFor(`return ${editorText(editorPane)} === 'first line\\nsecond line\\npasted from elsewhere';`, "the pasted line", 10000).catch(async (error) => {
     throw new Error(`${error.message}; text: ${JSON.stringify(await env.app.run(`return ${editorText(editorPane)};`))}`);
   });
+  // The file goes back to its two lines, which the tests after this one build on.
+  input.keys("shift+Home", "BackSpace", "BackSpace");
+  await env.app.waitFor(`return ${editorText(editorPane)} === 'first line\\nsecond line';`, "the pasted line taken out again");
   input.keys("ctrl+s");
-  await env.app.waitFor(`return !document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`, "the pasted text saved");
+  await env.app.waitFor(`return !document.querySelector('[data-pane-host="${editorPane}"] .editor-panel__tab.is-dirty');`, "the file saved as it was");
 });
 
 test("a file over the size limit shows the limit text and cannot be saved", async () => {
