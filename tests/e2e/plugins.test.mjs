@@ -356,7 +356,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     assert.equal(await app.run("return document.querySelector('.plugins-settings__drop');"), null);
   });
   test("a new panel opens clear of the tab bar and the pane headers, under dialogs, and goes when its plugin is switched off", async () => {
-    const input = windowInput({ display, app });
+    const input = windowInput(windowed);
     // Its panel id is not the plugin's id.
     const wanderer = pluginPackage(join(work, "wanderer.vtplugin"), { id: "wanderer", name: "Wanderer", version: "1.0.0", description: "a panel of its own name" },
       "module.exports = (api) => api.ui.showPanel({ panelId: 'roaming', title: 'Roaming', items: [{ id: 'a', title: 'here' }] });");
