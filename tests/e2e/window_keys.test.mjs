@@ -44,9 +44,15 @@ const fields = [
     what: "the pane's title field",
     field: '[aria-label="Session name"]',
     open: async (paneId) => {
-      await env.app.click(`[data-pane-host="${paneId}"] .pane-chrome__title`);
-      input.activateWindow();
-      input.keys("Return");
+      const press = async () => {
+        await env.app.click(`[data-pane-host="${paneId}"] .pane-chrome__title`);
+        input.activateWindow();
+        input.keys("Return");
+      };
+      await press();
+      // A Return sent while the window was still taking the keyboard is lost; the field then
+      // never opened, so a second press is safe.
+      await env.app.waitFor(`return !!document.querySelector('[aria-label="Session name"]');`, "the title field", 3000).catch(press);
     },
   },
   {
