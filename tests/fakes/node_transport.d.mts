@@ -1,0 +1,3 @@
+import type { ProviderTransport } from '../../ui/src/features/ai';
+
+export const nodeTransport: ProviderTransport;
