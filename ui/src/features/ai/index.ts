@@ -24,3 +24,5 @@ export * from './modelTables';
 export * from './sessionCost';
 export * from './apiErrorMessages';
 export * from './mcpClient';
+export * from './providerConfig';
+export * from './sideCalls';
