@@ -26,3 +26,6 @@ export * from './apiErrorMessages';
 export * from './mcpClient';
 export * from './providerConfig';
 export * from './sideCalls';
+export * from './agentSettingsEdits';
+export const aiSettingsSection = () => import('./settings/AISettingsTab').then((m) => ({ default: m.AISettingsTab }));
+export const agentSettingsSection = () => import('./settings/AgentSection').then((m) => ({ default: m.AgentSection }));
