@@ -19,7 +19,7 @@ let openai, openrouter, mcp;
 before(async () => {
   openai = await startFakeProvider({ basePath: "/openai" });
   openrouter = await startFakeProvider({ basePath: "/openrouter" });
-  mcp = await startFakeMcp({ tools: [{ name: "uptime" }, { name: "disk_usage", description: "df -h" }], sessions: true, answer: "event-stream" });
+  mcp = await startFakeMcp({ tools: [{ name: "uptime" }, { name: "disk_usage", description: "df -h" }], answer: "event-stream" });
 });
 after(async () => {
   await openai?.close();
@@ -53,6 +53,7 @@ async function clickButton(text, within = ".settings-v2") {
   const selector = await env.app.run(
     `const button = [...document.querySelectorAll(args[0] + ' button')].find((b) => b.textContent.trim() === args[1] && !b.disabled);
      if (!button) return null;
+     button.scrollIntoView({ block: 'center' });
      button.dataset.e2eTarget = args[1];
      return '[data-e2e-target="' + args[1] + '"]';`,
     within, text,

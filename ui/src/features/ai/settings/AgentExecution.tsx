@@ -49,7 +49,7 @@ export function AgentExecution({ settings, update }: AgentPartProps) {
   const thousands = (settings.maxOutputChars / 1000).toFixed(0);
   return (
     <section className="ai-settings__agent-section">
-      <AgentSectionHeading icon="▶" title="Execution" />
+      <AgentSectionHeading icon="play" title="Execution" />
       <Slider
         heading="Safety Ceiling"
         description="Emergency stop — the agent terminates naturally when the task is done. This ceiling only fires if the agent loops unexpectedly."

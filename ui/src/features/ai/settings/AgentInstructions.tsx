@@ -36,7 +36,7 @@ export function AgentInstructions({ settings, update }: AgentPartProps) {
 
   return (
     <section className="ai-settings__agent-section">
-      <AgentSectionHeading icon="❏" title="Instructions" />
+      <AgentSectionHeading icon="book" title="Instructions" />
       <label className="ai-settings__field">
         <span className="ai-settings__field-title">Global Instructions</span>
         <textarea

@@ -77,7 +77,7 @@ export function AgentMcpServers({ settings, update }: AgentPartProps) {
 
   return (
     <section className="ai-settings__agent-section">
-      <AgentSectionHeading icon="⏚" title="MCP Servers" description="Configure HTTP/HTTPS MCP servers. Their tools are available to the agent during a session." />
+      <AgentSectionHeading icon="plug" title="MCP Servers" description="Configure HTTP/HTTPS MCP servers. Their tools are available to the agent during a session." />
       {servers.length === 0 && editing === null && (
         <div className="ai-settings__empty">
           <div className="ai-settings__item-name">No MCP servers</div>

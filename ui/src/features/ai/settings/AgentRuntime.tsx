@@ -41,7 +41,7 @@ export function AgentRuntime({ settings, update }: AgentPartProps) {
   const runtime = settings.agentRuntime;
   return (
     <section className="ai-settings__agent-section">
-      <AgentSectionHeading icon="⌘" title="Runtime" />
+      <AgentSectionHeading icon="keyword" title="Runtime" />
       <ToggleCard title="Agent Runtime" description="Enable the full runtime layer: task tracking, diagnostic events, and permission hooks." checked={runtime.enabled} onChange={(on) => update(setRuntimeSetting('enabled', on))} />
       <Choice title="Response Style" description="How the agent formats user-facing explanations." value={runtime.outputStyle} options={STYLES} onChange={(value) => update(setRuntimeSetting('outputStyle', value))} />
       <label className="ai-settings__field">

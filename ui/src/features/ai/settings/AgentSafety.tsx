@@ -54,7 +54,7 @@ export function AgentSafety({ settings, update }: AgentPartProps) {
   };
   return (
     <section className="ai-settings__agent-section">
-      <AgentSectionHeading icon="⛨" title="Safety" />
+      <AgentSectionHeading icon="shield" title="Safety" />
       <label className="ai-settings__field">
         <span className="ai-settings__field-title">Permission Mode</span>
         <span className="settings-v2__hint">Controls how much the agent can do without asking you first.</span>
