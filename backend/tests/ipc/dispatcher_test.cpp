@@ -207,13 +207,13 @@ TEST(DispatcherDeclarations, KeysOutsideTheDeclarationAreRefused)
     dispatcher.add_sync("reads_more", { ipc::param<std::string>("name") }, [](ipc::CommandCall& call) -> Result<Json> {
         return Json { call.args.get<std::string>("name"), call.args.get<bool>("enabled") };
     });
-    dispatcher.add_sync("undeclared", [](ipc::CommandCall& call) -> Result<Json> { return call.args.get<std::string>("name"); });
+    dispatcher.add_sync("undeclared", [](ipc::CommandCall& call) -> Result<Json> { return Json(call.args.get<std::string>("name")); });
     dispatcher.add_sync("undeclared_channel", {}, [](ipc::CommandCall& call) -> Result<Json> {
         call.args.channel("onData");
         return Json();
     });
     dispatcher.add_async("async_reads_more", {}, [](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
-        co_return call.args.get<std::optional<std::string>>("note").value_or("none");
+        co_return Json(call.args.get<std::optional<std::string>>("note").value_or("none"));
     });
     dispatcher.add_sync("reads_nothing", [](ipc::CommandCall&) -> Result<Json> { return Json("ran"); });
 
