@@ -348,6 +348,20 @@ describe('the collaboration store against the real service', () => {
     }
   }, 60000);
 
+  it.each([
+    ['a burst past the rate limit', (socket: { send(text: string): void }) => {
+      for (let i = 0; i < 130; i += 1) socket.send(JSON.stringify({ type: 'chat', text: `raw ${i}` }));
+    }, 'Too many messages per second: some were dropped'],
+    ['a frame over 512 KB', (socket: { send(text: string): void }) => socket.send(JSON.stringify({ type: 'chat', text: 'x'.repeat(600 * 1024) })), 'A message over 512 KB was dropped'],
+  ])('shows the service refusing %s', async (_name, flood, text) => {
+    const host = clientOf(alice);
+    await shareOne(host, terminalPane('p-limit', 's-limit'));
+    // Past the sender, straight onto the socket, as a client without pacing would.
+    flood(host.log.sockets[0]);
+    await until(() => host.state().error !== null, 'the refusal');
+    expect(host.state().error).toBe(text);
+  });
+
   it('a host that loses its socket ends the share and says so', async () => {
     const host = clientOf(alice);
     await shareOne(host, terminalPane('p-lost', 's-lost'));
