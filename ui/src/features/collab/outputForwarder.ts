@@ -1,11 +1,13 @@
 // The host's shared terminals' output on its way to the room: queued per stream and flushed for
-// all streams together at most every 50 ms, so a burst costs one frame per stream. Past 4 MiB
+// all streams together, so a burst costs one frame per stream. Flushes come from a bucket of 5
+// refilled every 50 ms: keystroke echoes leave at once, a flood leaves every 50 ms. Past 4 MiB
 // waiting for a stream the tap holds the shell back (the bridge waits for its promise) instead
 // of dropping output or piling it up.
 import { onSessionOutput } from '../../services/terminalSessions';
 import type { Unsubscribe } from '../../types/api';
 
 export const FLUSH_INTERVAL_MS = 50;
+const FLUSH_BURST = 5;
 export const MAX_WAITING_PER_STREAM = 4 * 1024 * 1024;
 
 export interface ForwarderOutlet {
@@ -20,14 +22,17 @@ export class OutputForwarder {
   private readonly queuedLength = new Map<string, number>();
   private readonly taps = new Map<string, Unsubscribe>();
   private readonly holds: Array<{ stream: string; release: () => void }> = [];
-  private lastFlush = -Infinity;
+  private flushTokens = FLUSH_BURST;
+  private refilledAt: number;
   private scheduled = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private readonly outlet: ForwarderOutlet,
     private readonly now: () => number = () => performance.now(),
-  ) {}
+  ) {
+    this.refilledAt = now();
+  }
 
   /** Forwards the output of `sessionId` as `stream` from now on. */
   tap(stream: string, sessionId: string): void {
@@ -96,21 +101,27 @@ export class OutputForwarder {
     return new Promise((release) => this.holds.push({ stream, release }));
   }
 
-  // The first chunk after a quiet spell leaves at the end of the task (typing stays quick);
-  // under a flood, flushes come every FLUSH_INTERVAL_MS.
+  private refill(): void {
+    const now = this.now();
+    this.flushTokens = Math.min(FLUSH_BURST, this.flushTokens + (now - this.refilledAt) / FLUSH_INTERVAL_MS);
+    this.refilledAt = now;
+  }
+
+  // With a token left the flush comes at the end of the task, which gathers the task's chunks.
   private schedule(): void {
     if (this.scheduled) return;
     this.scheduled = true;
-    const wait = this.lastFlush + FLUSH_INTERVAL_MS - this.now();
-    if (wait <= 0) queueMicrotask(() => this.flush());
-    else this.timer = setTimeout(() => this.flush(), Math.ceil(wait));
+    this.refill();
+    if (this.flushTokens >= 1) queueMicrotask(() => this.flush());
+    else this.timer = setTimeout(() => this.flush(), Math.ceil((1 - this.flushTokens) * FLUSH_INTERVAL_MS));
   }
 
   private flush(): void {
     if (!this.scheduled) return;
     this.scheduled = false;
     this.timer = null;
-    this.lastFlush = this.now();
+    this.refill();
+    this.flushTokens -= 1;
     const streams = [...this.queued.entries()];
     this.queued.clear();
     this.queuedLength.clear();
