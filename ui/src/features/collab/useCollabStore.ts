@@ -390,12 +390,15 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
         set({ switchQuestion: { from: guest.connId, username: guest.username, kind: frame.kind === 'sftp' ? 'sftp' : 'terminal' } });
         switchQuestionTimer = setTimeout(dropSwitchQuestion, KIND_SWITCH_TIMEOUT_MS);
       },
+      // The grant test answers a refused request at once, so the guest does not wait for a
+      // time-out; carrying out granted ones belongs to the SFTP relay, not built yet.
       'sftp-rpc': (frame) => {
         if (!hosting()) return;
         if (!writingGuest(get().members, frame.from)) {
           send({ type: 'sftp-rpc-result', forConnId: frame.from, reqId: frame.reqId, error: TEXTS.notPermitted });
         }
       },
+      // No request of this window waits for a result until the SFTP relay exists.
       'sftp-rpc-result': () => undefined,
       'write-changed': (frame) => set({ canWrite: frame.canWrite }),
       chat: (frame) => {
