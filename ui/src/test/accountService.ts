@@ -4,11 +4,11 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import type { AccountStatus } from '../types/api';
 
-const serviceBinary =
-  process.env.VANTREL_ACCOUNT_SERVICE ?? new URL('../../../build/release/service/vantrel-account-service', import.meta.url).pathname;
+// Vitest runs in ui/, the release tree is beside it.
+const serviceBinary = process.env.VANTREL_ACCOUNT_SERVICE ?? resolve(process.cwd(), '..', 'build', 'release', 'service', 'vantrel-account-service');
 
 export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
