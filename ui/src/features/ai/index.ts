@@ -17,3 +17,6 @@ export * from './tasks';
 export * from './plans';
 export * from './conversationHistory';
 export * from './historyDatabase';
+export * from './turn/clock';
+export * from './turn/toolCallControl';
+export * from './turn/toolTimeouts';
