@@ -20,3 +20,8 @@ export * from './historyDatabase';
 export * from './turn/clock';
 export * from './turn/toolCallControl';
 export * from './turn/toolTimeouts';
+export * from './tools/toolContract';
+export * from './tools/toolRegistry';
+export * from './tools/providerTools';
+export * from './tools/vantrelCompat';
+export * from './tools/pathRules';
