@@ -146,6 +146,8 @@ export interface ToolCallMeta {
   toolCallId?: string;
   /** Set by the pipeline's time-out wrapper for the runners inside it. */
   control?: ToolCallControl;
+  /** Told when the call waits for the user; the pipeline then never runs it a second time. */
+  onUserWait?: () => void;
 }
 
 /** Runs one tool; an output that begins "Error:" is a failed call. */

@@ -10,14 +10,17 @@ export interface ToolCallClockControl extends ToolCallControl {
   readonly expired: Promise<void>;
   /** Ends the call: the clock stops and `ended` fires, closing what waits for the user. */
   end(reason: ToolCallEnd): void;
+  /** Stops the clock of a call that has its answer. */
+  done(): void;
   readonly endReason: ToolCallEnd | null;
 }
 
-export function createToolCallControl(timeoutMs: number, clock: Clock = systemClock): ToolCallClockControl {
+export function createToolCallControl(timeoutMs: number, clock: Clock = systemClock, onUserWait?: () => void): ToolCallClockControl {
   const ended = new AbortController();
   let endReason: ToolCallEnd | null = null;
   let waitedForUser = false;
   let holds = 0;
+  let answered = false;
   let remaining = timeoutMs;
   let startedAt = clock.now();
   let cancelTimer: (() => void) | null = null;
@@ -25,6 +28,7 @@ export function createToolCallControl(timeoutMs: number, clock: Clock = systemCl
   const expired = new Promise<void>((resolve) => (expire = resolve));
 
   const run = () => {
+    if (answered || endReason !== null) return;
     startedAt = clock.now();
     cancelTimer = clock.schedule(() => {
       cancelTimer = null;
@@ -49,6 +53,7 @@ export function createToolCallControl(timeoutMs: number, clock: Clock = systemCl
     },
     noteUserWait() {
       waitedForUser = true;
+      onUserWait?.();
     },
     holdClock() {
       if (holds++ === 0 && endReason === null) stop();
@@ -56,8 +61,13 @@ export function createToolCallControl(timeoutMs: number, clock: Clock = systemCl
       return () => {
         if (released) return;
         released = true;
-        if (--holds === 0 && endReason === null) run();
+        if (--holds === 0) run();
       };
+    },
+    done() {
+      cancelTimer?.();
+      cancelTimer = null;
+      answered = true;
     },
     end(reason) {
       if (endReason !== null) return;
