@@ -10,6 +10,7 @@ import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import { pathToFileURL } from "node:url";
 import { startFakeProvider, textEvents, toolCallEvents } from "../../tests/fakes/fake_provider.mjs";
+import { nodeTransport } from "../../tests/fakes/node_transport.mjs";
 
 const uiRoot = resolve(new URL("../../ui", import.meta.url).pathname);
 const require = createRequire(join(uiRoot, "package.json"));
@@ -17,20 +18,19 @@ const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const STEPS = 50;
 const GOAL_MS = 5;
 
-// The UI's modules as they are, bundled for Node, with the test transport over Node's fetch.
+// The UI's modules as they are, bundled for Node.
 async function loadModules() {
   const { rolldown } = await import(require.resolve("rolldown"));
   const out = mkdtempSync(join(tmpdir(), "vantrel-bench-turn-"));
   const build = await rolldown({
-    input: { model: join(uiRoot, "src/features/ai/index.ts"), transport: join(uiRoot, "src/test/nodeTransport.ts") },
+    input: join(uiRoot, "src/features/ai/index.ts"),
     cwd: uiRoot,
     logLevel: "warn",
   });
-  await build.write({ dir: out, format: "esm", entryFileNames: "[name].mjs", chunkFileNames: "[name]-[hash].mjs" });
+  await build.write({ dir: out, format: "esm", entryFileNames: "model.mjs", chunkFileNames: "[name]-[hash].mjs" });
   await build.close();
   const model = await import(pathToFileURL(join(out, "model.mjs")).href);
-  const { nodeTransport } = await import(pathToFileURL(join(out, "transport.mjs")).href);
-  return { model, nodeTransport, cleanup: () => rmSync(out, { recursive: true, force: true }) };
+  return { model, cleanup: () => rmSync(out, { recursive: true, force: true }) };
 }
 
 // Each step reads, greps or writes a file of its own, as a model working through a project does.
@@ -84,7 +84,7 @@ async function oneTurn(model, fake) {
 }
 
 async function main() {
-  const { model, nodeTransport, cleanup } = await loadModules();
+  const { model, cleanup } = await loadModules();
   const fake = await startFakeProvider();
   try {
     model.setProviderTransport(nodeTransport);

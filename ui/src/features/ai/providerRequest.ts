@@ -1,5 +1,5 @@
 import { readAgentSettings } from './agentSettings';
-import { providerTransport, type ProviderRequestInit, type ProviderResponse } from './providerTransport';
+import { providerTransport, type ProviderRequestInit, type ProviderResponse } from '../../lib/providerTransport';
 
 /** `foreground`: the user waits for the answer; `background`: side calls that retry little and wait quietly. */
 export type QuerySource = 'foreground' | 'background';

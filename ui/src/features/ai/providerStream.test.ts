@@ -1,7 +1,6 @@
-// @vitest-environment node
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from '../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../test/nodeTransport';
+import { nodeTransport } from '../../../../tests/fakes/node_transport.mjs';
 import type { ApiMessage } from '../../types/aiConversation';
 import { classifyFinishReason, consumeSseStream, setProviderTransport, streamOpenAICompatOnce, type StreamStepResult } from './index';
 

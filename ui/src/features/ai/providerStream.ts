@@ -13,7 +13,7 @@ import {
   type QuerySource,
   type RateLimitListener,
 } from './providerRequest';
-import type { ProviderResponse } from './providerTransport';
+import type { ProviderResponse } from '../../lib/providerTransport';
 
 export const EMPTY_STREAM_FAILURE = 'Stream response body is null - provider returned empty response';
 

@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../test/nodeTransport';
+import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
 import type { ApiMessage, ToolRunner } from '../../../types/aiConversation';
-import { setProviderTransport } from '../providerTransport';
+import { setProviderTransport } from '../../../lib/providerTransport';
 import { getAgentToolsForProvider } from '../tools/providerTools';
 import {
   ABORTED_TOOL_TEXT, callOpenAICompat, CONTENT_FILTER_TEXT, CONTEXT_FULL_TEXT, EMPTY_RESPONSE_TEXT, malformedCallsText, RESUME_TEXT,

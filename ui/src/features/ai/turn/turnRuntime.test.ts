@@ -1,9 +1,9 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../test/nodeTransport';
+import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
 import type { AiRuntimeApi } from '../../../types/api';
 import type { RuntimeEvent, RuntimeTurnRequest } from '../../../types/aiRuntime';
-import { setProviderTransport } from '../providerTransport';
+import { setProviderTransport } from '../../../lib/providerTransport';
 import { runRuntimeTurn } from './runtimeClient';
 import { createAiRuntime, noKeyText } from './turnRuntime';
 import type { Clock } from './clock';

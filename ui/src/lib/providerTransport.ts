@@ -1,5 +1,5 @@
-import { httpFetch } from '../../lib/http';
-import { isGuiHost } from '../../lib/ipc';
+import { httpFetch } from './http';
+import { isGuiHost } from './ipc';
 
 export interface ProviderRequestInit {
   method: 'POST' | 'GET';
