@@ -23,13 +23,19 @@ async function loadModules() {
   const { rolldown } = await import(require.resolve("rolldown"));
   const out = mkdtempSync(join(tmpdir(), "vantrel-bench-turn-"));
   const build = await rolldown({
-    input: join(uiRoot, "src/features/ai/index.ts"),
+    input: {
+      loop: join(uiRoot, "src/features/ai/turn/agentLoop.ts"),
+      stream: join(uiRoot, "src/features/ai/providerStream.ts"),
+      tools: join(uiRoot, "src/features/ai/tools/providerTools.ts"),
+      transport: join(uiRoot, "src/lib/providerTransport.ts"),
+    },
     cwd: uiRoot,
     logLevel: "warn",
   });
-  await build.write({ dir: out, format: "esm", entryFileNames: "model.mjs", chunkFileNames: "[name]-[hash].mjs" });
+  await build.write({ dir: out, format: "esm", entryFileNames: "[name].mjs", chunkFileNames: "[name]-[hash].mjs" });
   await build.close();
-  const model = await import(pathToFileURL(join(out, "model.mjs")).href);
+  const model = {};
+  for (const entry of ["loop", "stream", "tools", "transport"]) Object.assign(model, await import(pathToFileURL(join(out, `${entry}.mjs`)).href));
   return { model, cleanup: () => rmSync(out, { recursive: true, force: true }) };
 }
 
