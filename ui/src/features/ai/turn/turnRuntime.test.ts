@@ -4,7 +4,9 @@ import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
 import type { AiRuntimeApi } from '../../../types/api';
 import type { RuntimeEvent, RuntimeTurnRequest } from '../../../types/aiRuntime';
 import { setProviderTransport } from '../../../lib/providerTransport';
-import { runRuntimeTurn } from './runtimeClient';
+import { appendAgentRuntimeEvent } from '../diagnostics';
+import { createStoredTask } from '../tasks';
+import { runRuntimeTurn, syncRuntimeState } from './runtimeClient';
 import { createAiRuntime, noKeyText } from './turnRuntime';
 import type { Clock } from './clock';
 
@@ -184,5 +186,23 @@ describe('the turn runtime', () => {
     expect(await runtime.migrateLegacyState({})).toBe(true);
     expect(await runtime.resolveTool({ turnId: 'none', toolCallId: 'none', output: '' })).toBe(false);
     expect(await runtime.abortTurn('none')).toBe(false);
+  });
+});
+
+describe('syncRuntimeState', () => {
+  it("hands the conversation's stored tasks and its own diagnostics to the runtime, and ignores a failing runtime", async () => {
+    localStorage.clear();
+    const task = createStoredTask('conv-sync', { subject: 'Rotate the logs' });
+    appendAgentRuntimeEvent({ type: 'provider', provider: 'openai', modelId: 'gpt-4o', status: 'success', conversationId: 'conv-sync' });
+    appendAgentRuntimeEvent({ type: 'provider', provider: 'openai', modelId: 'gpt-4o', status: 'auth', conversationId: 'other' });
+    const payloads: unknown[] = [];
+    const recording: AiRuntimeApi = { ...runtime, syncConversationState: async (payload) => (payloads.push(payload), true) };
+    await syncRuntimeState('conv-sync', recording);
+    await syncRuntimeState(null, recording);
+    expect(payloads).toEqual([
+      { conversationId: 'conv-sync', plan: null, tasks: [task], diagnostics: [expect.objectContaining({ conversationId: 'conv-sync', status: 'success' })] },
+    ]);
+    const failing: AiRuntimeApi = { ...runtime, syncConversationState: async () => Promise.reject(new Error('gone')) };
+    await expect(syncRuntimeState('conv-sync', failing)).resolves.toBeUndefined();
   });
 });
