@@ -14,6 +14,10 @@ after(async () => {
 });
 
 const env = appForTests({ start: false });
+let app;
+before(async () => {
+  app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl, VANTREL_AI_BASE_OPENROUTER: fake.baseUrl } });
+});
 
 const todos = { todos: [{ content: "Restart nginx", status: "in_progress", activeForm: "Restarting nginx" }] };
 
@@ -21,8 +25,9 @@ const todos = { todos: [{ content: "Restart nginx", status: "in_progress", activ
 const runTurn = `
   const [request, answer] = args;
   const events = [];
+  let stop;
   const ended = new Promise((resolve) => {
-    window.api.aiRuntime.onEvent((event) => {
+    stop = window.api.aiRuntime.onEvent((event) => {
       events.push(event);
       if (event.type === 'tool_call') {
         void window.api.aiRuntime.resolveTool({ turnId: event.turnId, toolCallId: event.toolCall.toolCallId, output: answer });
@@ -32,10 +37,10 @@ const runTurn = `
   });
   const { turnId } = await window.api.aiRuntime.startTurn(request);
   await ended;
+  stop();
   return { turnId, events };`;
 
 test("a turn with a scripted TodoWrite call and then text sends its events in order and ends with turn_complete", async () => {
-  const app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
   await app.run("await window.api.aiKeys.set('openai', 'sk-e2e-turn-0123456789'); return true;");
   fake.script(
     { events: toolCallEvents([{ index: 0, id: "call-todo", name: "TodoWrite", arguments: JSON.stringify(todos) }]) },
@@ -91,7 +96,6 @@ test("a turn with a scripted TodoWrite call and then text sends its events in or
 });
 
 test("a turn without a key ends with the no-key text and reaches no provider", async () => {
-  const app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENROUTER: fake.baseUrl } });
   fake.requests.length = 0;
   const request = {
     provider: "openrouter",
