@@ -5,18 +5,14 @@ import assert from "node:assert/strict";
 import { appForTests, testAppBinary } from "./harness.mjs";
 import { startFakeProvider, textEvents, toolCallEvents } from "../fakes/fake_provider.mjs";
 
-let fake;
+const env = appForTests({ start: false });
+let fake, app;
 before(async () => {
   fake = await startFakeProvider();
+  app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl, VANTREL_AI_BASE_OPENROUTER: fake.baseUrl } });
 });
 after(async () => {
   await fake?.close();
-});
-
-const env = appForTests({ start: false });
-let app;
-before(async () => {
-  app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl, VANTREL_AI_BASE_OPENROUTER: fake.baseUrl } });
 });
 
 const todos = { todos: [{ content: "Restart nginx", status: "in_progress", activeForm: "Restarting nginx" }] };
