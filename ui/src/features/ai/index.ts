@@ -25,3 +25,8 @@ export * from './readOnlyCommands';
 export * from './permissionPaths';
 export * from './permissionEngine';
 export * from './commandApproval';
+export * from './commandWrapping';
+export * from './sessionExec';
+export * from './approvalQueue';
+export * from './toolCommand';
+export * from './hostCommandTools';
