@@ -1,5 +1,6 @@
 import { randomId } from '../../lib/randomId';
-import type { FileDiffPreview } from '../../types/aiConversation';
+import type { FileDiffPreview, ToolCallControl } from '../../types/aiConversation';
+import { waitForUser } from './turn/toolCallControl';
 
 /** A command waiting for the user's Run or Cancel. */
 export interface PendingCommand {
@@ -16,7 +17,7 @@ export interface PendingCommand {
 type Listener = (pending: readonly PendingCommand[]) => void;
 
 let pending: readonly PendingCommand[] = [];
-const waiting = new Map<string, (approved: boolean) => void>();
+const waiting = new Map<string, (approved: boolean) => boolean>();
 const listeners = new Set<Listener>();
 
 function publish(next: readonly PendingCommand[]) {
@@ -40,20 +41,29 @@ export interface ConfirmationRequest {
   needsRoot?: boolean;
 }
 
-/** Queues a card and resolves with the user's answer. */
-export function askCommandConfirmation(request: ConfirmationRequest): Promise<boolean> {
+/**
+ * Queues a card and resolves with the user's answer; the call's tool clock stops meanwhile, and the
+ * turn's stop or the call's own end removes the card as refused.
+ */
+export function askCommandConfirmation(request: ConfirmationRequest, control?: ToolCallControl, signal?: AbortSignal): Promise<boolean> {
   const id = randomId();
-  return new Promise((resolve) => {
-    waiting.set(id, resolve);
-    publish([...pending, { id, ...request }]);
+  return waitForUser<boolean>(control, {
+    show(settle) {
+      waiting.set(id, settle);
+      publish([...pending, { id, ...request }]);
+      return () => {
+        waiting.delete(id);
+        publish(pending.filter((entry) => entry.id !== id));
+      };
+    },
+    refuse: () => false,
+    ...(signal ? { signal } : {}),
   });
 }
 
+/** The user's Run or Cancel on a card; a card already gone answers nothing. */
 export function resolveCommandConfirmation(id: string, approved: boolean): void {
-  const resume = waiting.get(id);
-  waiting.delete(id);
-  publish(pending.filter((entry) => entry.id !== id));
-  resume?.(approved);
+  waiting.get(id)?.(approved);
 }
 
 /** The user stopped the turn: every waiting tool resumes with a refusal. */

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultAgentSettings, type AgentRuntimePermissionRule, type AgentSettings } from './agentSettings';
 import { clearDeniedPermissions, evaluateToolPermission, recordDeniedPermission, type PermissionRequest } from './permissionEngine';
-import { expandTilde, normalizePath } from './permissionPaths';
+import { expandTilde } from './permissionPaths';
+import { normalizePosixPath as normalizePath } from './tools/pathRules';
 
 type Mode = AgentSettings['agentRuntime']['permissionMode'];
 

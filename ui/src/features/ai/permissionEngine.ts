@@ -2,7 +2,7 @@ import { readAgentSettings, type AgentRuntimePermissionRule, type AgentSettings,
 import { allowedPatternMatches, deniedPatternMatches, isProjectLifecycleCommand } from './commandMatch';
 import { hasDestructiveWord } from './commandSemantics';
 import { validateBashCommand } from './commandValidator';
-import { commandPathArguments, isOutsideDirectory, isProtectedPath, matchesReadDenyPattern, normalizePath, resolveForPolicy } from './permissionPaths';
+import { commandPathArguments, isOutsideDirectory, isProtectedPath, matchesReadDenyPattern, resolveForPolicy } from './permissionPaths';
 import { ENGINE_READ_ONLY_PREFIXES, isReadOnlyCommandLine } from './readOnlyCommands';
 import { splitCommands, tokenizeShell } from './shellTokens';
 
@@ -178,7 +178,7 @@ export function evaluateToolPermission(request: PermissionRequest): PermissionDe
   if (own !== undefined) return decide('allow', `Layer 1 (tool-specific): ${own}`);
   const rule = matchingRule(request, settings.agentRuntime.permissionRules);
   if (rule) {
-    const ruledPath = rule.scope === 'path_prefix' && rule.action === 'allow' ? normalizePath(resolveForPolicy(pathOf(request.toolInput), request.workingDirectory, request.remoteHome)) : undefined;
+    const ruledPath = rule.scope === 'path_prefix' && rule.action === 'allow' ? resolveForPolicy(pathOf(request.toolInput), request.workingDirectory, request.remoteHome) : undefined;
     return decide(rule.action, `Matched runtime rule: ${rule.scope} ${rule.value}`, ruledPath);
   }
   const [action, reason] = toolVerdict(request, settings);

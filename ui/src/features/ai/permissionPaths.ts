@@ -1,6 +1,7 @@
 // Path rules of the permission engine: expansion, normalisation, the working directory, protected
 // places and the read deny patterns.
 import { splitCommands, tokenizeShell } from './shellTokens';
+import { normalizePosixPath as normalizePath } from './tools/pathRules';
 
 export const PROTECTED_PATH_PREFIXES = ['/etc', '/usr', '/bin', '/sbin', '/System', '/Library', '/private/etc', '/root', '~/.ssh', '~/.zshrc', '~/.bashrc'];
 
@@ -10,21 +11,6 @@ export function expandTilde(path: string, home?: string): string {
   if (path === '~') return base;
   if (path.startsWith('~/')) return `${base === '/' ? '' : base}/${path.slice(2)}`;
   return path;
-}
-
-/** "." and empty segments dropped, ".." removes the previous one; an absolute path stays absolute. */
-export function normalizePath(path: string): string {
-  const absolute = path.startsWith('/');
-  const parts: string[] = [];
-  for (const part of path.split('/')) {
-    if (part === '' || part === '.') continue;
-    if (part === '..') {
-      if (parts.length > 0 && parts[parts.length - 1] !== '..') parts.pop();
-      else if (!absolute) parts.push('..');
-    } else parts.push(part);
-  }
-  const joined = parts.join('/');
-  return absolute ? `/${joined}` : joined || '.';
 }
 
 const withoutTrailingSlashes = (path: string) => (path.length > 1 ? path.replace(/\/+$/, '') || '/' : path);

@@ -1,6 +1,6 @@
 import { getAgentSessionCwd, setAgentSessionCwd } from '../../services/terminalSessions';
 import type { ExecResult } from '../../types/api';
-import type { ToolDisplayMsg } from '../../types/aiConversation';
+import type { ToolCallControl, ToolDisplayMsg } from '../../types/aiConversation';
 import { readAgentSettings, type AgentSettings } from './agentSettings';
 import { askCommandConfirmation } from './approvalQueue';
 import { runsWithoutCard } from './commandApproval';
@@ -27,6 +27,8 @@ export interface ToolCommandContext {
   settings?: AgentSettings;
   remoteHome?: string;
   signal?: AbortSignal;
+  /** The call's time-out wrapper, so that waiting on a card is not tool time. */
+  control?: ToolCallControl;
 }
 
 export interface ToolCommandRequest {
@@ -107,7 +109,7 @@ function card(context: ToolCommandContext, request: ToolCommandRequest, output: 
 /** Asks to run a command that failed for lack of rights again under `sudo -n`; never automatic. */
 async function retryAsRoot(context: ToolCommandContext, request: ToolCommandRequest, folder: string | undefined, failed: Outcome): Promise<Outcome> {
   const rootCommand = `sudo -n -- sh -c ${shellQuoteSingle(request.command)}`;
-  const approved = await askCommandConfirmation({ command: rootCommand, sessionId: context.session.sessionId, hostLabel: context.session.hostLabel, warning: NEEDS_ROOT_WARNING, needsRoot: true });
+  const approved = await askCommandConfirmation({ command: rootCommand, sessionId: context.session.sessionId, hostLabel: context.session.hostLabel, warning: NEEDS_ROOT_WARNING, needsRoot: true }, context.control, context.signal);
   if (!approved) return failed;
   const outcome = await runWrapped(context, request, rootCommand, folder);
   return outcome.code !== 0 && SUDO_PASSWORD.test(outcome.output) ? { output: SUDO_PASSWORD_TEXT, error: 'sudo needs a password' } : outcome;
@@ -136,7 +138,7 @@ export async function executeToolCommand(context: ToolCommandContext, request: T
   if (badFolder !== undefined) return fail(badFolder);
   if (request.requireConfirmation && !runsWithoutCard(command, { settings, workingDirectory: folder, remoteHome: context.remoteHome })) {
     const warning = getDestructiveCommandWarning(command);
-    const approved = await askCommandConfirmation({ command, sessionId, hostLabel: context.session.hostLabel, ...(warning ? { warning } : {}) });
+    const approved = await askCommandConfirmation({ command, sessionId, hostLabel: context.session.hostLabel, ...(warning ? { warning } : {}) }, context.control, context.signal);
     if (!approved) {
       card(context, request, USER_CANCELLED_COMMAND, 'cancelled');
       return { text: USER_CANCELLED_COMMAND, status: 'cancelled' };
