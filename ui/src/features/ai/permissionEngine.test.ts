@@ -46,6 +46,9 @@ describe('evaluateToolPermission: paths', () => {
     ['read outside after normalising', 'read_file', '/srv/app/../etc/hosts', settingsWith(), ['ask', 'Read is outside the current working directory.']],
     ['protected read', 'read_file', '/etc/hosts', settingsWith(), ['deny', 'Path is protected by runtime policy.']],
     ['protected read under the home', 'read_file', '~/.ssh/config', settingsWith(), ['deny', 'Path is protected by runtime policy.']],
+    ['protected read inside a working folder that holds it', 'read_file', '/home/dev/.ssh/id_ed25519', settingsWith(), ['deny', 'Path is protected by runtime policy.'], '/home/dev'],
+    ['read inside a protected working folder', 'read_file', '/etc/nginx/nginx.conf', settingsWith(), ['allow', 'Read-only file access allowed.'], '/etc/nginx'],
+    ['protected read beside a protected working folder', 'read_file', '/etc/shadow', settingsWith(), ['deny', 'Path is protected by runtime policy.'], '/etc/nginx'],
     ['read deny pattern', 'read_file', '/srv/app/.env', settingsWith({ fileReadDenyPatterns: ['.env'] }), ['deny', 'Path matches a file read deny pattern.']],
     ['read deny folder pattern', 'read_file', '/srv/app/secrets/a', settingsWith({ fileReadDenyPatterns: ['secrets/'] }), ['deny', 'Path matches a file read deny pattern.']],
     ['relative read inside', 'read_file', 'src/a.ts', settingsWith(), ['allow', 'Read-only file access allowed.']],
@@ -59,8 +62,8 @@ describe('evaluateToolPermission: paths', () => {
     ['protected write', 'write_file', '/usr/bin/x', settingsWith({}, 'bypass_permissions'), ['deny', 'Path is protected by runtime policy.']],
     ['removal not covered by accept_edits', 'remove_file', '/srv/app/a', settingsWith({}, 'accept_edits'), ['ask', 'Removals require confirmation.']],
     ['removal granted', 'remove_file', '/srv/app/a', settingsWith({ allowFileRemove: true }), ['allow', 'Removal is allowed by runtime policy.']],
-  ])('%s', (_name, tool, path, settings, expected) => {
-    expect(decide(tool, { file_path: path, path }, settings)).toEqual(expected);
+  ])('%s', (_name, tool, path, settings, expected, workingDirectory = '/srv/app') => {
+    expect(decide(tool, { file_path: path, path }, settings, { workingDirectory })).toEqual(expected);
   });
 
   it('takes the longest matching rule, deny winning a tie, and matches normalised paths only', () => {

@@ -24,11 +24,17 @@ export function isInsideDirectory(path: string, directory?: string): boolean {
 
 export const isOutsideDirectory = (path: string, directory?: string) => Boolean(directory) && path.startsWith('/') && !isInsideDirectory(path, directory);
 
+/**
+ * A path under a protected prefix, unless the user works inside that protected place itself and the
+ * path is in the working folder: with /etc/nginx as the folder, /etc/nginx/x is open; with the home
+ * as the folder, ~/.ssh stays closed.
+ */
 export function isProtectedPath(path: string, directory?: string, home?: string): boolean {
-  if (isInsideDirectory(path, directory)) return false;
   return PROTECTED_PATH_PREFIXES.some((raw) => {
     const prefix = raw.startsWith('~') ? expandTilde(raw, home) : raw;
-    return path === prefix || path.startsWith(`${prefix}/`);
+    const under = (candidate: string) => candidate === prefix || candidate.startsWith(`${prefix}/`);
+    if (!under(path)) return false;
+    return !(directory && under(normalizePath(directory)) && isInsideDirectory(path, directory));
   });
 }
 

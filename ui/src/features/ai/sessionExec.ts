@@ -16,7 +16,7 @@ export interface SessionExecOptions {
 }
 
 /** A one-shot command's answer: its cleaned output and status, or why it did not run to its end. */
-export type SessionExecReply = { error: string } | { output: string; code: number };
+export type SessionExecReply = { error: string } | { output: string; code: number; reply: ExecResult };
 
 function aborted(signal: AbortSignal): Promise<never> {
   return new Promise((_, reject) => {
@@ -50,7 +50,7 @@ export async function runOnSession(sessionId: string, command: string, options: 
   }
   if (!silent) writeLocalTerminalTranscript(sessionId, resultEcho(shownReply(reply)));
   if (reply.error !== undefined) return { error: reply.error };
-  return { output: cleanExecOutput(reply), code: typeof reply.code === 'number' ? reply.code : 0 };
+  return { output: cleanExecOutput(reply), code: typeof reply.code === 'number' ? reply.code : 0, reply };
 }
 
 /** The text a tool answers for an exec: the output or "(no output)", and a non-zero exit code behind it. */

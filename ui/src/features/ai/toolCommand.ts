@@ -8,7 +8,7 @@ import { detectBlockedSleepPattern, getDestructiveCommandWarning, interpretComma
 import { validateBashCommand } from './commandValidator';
 import { CWD_MARKER, readMarker, unusableFolder, wrapBackgroundCommand, wrapForegroundCommand } from './commandWrapping';
 import { trimToolOutput } from './conversation';
-import { runOnSession, type SessionExecReply } from './sessionExec';
+import { cleanExecOutput, runOnSession, type SessionExecReply } from './sessionExec';
 import { shellQuoteSingle } from '../../lib/shellWords';
 
 export const USER_CANCELLED_COMMAND = 'User cancelled the command.';
@@ -89,8 +89,10 @@ async function runWrapped(context: ToolCommandContext, request: ToolCommandReque
   const reply = await execOnce(context, sent, command, timeoutMs);
   if ('error' in reply) return { output: `Error: ${reply.error}`, error: reply.error };
   if (request.backgroundLog) return { output: reply.output, code: reply.code };
-  const marked = readMarker(reply.output);
-  return { output: marked.output, code: marked.code ?? reply.code, ...(marked.cwd ? { cwd: marked.cwd } : {}) };
+  // The marker ends stdout; stderr comes after it in the joined text, so it is read from stdout alone.
+  const marked = readMarker(reply.reply.stdout ?? '');
+  const output = cleanExecOutput({ ...reply.reply, stdout: marked.output });
+  return { output, code: marked.code ?? reply.code, ...(marked.cwd ? { cwd: marked.cwd } : {}) };
 }
 
 function card(context: ToolCommandContext, request: ToolCommandRequest, output: string, status: ToolDisplayMsg['status']): void {
