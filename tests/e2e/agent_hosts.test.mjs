@@ -183,3 +183,23 @@ for (const [host, user] of [["the fixture sshd", e2eUser], ["the local host", "l
     assert.equal(readFileSync(counter, "utf8"), "ran\n");
   });
 }
+
+test("the turn's runner takes a model's call through the engine to the host, and moves its folder", async () => {
+  await connect("agent-runner");
+  const outcome = await env.app.run(`${prelude}
+    const settings = () => ({ ...ai.defaultAgentSettings(), allowedPatterns: ['false', 'cd'] });
+    const run = ai.createToolRunner({ conversationId: 'e2e-runner', agentMode: true, agentTarget: { sessionId: 'agent-runner', hostLabel: 'fixture', cwdHint: '/usr' }, addCard: (card) => window.__cards.push(card), settings });
+    const failed = await run('Bash', { command: 'false' });
+    const listed = await run('list_directory', { path: 'share' });
+    await run('run_command', { command: 'cd /tmp' });
+    const pwd = await run('run_command', { command: 'pwd' });
+    const denied = await run('read_file', { file_path: '/etc/shadow' });
+    return { failed, listed: listed.split('\\n')[0], pwd, denied };`);
+  assert.match(outcome.listed, /^total \d+$/);
+  assert.deepEqual({ ...outcome, listed: undefined }, {
+    failed: "(no output)\nCommand failed with exit code 1",
+    listed: undefined,
+    pwd: "/tmp",
+    denied: "Error: Path is protected by runtime policy.",
+  });
+});

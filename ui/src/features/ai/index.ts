@@ -51,3 +51,4 @@ export * from './turn/agentLoop';
 export * from './turn/providerTurn';
 export * from './turn/turnRuntime';
 export * from './turn/runtimeClient';
+export * from './toolRunner';
