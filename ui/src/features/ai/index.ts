@@ -52,3 +52,4 @@ export * from './turn/providerTurn';
 export * from './turn/turnRuntime';
 export * from './turn/runtimeClient';
 export * from './toolRunner';
+export * from './toolTargets';
