@@ -16,9 +16,11 @@ export default tseslint.config(
     },
   },
   {
-    // The terminal reads and filters escape sequences and control characters on purpose.
+    // The terminal and the agent's command checks read escape sequences and control characters on purpose.
     files: [
       'src/features/terminal/**/*.{ts,tsx}',
+      'src/features/ai/commandValidator.ts',
+      'src/features/ai/commandWrapping.ts',
       'src/lib/escapeSequences.ts',
       'src/lib/shellWords.ts',
       'src/services/hostCommands.test.ts',

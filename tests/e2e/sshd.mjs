@@ -1,4 +1,5 @@
-// A real OpenSSH server on 127.0.0.1 for the end-to-end tests, with one password user.
+// A real OpenSSH server on 127.0.0.1 for the end-to-end tests, with one password user, and on
+// request two more that may use sudo: one without a password, one with.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -9,13 +10,25 @@ import { freePort, repoRoot } from "./harness.mjs";
 export const e2eUser = "vt_e2e";
 export const e2ePassword = "e2e-Passw0rd";
 
-function ensureUser() {
+// Passwordless sudo, and sudo that asks for the password.
+export const sudoUser = "vt_e2e_sudo";
+export const sudoPasswordUser = "vt_e2e_sudopw";
+
+function ensureUser(name = e2eUser) {
   try {
-    execFileSync("id", [e2eUser], { stdio: "ignore" });
+    execFileSync("id", [name], { stdio: "ignore" });
   } catch {
-    execFileSync("useradd", ["-m", "-s", "/bin/bash", e2eUser]);
+    execFileSync("useradd", ["-m", "-s", "/bin/bash", name]);
   }
-  execFileSync("chpasswd", { input: `${e2eUser}:${e2ePassword}\n` });
+  execFileSync("chpasswd", { input: `${name}:${e2ePassword}\n` });
+}
+
+function ensureSudoUsers() {
+  ensureUser(sudoUser);
+  ensureUser(sudoPasswordUser);
+  const rules = join("/etc/sudoers.d", "vantrel-e2e");
+  writeFileSync(rules, `${sudoUser} ALL=(ALL) NOPASSWD: ALL\n${sudoPasswordUser} ALL=(ALL) ALL\n`, { mode: 0o440 });
+  execFileSync("visudo", ["-cf", rules], { stdio: "ignore" });
 }
 
 function banner(port) {
@@ -26,8 +39,9 @@ function banner(port) {
   });
 }
 
-export async function startSshd() {
+export async function startSshd({ sudoUsers = false } = {}) {
   ensureUser();
+  if (sudoUsers) ensureSudoUsers();
   const dir = mkdtempSync(join(tmpdir(), "vantrel-e2e-sshd-"));
   const port = await freePort();
   for (const type of ["ed25519", "ecdsa"]) execFileSync("ssh-keygen", ["-q", "-t", type, "-N", "", "-f", join(dir, `ssh_host_${type}_key`)]);

@@ -1,5 +1,6 @@
 import { randomId } from '../../lib/randomId';
 import type { AgentPermissionMode } from '../../types/aiRuntime';
+import { allowedPatternMatches, deniedPatternMatches } from './commandMatch';
 
 export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
 export const AGENT_SETTINGS_CHANGED_EVENT = 'vantrel-agent-settings-changed';
@@ -188,7 +189,7 @@ export function saveAgentSettings(settings: AgentSettings, storage: Storage = lo
   events.dispatchEvent(new Event(AGENT_SETTINGS_CHANGED_EVENT));
 }
 
-/** Whether a command falls under a pattern; the permission engine brings its own matcher. */
+/** Whether a command falls under a pattern. */
 export type CommandMatcher = (command: string, pattern: string) => boolean;
 
 export const prefixMatcher: CommandMatcher = (command, pattern) => command === pattern || command.startsWith(`${pattern} `);
@@ -203,13 +204,20 @@ export function ruleMatches(rule: AgentRuntimePermissionRule, subject: string, m
   return anyMatches(subject, [rule.value], matches);
 }
 
-export function isCommandDenied(command: string, settings: AgentSettings = readAgentSettings(), matches: CommandMatcher = prefixMatcher): boolean {
-  return anyMatches(command, settings.deniedPatterns, matches);
+/** Denied patterns catch any one command of the line, behind wrappers too. */
+export function isCommandDenied(command: string, settings: AgentSettings = readAgentSettings(), denies: CommandMatcher = deniedPatternMatches): boolean {
+  return anyMatches(command, settings.deniedPatterns, denies);
 }
 
-export function isCommandAutoApproved(command: string, settings: AgentSettings = readAgentSettings(), matches: CommandMatcher = prefixMatcher): boolean {
-  if (isCommandDenied(command, settings, matches)) return false;
-  return settings.allowAll || anyMatches(command, settings.allowedPatterns, matches);
+/** Allowed patterns cover a line only when it is the pattern followed by plain words. */
+export function isCommandAutoApproved(
+  command: string,
+  settings: AgentSettings = readAgentSettings(),
+  allows: CommandMatcher = allowedPatternMatches,
+  denies: CommandMatcher = deniedPatternMatches,
+): boolean {
+  if (isCommandDenied(command, settings, denies)) return false;
+  return settings.allowAll || anyMatches(command, settings.allowedPatterns, allows);
 }
 
 export function shouldAutoApproveFileWrite(settings: AgentSettings = readAgentSettings()): boolean {

@@ -1,0 +1,118 @@
+import { randomId } from '../../lib/randomId';
+import { shellQuoteSingle } from '../../lib/shellWords';
+import { readAgentSettings } from './agentSettings';
+import { validateBashCommand } from './commandValidator';
+import { backgroundLogPath, OLD_LOG_CLEANUP } from './commandWrapping';
+import { isAskModeCommandAllowed } from './readOnlyCommands';
+import { runOnSession } from './sessionExec';
+import { createStoredTask } from './tasks';
+import { executeToolCommand, type ToolCommandContext } from './toolCommand';
+
+export const ASK_MODE_BLOCKED = 'Error: This command is blocked in Ask mode. Ask mode is read-only — switch to Agent mode for write/delete operations.';
+export const ASK_MODE_NO_TERMINAL = 'Tool run_command is not available because no connected terminal session matches this context.';
+
+const RACE_SLACK_MS = 1500;
+const DEFAULT_TIMEOUT_MS = 120000;
+const LONGEST_TIMEOUT_MS = 600000;
+
+/** The folder the agent's commands start in for one turn; each foreground command moves it. */
+export interface AgentFolder {
+  current: string | null;
+}
+
+export interface RunCommandInput {
+  command?: unknown;
+  timeout?: unknown;
+  run_in_background?: unknown;
+  description?: unknown;
+}
+
+export interface RunCommandOptions {
+  /** Whether the permission engine asked for a confirmation. */
+  requireConfirmation: boolean;
+  folder: AgentFolder;
+  conversationId?: string;
+  toolCallId?: string;
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+/** The model's time-out when it is at least a second (at most ten minutes), else two minutes. */
+export function commandTimeout(value: unknown): number {
+  return typeof value === 'number' && value >= 1000 ? Math.min(value, LONGEST_TIMEOUT_MS) : DEFAULT_TIMEOUT_MS;
+}
+
+/** The run, or its time-out a little after the host's own, whichever comes first. */
+async function withinTimeout<T>(run: Promise<T>, ms: number): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`Command timed out after ${ms}ms`)), ms + RACE_SLACK_MS);
+  });
+  try {
+    return await Promise.race([run, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function startInBackground(context: ToolCommandContext, input: RunCommandInput, options: RunCommandOptions, command: string): Promise<string> {
+  const log = backgroundLogPath(randomId());
+  try {
+    await runOnSession(context.session.sessionId, OLD_LOG_CLEANUP, { silent: true, timeoutMs: 10000, signal: context.signal });
+    const result = await executeToolCommand(context, { command, requireConfirmation: options.requireConfirmation, folder: options.folder.current, backgroundLog: log, toolCallId: options.toolCallId, toolName: 'run_command', toolInput: input as Record<string, unknown> });
+    if (result.status !== 'approved') return result.text;
+    const pid = result.text.trim();
+    const description = text(input.description).trim();
+    const settings = context.settings ?? readAgentSettings();
+    const task =
+      options.conversationId && settings.agentRuntime.tasksEnabled
+        ? createStoredTask(options.conversationId, {
+            subject: (description || command).slice(0, 120) || 'Background command',
+            description: command,
+            activeForm: `Running ${(description || command).slice(0, 80) || 'background command'}`,
+            status: 'in_progress',
+            metadata: { kind: 'background_command', pid, logPath: log, sessionId: context.session.sessionId, command },
+          })
+        : undefined;
+    return `Command running in background with PID: ${pid}. Output is being written to: ${log}.${task ? ` Task: #${task.id}.` : ''}`;
+  } catch (error) {
+    return `Error starting background command: ${error instanceof Error ? error.message : String(error)}`;
+  }
+}
+
+/** `run_command` on the agent's terminal session. */
+export async function runAgentCommand(context: ToolCommandContext, input: RunCommandInput, options: RunCommandOptions): Promise<string> {
+  const command = text(input.command).trim();
+  const blocked = validateBashCommand(command);
+  if (blocked !== undefined) return `Error: ${blocked}`;
+  const timeoutMs = commandTimeout(input.timeout);
+  if (input.run_in_background === true) return startInBackground(context, input, options, command);
+  try {
+    const run = executeToolCommand(context, { command, requireConfirmation: options.requireConfirmation, folder: options.folder.current, timeoutMs, toolCallId: options.toolCallId, toolName: 'run_command', toolInput: input as Record<string, unknown> });
+    const result = await withinTimeout(run, timeoutMs);
+    if (result.cwd) options.folder.current = result.cwd;
+    return result.text;
+  } catch (error) {
+    return `Error: ${error instanceof Error ? error.message : String(error)}`;
+  }
+}
+
+/** `list_directory` on the agent's session: never asks. */
+export async function listAgentDirectory(context: ToolCommandContext, path: string, folder: AgentFolder): Promise<string> {
+  const trimmed = path.trim();
+  if (trimmed === '') return 'Error: path is required.';
+  const result = await executeToolCommand(context, { command: `ls -la ${shellQuoteSingle(trimmed)}`, requireConfirmation: false, folder: folder.current, toolName: 'list_directory', toolInput: { path } });
+  return result.text;
+}
+
+/** `run_command` in ask mode: readers only, never a card. */
+export async function runAskModeCommand(context: ToolCommandContext | null, command: string, addCard: ToolCommandContext['addCard']): Promise<string> {
+  const refuse = (output: string, sessionId: string | null) => {
+    addCard({ kind: 'tool', command, output, status: 'error', sessionId, toolName: 'run_command', toolInput: { command } });
+    return output;
+  };
+  if (!context) return refuse(ASK_MODE_NO_TERMINAL, null);
+  if (!isAskModeCommandAllowed(command)) return refuse(ASK_MODE_BLOCKED, context.session.sessionId);
+  const result = await executeToolCommand(context, { command, requireConfirmation: false, toolName: 'run_command', toolInput: { command } });
+  return result.text;
+}

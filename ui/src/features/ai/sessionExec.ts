@@ -1,0 +1,64 @@
+import { plainOutputText } from '../../lib/escapeSequences';
+import { commandEcho, resultEcho } from '../../services/commandEcho';
+import { writeLocalTerminalTranscript } from '../../services/terminalSessions';
+import type { ExecResult } from '../../types/api';
+
+export const SESSION_CANCELLED = 'Session cancelled.';
+
+export interface SessionExecOptions {
+  /** What the terminal shows as the command; the command itself when absent. */
+  display?: string;
+  timeoutMs?: number;
+  silent?: boolean;
+  signal?: AbortSignal;
+  /** The reply as the terminal shows it, when parts of it (a marker) are not for the user. */
+  shownReply?: (reply: ExecResult) => ExecResult;
+}
+
+/** A one-shot command's answer: its cleaned output and status, or why it did not run to its end. */
+export type SessionExecReply = { error: string } | { output: string; code: number; reply: ExecResult };
+
+function aborted(signal: AbortSignal): Promise<never> {
+  return new Promise((_, reject) => {
+    if (signal.aborted) reject(new Error(SESSION_CANCELLED));
+    signal.addEventListener('abort', () => reject(new Error(SESSION_CANCELLED)), { once: true });
+  });
+}
+
+/** stdout and stderr joined, terminal sequences removed, tabs as two blanks, trimmed. */
+export function cleanExecOutput(reply: ExecResult): string {
+  const joined = [reply.stdout, reply.stderr].filter((part) => part).join('\n');
+  return plainOutputText(joined).replace(/\t/g, '  ').replace(/^\n+/, '').trim();
+}
+
+/**
+ * Runs a command in a fresh shell of the session (`ssh_exec_tool`; a local session runs it here) and
+ * echoes it with its answer into the session's terminal unless silent. An abort answers at once; the
+ * command itself goes on on the host.
+ */
+export async function runOnSession(sessionId: string, command: string, options: SessionExecOptions = {}): Promise<SessionExecReply> {
+  const { display = command, timeoutMs = 120000, silent = false, signal, shownReply = (reply: ExecResult) => reply } = options;
+  if (signal?.aborted) return { error: SESSION_CANCELLED };
+  if (!window.api?.ssh) throw new Error('IPC bridge unavailable');
+  if (!silent) writeLocalTerminalTranscript(sessionId, commandEcho(display));
+  const call = window.api.ssh.execTool({ sessionId, command, timeoutMs });
+  let reply: ExecResult;
+  try {
+    reply = signal ? await Promise.race([call, aborted(signal)]) : await call;
+  } catch (error) {
+    return { error: error instanceof Error ? error.message : String(error) };
+  }
+  if (!silent) writeLocalTerminalTranscript(sessionId, resultEcho(shownReply(reply)));
+  if (reply.error !== undefined) return { error: reply.error };
+  return { output: cleanExecOutput(reply), code: typeof reply.code === 'number' ? reply.code : 0, reply };
+}
+
+/** The text a tool answers for an exec: the output or "(no output)", and a non-zero exit code behind it. */
+export function execReplyText(reply: SessionExecReply): string {
+  if ('error' in reply) return `Error: ${reply.error}`;
+  return `${reply.output || '(no output)'}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`;
+}
+
+export async function execViaSshChannel(sessionId: string, command: string, options: SessionExecOptions = {}): Promise<string> {
+  return execReplyText(await runOnSession(sessionId, command, options));
+}
