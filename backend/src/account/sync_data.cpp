@@ -143,6 +143,24 @@ Result<Json> apply_data(Json const& payload)
     return preferences == payload.end() ? Json::object() : *preferences;
 }
 
+Result<Unit> remove_local_data()
+{
+    auto written = store::update_hosts([](Json const&) -> Result<Json> {
+        TRY_OK(store::update_secrets([](store::SecretMap& entries) {
+            auto const prefix = store::secret_entry_name(store::app_service, "");
+            std::erase_if(entries, [&](auto const& entry) {
+                std::string_view name = entry.first;
+                return name.starts_with(prefix) && is_synced_id(name.substr(prefix.size()));
+            });
+            return store::ai_keys_replace_entry(entries, {});
+        }));
+        return Json::array();
+    });
+    if (!written)
+        return fail("Could not remove the data on this device: " + written.error());
+    return Unit {};
+}
+
 Json merge_payloads(Json const& local, Json const& remote)
 {
     Json hosts = local["hosts"];

@@ -35,6 +35,11 @@ Result<Unit> check_payload_shape(Json const& payload);
 // `preferences` (an empty object when it has none).
 Result<Json> apply_data(Json const& payload);
 
+// Empties hosts.json, every credential entry and the AI key map (one rewrite of the secret
+// store, inside one change of hosts.json), so that another account's data starts from nothing.
+// The store's own entries, the session among them, stay.
+Result<Unit> remove_local_data();
+
 // Both sides' entries by id, the local one winning on the same id; the local preferences.
 // Both payloads have passed check_payload_shape.
 Json merge_payloads(Json const& local, Json const& remote);

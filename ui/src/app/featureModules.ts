@@ -1,8 +1,9 @@
 import type { FeatureModules } from '../types/featureModules';
+import { accountSync, authGate } from '../features/account';
 
 export const featureModules: FeatureModules = {
   updater: () => import('../services/updater'),
-  accountSync: null,
-  authGate: null,
+  accountSync,
+  authGate,
   installAiRuntime: null,
 };

@@ -1,6 +1,6 @@
 import type { AccountReply, AccountStatus } from '../../types/api';
 import { accountErrorText } from './accountErrors';
-import { applyPreferenceMap, clearAccountScopedLocalStorage, collectPreferenceMap, preferenceMapToPush, reconcileAccountOwner } from './preferenceMap';
+import { applyPreferenceMap, clearAccountPreferences, collectPreferenceMap, preferenceMapToPush, reconcileAccountOwner } from './preferenceMap';
 
 export interface SyncAnswer {
   ok: boolean;
@@ -34,11 +34,15 @@ export async function login(emailOrUsername: string, password: string): Promise<
 
 export async function logout(): Promise<AccountReply> {
   const reply = await api().logout();
-  clearAccountScopedLocalStorage();
+  // The owner stamp outlives the sign-out: another account signing in here is asked first.
+  clearAccountPreferences();
   return readable(reply);
 }
 
+/** Pulls and applies first, so that the data re-encrypted under the new password is the latest. */
 export async function changePassword(currentPassword: string, newPassword: string): Promise<AccountReply> {
+  const pulled = await pull();
+  if (!pulled.ok) return { error: pulled.error, loggedOut: pulled.loggedOut };
   return readable(await api().changePassword(currentPassword, newPassword, collectPreferenceMap()));
 }
 
@@ -80,4 +84,8 @@ export async function push(): Promise<SyncAnswer> {
   const reply = await api().push(preferenceMapToPush());
   if (reply?.error !== undefined) return failed(reply);
   return { ok: true };
+}
+
+export async function removeLocalData(): Promise<AccountReply> {
+  return readable(await api().removeLocalData());
 }

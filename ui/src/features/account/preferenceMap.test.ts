@@ -3,6 +3,7 @@ import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
 import {
   ACCOUNT_OWNER_KEY,
   applyPreferenceMap,
+  clearAccountPreferences,
   clearAccountScopedLocalStorage,
   collectPreferenceMap,
   preferenceMapToPush,
@@ -111,5 +112,15 @@ describe('the pushed preference map', () => {
     const map = preferenceMapToPush();
     expect(map['vantrel.aiChatMode']).toBe('ask');
     expect(SAVED_WORKSPACES_KEY in map).toBe(sent);
+  });
+});
+
+describe('clearAccountPreferences', () => {
+  it('keeps the owner stamp, so the next account is asked about the data', () => {
+    for (const key of SYNCED_KEYS) localStorage.setItem(key, 'x');
+    localStorage.setItem(ACCOUNT_OWNER_KEY, 'a@example.com');
+    clearAccountPreferences();
+    expect(collectPreferenceMap()).toEqual({});
+    expect(localStorage.getItem(ACCOUNT_OWNER_KEY)).toBe('a@example.com');
   });
 });

@@ -55,13 +55,30 @@ export function applyPreferenceMap(prefs: unknown): boolean {
   return changed;
 }
 
-export function clearAccountScopedLocalStorage(): void {
-  for (const key of [...SYNCED_KEYS, ...LOCAL_ACCOUNT_KEYS, ACCOUNT_OWNER_KEY]) {
+function removeEach(keys: readonly string[]): void {
+  for (const key of keys) {
     try {
       localStorage.removeItem(key);
     } catch {
       // The other keys go all the same.
     }
+  }
+}
+
+/** The account's local data; the owner stamp stays, so the next account is asked about it. */
+export function clearAccountPreferences(): void {
+  removeEach([...SYNCED_KEYS, ...LOCAL_ACCOUNT_KEYS]);
+}
+
+export function clearAccountScopedLocalStorage(): void {
+  removeEach([...SYNCED_KEYS, ...LOCAL_ACCOUNT_KEYS, ACCOUNT_OWNER_KEY]);
+}
+
+export function stampAccountOwner(owner: string): void {
+  try {
+    localStorage.setItem(ACCOUNT_OWNER_KEY, owner);
+  } catch {
+    // Unstamped, the next pull tries again.
   }
 }
 
@@ -83,10 +100,6 @@ export function reconcileAccountOwner(owner: string): boolean {
   if (sameOwner(stored, owner)) return false;
   const wiped = stored !== '';
   if (wiped) clearAccountScopedLocalStorage();
-  try {
-    localStorage.setItem(ACCOUNT_OWNER_KEY, owner);
-  } catch {
-    // Unstamped, the next pull tries again.
-  }
+  stampAccountOwner(owner);
   return wiped;
 }
