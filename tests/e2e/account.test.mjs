@@ -34,7 +34,7 @@ after(async () => {
   if (serviceFolder) rmSync(serviceFolder, { recursive: true, force: true });
 });
 
-const env = appForTests({ start: false });
+const env = appForTests({ start: false, signedIn: false });
 
 // An installation of its own: a fresh profile, pointed at the test's service.
 async function installation() {

@@ -67,7 +67,8 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     });
     await startPage();
     expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_')).slice(0, 3)).toEqual(['account_status', 'account_pull', 'account_status']);
-    expect(checkedAfterRender).toEqual([true]);
+    // The check waits for the gate to open on the application.
+    await vi.waitFor(() => expect(checkedAfterRender).toEqual([true]), { timeout: START_BOUND_MS });
     await window.api.hosts.load();
     expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
   });

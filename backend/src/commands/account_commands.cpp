@@ -67,6 +67,8 @@ Json success_reply(account::Pushed const& pushed)
     Json reply { { "ok", true }, { "version", pushed.version } };
     if (pushed.unchanged)
         reply["unchanged"] = true;
+    if (pushed.preferences)
+        reply["preferences"] = *pushed.preferences;
     return reply;
 }
 

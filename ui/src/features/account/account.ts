@@ -83,6 +83,8 @@ export async function pull(): Promise<SyncAnswer> {
 export async function push(): Promise<SyncAnswer> {
   const reply = await api().push(preferenceMapToPush());
   if (reply?.error !== undefined) return failed(reply);
+  // After a conflict the service's copy was merged in: the other devices' changes land here too.
+  if (reply.preferences && typeof reply.preferences === 'object') applyPreferenceMap(reply.preferences);
   return { ok: true };
 }
 
