@@ -1,4 +1,5 @@
 import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
+import { AGENT_SETTINGS_KEY, guardPulledAgentSettings, PULLED_PERMISSION_MODE_KEY } from './agentModeGuard';
 import { isEmptyWorkspaceList, mergeSavedWorkspaces } from './savedWorkspaceMerge';
 
 export const SAVED_WORKSPACES_KEY = 'vantrel.savedWorkspaces.v1';
@@ -33,6 +34,18 @@ export function preferenceMapToPush(): PreferenceMap {
   return map;
 }
 
+function nextValue(key: string, stored: string | null, incoming: string): string {
+  if (key === SAVED_WORKSPACES_KEY) return mergeSavedWorkspaces(stored, incoming);
+  if (key !== AGENT_SETTINGS_KEY) return incoming;
+  const { next, heldMode } = guardPulledAgentSettings(stored, incoming);
+  try {
+    if (heldMode) localStorage.setItem(PULLED_PERMISSION_MODE_KEY, heldMode);
+  } catch {
+    // Without the note the raised mode is simply not offered.
+  }
+  return next;
+}
+
 /** Writes a pulled map's synchronised keys (workspaces merged); true when anything changed. */
 export function applyPreferenceMap(prefs: unknown): boolean {
   if (!prefs || typeof prefs !== 'object' || Array.isArray(prefs)) return false;
@@ -43,7 +56,7 @@ export function applyPreferenceMap(prefs: unknown): boolean {
     const value = incoming[key];
     if (typeof value !== 'string') continue;
     const stored = read(key);
-    const next = key === SAVED_WORKSPACES_KEY ? mergeSavedWorkspaces(stored, value) : value;
+    const next = nextValue(key, stored, value);
     if (next === stored) continue;
     try {
       localStorage.setItem(key, next);
