@@ -5,6 +5,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { appForTests, xdotool } from "./harness.mjs";
 import { startAccountService } from "./account_service.mjs";
 
@@ -143,6 +145,8 @@ test("a person registers on the card; a host added afterwards goes out in one pu
   await app.waitFor(openedApp, "the workspace after registering", 30000);
   assert.equal(await app.run("return localStorage.getItem('vantrel.account.owner');"), alice.email);
 
+  // Whatever the first start wrote has gone out by now.
+  await sleep(4500);
   const before = puts();
   await addHost(app, "web", "web-secret");
   const saved = Date.now();
@@ -166,6 +170,10 @@ test("a person registers on the card; a host added afterwards goes out in one pu
   await toastShown(app, "Email verified!");
   await app.waitFor("return !document.querySelector('.account-section__verification');", "the verification section to go");
   await app.screenshot("account-tab-signed-in");
+  // Neither the password nor the code reaches the app's log or its output.
+  const logFile = join(profiles.first.home, ".local", "state", "com.vantrel.app", "logs", "vantrel.log");
+  const logged = `${existsSync(logFile) ? readFileSync(logFile, "utf8") : ""}${app.driver.output()}`;
+  for (const secret of [alice.password, code, "web-secret"]) assert.ok(!logged.includes(secret), `the log holds ${secret}`);
   await stop("first");
 });
 
@@ -200,9 +208,10 @@ test("a second device signs in by user name, sees the host and its password, and
 });
 
 test("a host deleted on one device while the other edits another: both pushes keep the deletion and the edit", async () => {
-  let first = await start("first");
+  const first = await start("first");
+  const added = puts();
   await addHost(first, "db", "db-secret");
-  await waitForPuts(puts() + 1, "the push of the new host");
+  await waitForPuts(added + 1, "the push of the new host");
   const second = await start("second");
   await second.waitFor(openedApp, "the second workspace", 30000);
   await second.waitFor("return !!document.querySelector('[aria-label=\"Connect to db\"]');", "the host db on the second device", 30000);
@@ -219,9 +228,10 @@ test("a host deleted on one device while the other edits another: both pushes ke
   await typeInto(first, 'input[placeholder="Label (display name)"]', "db-main");
   await first.click(".host-modal__footer .btn-primary");
   await first.waitFor(`return !document.querySelector('[role="dialog"]');`, "the host editor to close");
-  await waitForPuts(before + 2, "the push of the edit");
-  await sleep(1000);
-  assert.ok(service.requests().some((r) => r === "PUT /api/data 409"), service.requests().join(", "));
+  // Refused as based on an older version, then merged and sent again.
+  await waitForPuts(before + 3, "the push of the edit and its merged retry");
+  await first.waitFor("return window.api.hosts.load().then((hosts) => hosts.some((h) => h.name === 'db-main'));", "the merge on the first device");
+  assert.deepEqual(service.requests().filter((r) => r.startsWith("PUT /api/data ")).slice(-3).map((r) => r.split(" ")[2]), ["200", "409", "200"]);
   assert.deepEqual(await hostsOf(first), ["db-main"]);
   await stop("first");
   await stop("second");
@@ -235,7 +245,7 @@ test("a host deleted on one device while the other edits another: both pushes ke
 });
 
 test("another account on the first device: the question, Remove, and nothing of the first account reaches it; then it is deleted", async () => {
-  let app = await start("first");
+  const app = await start("first");
   await openAccountTab(app);
   await clickText(app, "Sign out", "#settings-panel-account");
   await clickText(app, "Sign out");

@@ -167,10 +167,10 @@ class Session {
     return this.command("POST", `/element/${id}/click`, {});
   }
 
-  // Loads the page again, as a sign-in does, and waits until the window's IPC is back.
+  // Loads the page again, as a sign-in does, and waits until the workspace shows.
   async reload() {
     await this.command("POST", "/refresh", {});
-    await this.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__ && !document.querySelector('.auth-gate');", "the page to load again");
+    await this.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__ && !!document.querySelector('#root .app');", "the workspace after the page loaded again", 30000);
   }
 
   title() { return this.command("GET", "/title"); }
