@@ -27,16 +27,6 @@ bool has_value(Json const& object, char const* member)
     return it != object.end() && !it->is_null();
 }
 
-// The remote members, replaced and extended by the local ones.
-Json overlay(Json const& remote, Json const& local)
-{
-    Json merged = remote.is_object() ? remote : Json::object();
-    if (local.is_object())
-        for (auto const& [name, value] : local.items())
-            merged[name] = value;
-    return merged;
-}
-
 Result<Unit> write_credentials(store::SecretMap& entries, std::vector<std::string> const& previous_ids, Json const& payload)
 {
     for (auto const& id : previous_ids)
@@ -280,7 +270,8 @@ Json merge_payloads(Json const& local, Json const& remote, std::optional<Json> c
         merged[name] = merge_objects(member_or_empty(local, name), member_or_empty(remote, name), member_or_empty(from, name));
     // A preference the push leaves out (an empty workspace list) is not a deletion.
     Json local_preferences = member_or_empty(remote, "preferences");
-    for (auto const& [key, value] : member_or_empty(local, "preferences").items())
+    Json const own_preferences = member_or_empty(local, "preferences");
+    for (auto const& [key, value] : own_preferences.items())
         local_preferences[key] = value;
     merged["preferences"] = merge_objects(local_preferences, member_or_empty(remote, "preferences"), member_or_empty(from, "preferences"));
     return merged;
