@@ -14,7 +14,8 @@ namespace {
 class LocalDataRemoval : public ::testing::Test {
 protected:
     TempHome home;
-    AccountApp app { home.home() / "data" };
+    std::filesystem::path const data_home = home.home() / "data";
+    AccountApp app { data_home };
 
     void SetUp() override
     {
@@ -44,8 +45,8 @@ TEST_F(LocalDataRemoval, EmptiesHostsCredentialsAndAiKeysAndKeepsTheStoresOwnEnt
 TEST_F(LocalDataRemoval, AStoreThatCannotBeWrittenReportsTheFailureAndKeepsTheHosts)
 {
     // A key file that cannot be read: the store refuses every change rather than rekey.
-    auto const key = home.app_data() / "secure-store.key";
-    auto const aside = home.app_data() / "key-aside";
+    auto const key = data_home / "com.vantrel.app" / "secure-store.key";
+    auto const aside = data_home / "com.vantrel.app" / "key-aside";
     std::filesystem::rename(key, aside);
     std::filesystem::create_directory(key);
     auto reply = app.call("account_remove_local_data");
