@@ -161,7 +161,8 @@ test("a person registers on the card; a host added afterwards goes out in one pu
   await openAccountTab(app);
   await app.waitFor("return document.querySelector('.account-section__title')?.textContent === '@alice';", "the account's name");
   await clickText(app, "Verify email", "#settings-panel-account");
-  await app.waitFor("return document.querySelector('.account-section__verification')?.textContent.includes('Code sent! Check your email.');", "the code to be sent");
+  // The code mailed at registration is still good; the service refuses a new one within a minute.
+  await app.waitFor("return !!document.querySelector('.account-section__code') && /Code sent! Check your email\\.|Wait a minute/.test(document.querySelector('.account-section__verification').textContent);", "the code section");
   const code = service.lastCode(alice.email);
   assert.match(code ?? "", /^\d{6}$/);
   await typeInto(app, ".account-section__code", code);

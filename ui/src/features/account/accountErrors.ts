@@ -14,7 +14,7 @@ const SENTENCES: Record<string, string> = {
   no_code: 'No code was sent yet. Ask for a new one.',
   already_verified: 'Your email is already verified.',
   too_many_attempts: 'Too many attempts. Ask for a new code.',
-  rate_limited: 'Too many attempts. Wait a minute and try again.',
+  rate_limited: 'Too many requests. Wait a minute and try again.',
   version_conflict: 'Your data changed on another device. Try again.',
   payload_too_large: 'Your data is too large to sync.',
   token_revoked: 'Your session has expired. Sign in again.',
