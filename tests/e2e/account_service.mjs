@@ -36,6 +36,7 @@ export async function startAccountService() {
     child.on("exit", (code) => reject(new Error(`the account service ended (${code}): ${log}`)));
   });
   return {
+    port,
     baseUrl: `http://127.0.0.1:${port}/account-api`,
     // Answered requests as "METHOD /path STATUS", in order.
     requests: () => [...log.matchAll(/^(GET|PUT|POST|DELETE|PATCH) (\S+) (\d{3}) /gm)].map((m) => `${m[1]} ${m[2]} ${m[3]}`),

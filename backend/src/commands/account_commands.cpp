@@ -117,7 +117,7 @@ void register_account_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_async("account_change_password", with_args<&account_reply<Unit>>(&account::account_change_password));
     dispatcher.add_async("account_delete_account", with_args<&account_reply<Unit>>(&account::account_delete_account));
     dispatcher.add_async("account_verify_email", with_args<&account_reply<Unit>>(&account::account_verify_email));
-    dispatcher.add_sync("account_remove_local_data", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("account_remove_local_data", {}, [](ipc::CommandCall&) -> Result<Json> {
         auto removed = account::remove_local_data();
         return removed ? Json { { "ok", true } } : Json { { "error", removed.error() } };
     });
