@@ -1,10 +1,13 @@
 // Start-up figures of the app beside a minimal WebKitGTK program, both measured the same way:
 // - exec until the first frame of page content is on the screen (the X root polled with xwd
 //   until a large area is neither black nor a light window background);
-// - process-tree PSS once started; for the app also with four open terminal panes.
+// - process-tree PSS once started; for the app also with four open terminal panes;
+// - the app signed out (the sign-in card) beside signed in (its start pulls the account's data
+//   from the project's account service on loopback first).
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { appBinary, launchApp, makeProfile } from "../../tests/e2e/harness.mjs";
+import { signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
 import { treePssMiB } from "../process_memory.mjs";
 
@@ -33,9 +36,23 @@ function contentPixels(display) {
   return count;
 }
 
-async function measureStart(binary) {
+// A profile whose window opens on the workspace of a signed-in account.
+async function signedInProfile(service) {
   const display = await blackDisplay();
   const profile = makeProfile();
+  const app = await launchApp({ display: display.display, profile });
+  try {
+    await signInForTests(app, service);
+  } finally {
+    await app.quit();
+    display.stop();
+  }
+  return profile;
+}
+
+async function measureStart(binary, kept = null) {
+  const display = await blackDisplay();
+  const profile = kept ?? makeProfile();
   const env = { ...process.env, DISPLAY: display.display, HOME: profile.home, XDG_DATA_HOME: profile.dataHome };
   const started = performance.now();
   const child = spawn(binary, [], { env, stdio: "ignore" });
@@ -51,15 +68,16 @@ async function measureStart(binary) {
   child.kill("SIGTERM");
   await new Promise((r) => child.once("exit", r));
   display.stop();
-  profile.remove();
+  if (!kept) profile.remove();
   return { painted, pss };
 }
 
-async function appWithFourTerminals() {
+async function appWithFourTerminals(service) {
   const display = await blackDisplay();
   const profile = makeProfile();
   const app = await launchApp({ display: display.display, profile });
   try {
+    await signInForTests(app, service);
     // One at a time: a new tab takes the focus, and only the focused pane connects.
     for (let i = 1; i <= 4; i++) {
       await openLocalTerminal(app);
@@ -79,9 +97,12 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 async function main() {
   const minimal = process.env.MINIMAL_WEBVIEW;
-  const runs = { app: [], minimal: [] };
+  const service = await startAccountService();
+  const signedIn = await signedInProfile(service);
+  const runs = { app: [], minimal: [], signedIn: [] };
   for (let i = 0; i < RUNS; i++) {
     runs.app.push(await measureStart(appBinary));
+    runs.signedIn.push(await measureStart(appBinary, signedIn));
     runs.minimal.push(await measureStart(minimal));
   }
   const figure = (name) => ({
@@ -90,9 +111,13 @@ async function main() {
   });
   const app = figure("app");
   const ref = figure("minimal");
+  const pulled = figure("signedIn");
   console.log(`exec to first painted frame (median of ${RUNS}): app ${app.painted.toFixed(0)} ms, minimal WebKitGTK ${ref.painted.toFixed(0)} ms, ratio ${(app.painted / ref.painted).toFixed(2)} (goal <= 1.3)`);
   console.log(`process-tree PSS after start: app ${app.pss.toFixed(1)} MiB, minimal WebKitGTK ${ref.pss.toFixed(1)} MiB, ratio ${(app.pss / ref.pss).toFixed(2)}`);
-  const fourPanes = await appWithFourTerminals();
+  console.log(`exec to first painted frame (median of ${RUNS}): signed in, with the boot pull from the loopback service, ${pulled.painted.toFixed(0)} ms, signed out (the sign-in card) ${app.painted.toFixed(0)} ms, difference ${(pulled.painted - app.painted).toFixed(0)} ms (goal <= 150 ms; the machine is shared, so the figures are noisy)`);
+  const fourPanes = await appWithFourTerminals(service);
+  signedIn.remove();
+  await service.stop();
   console.log(`process-tree PSS with four terminal panes: app ${fourPanes.toFixed(1)} MiB, ratio to minimal ${(fourPanes / ref.pss).toFixed(2)} (goal <= 1.3)`);
 }
 

@@ -14,12 +14,13 @@ before(async () => {
 
 after(() => service?.stop());
 
-const env = appForTests({ start: false });
+const env = appForTests({ start: false, signedIn: false });
 
 // An installation of its own: a fresh profile, pointed at the test's service.
 async function installation() {
   const app = await env.launch();
-  await app.waitForBuiltInHost();
+  // Signed out, the window shows the sign-in card; the workspace, which writes the host list, waits behind it.
+  await app.waitFor("return !!document.querySelector('.auth-gate__card');", "the sign-in card");
   const reply = await app.run("return window.api.account.setApiBaseUrl(args[0]);", baseUrl);
   assert.deepEqual(reply, { ok: true, apiBaseUrl: baseUrl });
   return app;

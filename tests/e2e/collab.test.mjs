@@ -16,12 +16,14 @@ before(async () => {
 
 after(() => service?.stop());
 
-const env = appForTests({ start: false });
+// The test signs in on its own service through the window's bridge.
+const env = appForTests({ start: false, signedIn: false });
 
 test("the session token stays out of the socket address, the app's log and the output", async () => {
   const app = await env.launch();
   try {
-    await app.waitForBuiltInHost();
+    // Signed out, the workspace (which writes the host list) waits behind the sign-in card.
+    await app.waitFor("return !!document.querySelector('.auth-gate__card');", "the sign-in card");
     const signedIn = await app.run(`
       localStorage.setItem('vantrel.debug', '1');
       await window.api.account.setApiBaseUrl(args[0]);

@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import net from "node:net";
 import { before, after } from "node:test";
+import { signInForTests, startAccountService } from "./account_service.mjs";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const appBinary = process.env.VANTREL_APP ?? join(repoRoot, "build", "release", "backend", "vantrel");
@@ -166,6 +167,12 @@ class Session {
     return this.command("POST", `/element/${id}/click`, {});
   }
 
+  // Loads the page again, as a sign-in does, and waits until the workspace shows.
+  async reload() {
+    await this.command("POST", "/refresh", {});
+    await this.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__ && !!document.querySelector('#root .app');", "the workspace after the page loaded again", 30000);
+  }
+
   title() { return this.command("GET", "/title"); }
   url() { return this.command("GET", "/url"); }
   navigate(url) { return this.command("POST", "/url", { url }); }
@@ -290,8 +297,10 @@ export function xdotool(display, ...args) {
 // their own through `env.launch({ profile, env, binary })` (a fresh profile unless given;
 // `env.newProfile()` makes one to reuse across restarts). Everything started is stopped after
 // the last test. Hooks a file registers before calling this run before the app starts (and
-// their services outlive it).
-export function appForTests({ windowManager = false, start = true, prepare } = {}) {
+// their services outlive it). The workspace opens only for a signed-in user: unless
+// `signedIn` is false (here or for one launch), each app signs in a fresh account (its
+// `app.account`) on the file's own account service (`env.accountService()`), once per profile.
+export function appForTests({ windowManager = false, start = true, prepare, signedIn = true } = {}) {
   const apps = [];
   const profiles = [];
   // The runner may start a file's own before hooks while this one still waits for its display.
@@ -303,13 +312,23 @@ export function appForTests({ windowManager = false, start = true, prepare } = {
       profiles.push(profile);
       return profile;
     },
-    async launch({ profile = env.newProfile(), ...options } = {}) {
+    accountService() {
+      service ??= startAccountService();
+      return service;
+    },
+    async launch({ profile = env.newProfile(), signedIn: signIn = signedIn, ...options } = {}) {
       await displayReady;
       const app = await launchApp({ display: env.display.display, profile, ...options });
       apps.push(app);
+      if (signIn) {
+        const account = await signInForTests(app, await env.accountService());
+        if (account) profile.account = account;
+        app.account = profile.account;
+      }
       return app;
     },
   };
+  let service = null;
   before(async () => {
     env.display = await startDisplay({ windowManager });
     displayUp();
@@ -322,6 +341,7 @@ export function appForTests({ windowManager = false, start = true, prepare } = {
     // An app a test quit already is let go again without harm.
     for (const app of apps) await app.quit();
     for (const profile of profiles) profile.remove();
+    await (await service?.catch(() => null))?.stop();
     await env.display?.stop();
   });
   return env;

@@ -6,6 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { launchApp, makeProfile, startDisplay, testAppBinary } from "./harness.mjs";
+import { signInForTests, startAccountService } from "./account_service.mjs";
 
 const served = [];
 let server, port;
@@ -24,13 +25,15 @@ before(async () => {
   port = server.address().port;
 });
 
-let display, profile;
+let display, profile, accountService;
 before(async () => {
   display = await startDisplay();
   profile = makeProfile();
+  accountService = await startAccountService();
 });
 after(async () => {
   server?.close();
+  await accountService?.stop();
   profile?.remove();
   await display?.stop();
 });
@@ -45,6 +48,7 @@ const testSettings = () => ({
 async function withApp(binary, body) {
   const app = await launchApp({ display: display.display, profile, binary, env: testSettings() });
   try {
+    await signInForTests(app, accountService);
     await body(app);
   } finally {
     await app.quit();

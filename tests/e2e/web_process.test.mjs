@@ -5,25 +5,29 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { makeProfile, startAttachableApp, startDisplay } from "./harness.mjs";
+import { signInForTests, startAccountService } from "./account_service.mjs";
 import { startSshd } from "./sshd.mjs";
 import { windowInput } from "./window_input.mjs";
 import { addFixtureHost } from "./editor_files.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 
-let sshd;
+let sshd, accountService;
 const env = {};
 before(async () => {
   sshd = await startSshd();
+  accountService = await startAccountService();
   env.display = await startDisplay({ windowManager: true });
   env.profile = makeProfile();
   env.running = await startAttachableApp({ display: env.display.display, profile: env.profile });
   env.app = await env.running.attach();
+  await signInForTests(env.app, accountService);
 });
 after(async () => {
   await env.running?.stop();
   env.profile?.remove();
   await env.display?.stop();
   await sshd?.stop();
+  await accountService?.stop();
 });
 const input = windowInput(env);
 

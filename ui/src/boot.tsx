@@ -4,18 +4,21 @@ import { featureModules } from './app/featureModules';
 import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
 
-/** Pulls the signed-in account's data and applies its preferences; any failure leaves the local ones. */
+/**
+ * Pulls the signed-in account's data and applies its preferences, after the owner stamp says the
+ * local ones belong to that account; any failure leaves the local ones.
+ */
 async function pullAccountPreferences(): Promise<void> {
   try {
     const account = window.api.account;
-    if (typeof account?.status !== 'function') return;
+    if (typeof account?.status !== 'function' || !featureModules.accountSync) return;
     const status = await account.status();
     if (!status?.loggedIn) return;
     const pulled = await account.pull();
-    const preferences = pulled?.preferences;
-    if (!preferences || Object.keys(preferences).length === 0 || !featureModules.accountSync) return;
+    if (pulled?.error !== undefined) return;
     const sync = await featureModules.accountSync();
-    sync.applyPreferenceMap(preferences);
+    sync.reconcileAccountOwner(status.email ?? '');
+    if (pulled.preferences) sync.applyPreferenceMap(pulled.preferences);
   } catch {
     // The app starts with the preferences it already has.
   }
@@ -50,18 +53,12 @@ export async function boot(): Promise<void> {
   ]);
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
-  createRoot(root).render(
+  // The check waits for the application's own listeners, so it runs once the gate has opened.
+  const app = (
     <>
-      <AppErrorBoundary>
-        {AuthGate ? (
-          <AuthGate>
-            <App />
-          </AuthGate>
-        ) : (
-          <App />
-        )}
-      </AppErrorBoundary>
+      <App />
       <AfterFirstCommit onCommitted={startUpdateCheck} />
-    </>,
+    </>
   );
+  createRoot(root).render(<AppErrorBoundary>{AuthGate ? <AuthGate>{app}</AuthGate> : app}</AppErrorBoundary>);
 }

@@ -1,5 +1,6 @@
 import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PREVIEW_ACCOUNT_KEY } from './lib/previewSurface/storage';
 import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 
 // A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
@@ -8,7 +9,7 @@ const START_BOUND_MS = 20_000;
 // Roots the start-up created; unmounted after each test, so no timer of the page outlives it.
 const roots: Root[] = [];
 
-async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void): Promise<void> {
+async function startPage(prepare?: (modules: typeof import('./app/featureModules')) => void, shown = '#root .app'): Promise<void> {
   vi.resetModules();
   vi.doMock('react-dom/client', async (importOriginal) => {
     const client = await importOriginal<typeof import('react-dom/client')>();
@@ -23,7 +24,7 @@ async function startPage(prepare?: (modules: typeof import('./app/featureModules
   });
   prepare?.(await import('./app/featureModules'));
   await import('./main');
-  await vi.waitFor(() => expect(document.querySelector('#root .app')).not.toBeNull(), { timeout: START_BOUND_MS, interval: 20 });
+  await vi.waitFor(() => expect(document.querySelector(shown)).not.toBeNull(), { timeout: START_BOUND_MS, interval: 20 });
   // The start-up's last step, the update check, has begun: none reaches into the next test.
   await import('./services/updater');
   await new Promise((resolve) => setTimeout(resolve, 0));
@@ -32,6 +33,8 @@ async function startPage(prepare?: (modules: typeof import('./app/featureModules
 describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
   beforeEach(() => {
     localStorage.clear();
+    // Signed in on the preview surface: the gate opens.
+    localStorage.setItem(PREVIEW_ACCOUNT_KEY, JSON.stringify({ email: 'e@x' }));
     delete (window as Partial<Window>).api;
     window.__perfHud?.stop();
     document.documentElement.className = '';
@@ -54,21 +57,34 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     expect(document.querySelector('.window-controls')).not.toBeNull();
   });
 
-  it('renders inside the GUI host while the account commands are still missing, then checks for updates once', async () => {
+  it('renders inside the GUI host when the boot pull fails, then checks for updates once', async () => {
     const checkedAfterRender: boolean[] = [];
     const fake = installFakeGuiHostIpc((command) => {
-      if (command === 'account_status') throw `Command ${command} not found`;
+      if (command === 'account_status') return { loggedIn: true, email: 'e@x', username: null, apiBaseUrl: 'https://a' };
+      if (command === 'account_pull') throw 'the service is unreachable';
       if (command === 'plugin:updater|check') checkedAfterRender.push(document.querySelector('#root .app') !== null);
       return null;
     });
     await startPage();
-    expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_'))).toEqual(['account_status']);
-    expect(checkedAfterRender).toEqual([true]);
+    expect(fake.calls.map((c) => c.command).filter((c) => c.startsWith('account_')).slice(0, 3)).toEqual(['account_status', 'account_pull', 'account_status']);
+    // The check waits for the gate to open on the application.
+    await vi.waitFor(() => expect(checkedAfterRender).toEqual([true]), { timeout: START_BOUND_MS });
     await window.api.hosts.load();
     expect(fake.calls.at(-1)).toEqual({ command: 'hosts_load', args: {} });
   });
 
-  it('pulls a signed-in account before rendering and applies its preferences', async () => {
+  it('shows the sign-in card and not the workspace while signed out, also when the status fails', async () => {
+    const fake = installFakeGuiHostIpc((command) => {
+      if (command === 'account_status') throw `Command ${command} not found`;
+      return null;
+    });
+    await startPage(undefined, '#root .auth-gate__card');
+    expect(document.querySelector('#root .app')).toBeNull();
+    expect(document.querySelector('.auth-gate__submit')?.textContent).toBe('Sign in');
+    fake.uninstall();
+  });
+
+  it('pulls a signed-in account before rendering, stamps the owner, then applies its preferences', async () => {
     const order: string[] = [];
     const fake = installFakeGuiHostIpc((command) => {
       order.push(command);
@@ -76,14 +92,13 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
       if (command === 'account_pull') return { ok: true, preferences: { 'vantrel.aiChatMode': 'agent' } };
       return null;
     });
-    const applyPreferenceMap = vi.fn(() => true);
+    const applyPreferenceMap = vi.fn(() => order.push('apply') > 0);
+    const reconcileAccountOwner = vi.fn(() => order.push('owner') < 0);
     await startPage(({ featureModules }) => {
-      featureModules.accountSync = async () => {
-        order.push('apply');
-        return { applyPreferenceMap };
-      };
+      featureModules.accountSync = async () => ({ applyPreferenceMap, reconcileAccountOwner });
     });
-    expect(order.slice(0, 3)).toEqual(['account_status', 'account_pull', 'apply']);
+    expect(order.slice(0, 4)).toEqual(['account_status', 'account_pull', 'owner', 'apply']);
+    expect(reconcileAccountOwner).toHaveBeenCalledWith('e@x');
     expect(applyPreferenceMap).toHaveBeenCalledWith({ 'vantrel.aiChatMode': 'agent' });
     fake.uninstall();
   });

@@ -193,6 +193,7 @@ const account: AccountApi = {
   push: (preferences) => invoke('account_push', { args: { preferences } }),
   verifyEmail: (code) => invoke('account_verify_email', { args: { code } }),
   resendVerification: () => invoke('account_resend_verification'),
+  removeLocalData: () => invoke('account_remove_local_data'),
 };
 
 const aiKeys: AiKeysApi = {

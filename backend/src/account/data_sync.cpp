@@ -88,7 +88,8 @@ asio::awaitable<AccountResult<Retried>> merge_and_retry(AccountState& state, Acc
             co_await set_blob_unreadable(state, true);
             co_return refused(std::string(upload_blocked_text));
         }
-        merged = merge_payloads(merged, remote.value());
+        auto base = co_await on_blocking_pool(load_sync_base, session.user_id);
+        merged = merge_payloads(merged, remote.value(), base ? base.take() : std::nullopt);
         auto applied = co_await on_blocking_pool(apply_data, merged);
         if (!applied)
             co_return refused(applied.error());
@@ -133,6 +134,7 @@ asio::awaitable<AccountResult<Pulled>> account_pull(AccountState& state)
         co_return unexpected_answer();
     auto blob = blob_of(body);
     if (!blob) {
+        (void)co_await on_blocking_pool(clear_sync_base);
         co_await store_version(state, *version);
         co_return Pulled { Pulled::Data::Empty };
     }
@@ -146,6 +148,7 @@ asio::awaitable<AccountResult<Pulled>> account_pull(AccountState& state)
     auto preferences = co_await on_blocking_pool(apply_data, payload.value());
     if (!preferences)
         co_return refused(preferences.error());
+    (void)co_await on_blocking_pool(store_sync_base, session->user_id, payload.value());
     co_await store_version(state, *version);
     co_await set_pushed_hash(state, std::nullopt);
     co_return Pulled { Pulled::Data::Applied, preferences.take() };
@@ -178,13 +181,17 @@ asio::awaitable<AccountResult<Pushed>> account_push(AccountState& state, PushArg
     if (auto const* failure = failure_of(response))
         co_return *failure;
     ApiResponse answer = std::get<ApiResponse>(std::move(response));
+    Json pushed = payload.take();
+    bool merged = false;
     if (answer.status == 409) {
-        auto retried = co_await merge_and_retry(state, *session, payload.take());
+        auto retried = co_await merge_and_retry(state, *session, std::move(pushed));
         if (auto const* failure = failure_of(retried))
             co_return *failure;
         auto& second = std::get<Retried>(retried);
         answer = std::move(second.response);
-        hash = hash_data(second.payload);
+        pushed = std::move(second.payload);
+        merged = true;
+        hash = hash_data(pushed);
         if (!hash)
             co_return refused(hash.error());
     }
@@ -195,7 +202,12 @@ asio::awaitable<AccountResult<Pushed>> account_push(AccountState& state, PushArg
         co_return unexpected_answer();
     co_await store_version(state, *version);
     co_await set_pushed_hash(state, hash.take());
-    co_return Pushed { *version };
+    (void)co_await on_blocking_pool(store_sync_base, session->user_id, pushed);
+    Pushed done { *version };
+    // The page applies the merged preferences: they hold the other devices' changes.
+    if (merged)
+        done.preferences = pushed.value("preferences", Json::object());
+    co_return done;
 }
 
 }

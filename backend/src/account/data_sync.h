@@ -37,6 +37,8 @@ struct Pushed {
     std::int64_t version;
     // Nothing had changed since the last upload, so nothing was sent.
     bool unchanged { false };
+    // After a version conflict: the merged preferences that were uploaded.
+    std::optional<Json> preferences;
 };
 
 asio::awaitable<AccountResult<Pulled>> account_pull(AccountState&);

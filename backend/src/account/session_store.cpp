@@ -1,5 +1,6 @@
 #include "account/session_store.h"
 
+#include "account/sync_data.h"
 #include "base/blocking_work.h"
 #include "store/json_text.h"
 #include "store/secret_store.h"
@@ -117,6 +118,8 @@ asio::awaitable<void> clear_session(AccountState& state)
         state.server_blob_unreadable = false;
     }
     co_await persist_session(state);
+    // The last synchronised payload holds the account's hosts and passwords: it goes too.
+    (void)co_await on_blocking_pool(clear_sync_base);
 }
 
 asio::awaitable<void> replace_session(AccountState& state, std::optional<AccountSession> session)

@@ -27,16 +27,6 @@ bool has_value(Json const& object, char const* member)
     return it != object.end() && !it->is_null();
 }
 
-// The remote members, replaced and extended by the local ones.
-Json overlay(Json const& remote, Json const& local)
-{
-    Json merged = remote.is_object() ? remote : Json::object();
-    if (local.is_object())
-        for (auto const& [name, value] : local.items())
-            merged[name] = value;
-    return merged;
-}
-
 Result<Unit> write_credentials(store::SecretMap& entries, std::vector<std::string> const& previous_ids, Json const& payload)
 {
     for (auto const& id : previous_ids)
@@ -143,20 +133,147 @@ Result<Json> apply_data(Json const& payload)
     return preferences == payload.end() ? Json::object() : *preferences;
 }
 
-Json merge_payloads(Json const& local, Json const& remote)
+Result<Unit> remove_local_data()
 {
-    Json hosts = local["hosts"];
-    std::set<std::string> local_ids;
+    auto written = store::update_hosts([](Json const&) -> Result<Json> {
+        TRY_OK(store::update_secrets([](store::SecretMap& entries) {
+            auto const prefix = store::secret_entry_name(store::app_service, "");
+            entries.erase(store::secret_entry_name(store::app_service, sync_base_account));
+            std::erase_if(entries, [&](auto const& entry) {
+                std::string_view name = entry.first;
+                return name.starts_with(prefix) && is_synced_id(name.substr(prefix.size()));
+            });
+            return store::ai_keys_replace_entry(entries, {});
+        }));
+        return Json::array();
+    });
+    if (!written)
+        return fail("Could not remove the data on this device: " + written.error());
+    return Unit {};
+}
+
+Result<Unit> store_sync_base(std::string user_id, Json payload)
+{
+    TRY(auto text, store::write_json(Json { { "userId", std::move(user_id) }, { "payload", std::move(payload) } }, store::JsonStyle::Compact));
+    return store::secret_set(store::app_service, sync_base_account, std::move(text));
+}
+
+Result<std::optional<Json>> load_sync_base(std::string user_id)
+{
+    auto stored = store::secret_get(store::app_service, sync_base_account);
+    if (!stored)
+        return std::optional<Json> {};
+    auto parsed = store::read_json(*stored);
+    if (!parsed || !parsed.value().is_object() || parsed.value().value("userId", "") != user_id)
+        return std::optional<Json> {};
+    auto payload = parsed.value().find("payload");
+    if (payload == parsed.value().end() || !check_payload_shape(*payload))
+        return std::optional<Json> {};
+    return std::optional<Json> { *payload };
+}
+
+Result<Unit> clear_sync_base()
+{
+    return store::secret_delete(store::app_service, sync_base_account);
+}
+
+namespace {
+
+// An id's entry on one side, none when that side has no such id.
+using Side = std::optional<Json>;
+
+Side entry_of(Json const& object, std::string const& key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto it = object.find(key);
+    return it == object.end() ? Side {} : Side { *it };
+}
+
+// The surviving entry of one id; none deletes it.
+Side merge_entry(Side const& local, Side const& remote, Side const& base)
+{
+    if (local == remote)
+        return local;
+    if (!base)
+        return local ? local : remote;
+    if (local == base)
+        return remote;
+    if (remote == base)
+        return local;
+    // Changed on both sides: an edit outlives a deletion, and the local edit wins.
+    return local ? local : remote;
+}
+
+// Objects keyed by id merged entry by entry; local keys first, in their order, then remote ones.
+Json merge_objects(Json const& local, Json const& remote, Json const& base)
+{
+    Json merged = Json::object();
+    auto take = [&](std::string const& key) {
+        if (merged.contains(key))
+            return;
+        if (auto kept = merge_entry(entry_of(local, key), entry_of(remote, key), entry_of(base, key)))
+            merged[key] = std::move(*kept);
+    };
+    for (auto const* side : { &local, &remote, &base })
+        if (side->is_object())
+            for (auto const& [key, value] : side->items())
+                take(key);
+    return merged;
+}
+
+// Hosts by id, in their order (entries without an id are dropped).
+Json hosts_by_id(Json const& hosts, std::vector<std::string>& order)
+{
+    Json by_id = Json::object();
+    if (!hosts.is_array())
+        return by_id;
     for (auto const& host : hosts)
-        if (auto id = host_id(host))
-            local_ids.insert(*id);
-    for (auto const& host : remote["hosts"])
-        if (auto id = host_id(host); id && !local_ids.contains(*id))
-            hosts.push_back(host);
+        if (auto id = host_id(host); id && !by_id.contains(*id)) {
+            by_id[*id] = host;
+            order.push_back(*id);
+        }
+    return by_id;
+}
+
+Json merge_hosts(Json const& local, Json const& remote, Json const& base)
+{
+    std::vector<std::string> order;
+    auto local_hosts = hosts_by_id(local, order);
+    auto remote_hosts = hosts_by_id(remote, order);
+    std::vector<std::string> unused;
+    auto base_hosts = hosts_by_id(base, unused);
+    auto merged = merge_objects(local_hosts, remote_hosts, base_hosts);
+    Json hosts = Json::array();
+    std::set<std::string> placed;
+    for (auto const& id : order)
+        if (merged.contains(id) && placed.insert(id).second)
+            hosts.push_back(merged[id]);
+    return hosts;
+}
+
+Json member_or_empty(Json const& payload, char const* name)
+{
+    auto it = payload.find(name);
+    return it == payload.end() || !it->is_object() ? Json::object() : *it;
+}
+
+}
+
+Json merge_payloads(Json const& local, Json const& remote, std::optional<Json> const& base)
+{
+    Json const no_base = Json::object();
+    Json const& from = base ? *base : no_base;
     Json merged = local;
-    merged["hosts"] = std::move(hosts);
-    merged["creds"] = overlay(remote["creds"], local["creds"]);
-    merged["aiKeys"] = overlay(remote.value("aiKeys", Json::object()), local.value("aiKeys", Json::object()));
+    merged["hosts"] = merge_hosts(local["hosts"], remote["hosts"], from.value("hosts", Json::array()));
+    for (auto const* name : { "creds", "aiKeys" })
+        merged[name] = merge_objects(member_or_empty(local, name), member_or_empty(remote, name), member_or_empty(from, name));
+    // A preference the push leaves out (an empty workspace list) is not a deletion.
+    Json local_preferences = member_or_empty(remote, "preferences");
+    Json const own_preferences = member_or_empty(local, "preferences");
+    for (auto const& [key, value] : own_preferences.items())
+        local_preferences[key] = value;
+    merged["preferences"] = merge_objects(local_preferences, member_or_empty(remote, "preferences"), member_or_empty(from, "preferences"));
     return merged;
 }
 

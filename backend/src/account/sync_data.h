@@ -6,6 +6,8 @@
 #include "base/result.h"
 #include "base/json.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,8 +37,24 @@ Result<Unit> check_payload_shape(Json const& payload);
 // `preferences` (an empty object when it has none).
 Result<Json> apply_data(Json const& payload);
 
-// Both sides' entries by id, the local one winning on the same id; the local preferences.
-// Both payloads have passed check_payload_shape.
-Json merge_payloads(Json const& local, Json const& remote);
+// Empties hosts.json, every credential entry and the AI key map (one rewrite of the secret
+// store, inside one change of hosts.json), so that another account's data starts from nothing.
+// The store's own entries, the session among them, stay.
+Result<Unit> remove_local_data();
+
+// The payload last synchronised with the service (pulled and applied, or pushed), kept in the
+// secret store for the signed-in user id: the base of the next conflict's merge.
+inline constexpr std::string_view sync_base_account = "__account_sync_base__";
+Result<Unit> store_sync_base(std::string user_id, Json payload);
+// None when no base is stored, or it belongs to another user.
+Result<std::optional<Json>> load_sync_base(std::string user_id);
+Result<Unit> clear_sync_base();
+
+// Hosts, credentials, AI keys and preferences merged per id or key against the base: a change
+// on one side wins over no change on the other, a deletion sticks unless the other side edited
+// the entry, an entry edited on both sides keeps the local edit, new entries on either side are
+// kept. Without a base every entry counts as new. Both payloads have passed
+// check_payload_shape.
+Json merge_payloads(Json const& local, Json const& remote, std::optional<Json> const& base);
 
 }

@@ -3,6 +3,7 @@
 #include "account/account_management.h"
 #include "account/data_sync.h"
 #include "account/sign_in.h"
+#include "account/sync_data.h"
 #include "commands/account_records.h"
 #include "commands/state_commands.h"
 
@@ -66,6 +67,8 @@ Json success_reply(account::Pushed const& pushed)
     Json reply { { "ok", true }, { "version", pushed.version } };
     if (pushed.unchanged)
         reply["unchanged"] = true;
+    if (pushed.preferences)
+        reply["preferences"] = *pushed.preferences;
     return reply;
 }
 
@@ -114,6 +117,10 @@ void register_account_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_async("account_change_password", with_args<&account_reply<Unit>>(&account::account_change_password));
     dispatcher.add_async("account_delete_account", with_args<&account_reply<Unit>>(&account::account_delete_account));
     dispatcher.add_async("account_verify_email", with_args<&account_reply<Unit>>(&account::account_verify_email));
+    dispatcher.add_sync("account_remove_local_data", {}, [](ipc::CommandCall&) -> Result<Json> {
+        auto removed = account::remove_local_data();
+        return removed ? Json { { "ok", true } } : Json { { "error", removed.error() } };
+    });
     dispatcher.add_async("account_resend_verification", with_state<&account_reply<Unit>>(&account::account_resend_verification));
 }
 

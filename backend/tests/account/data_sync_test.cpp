@@ -116,8 +116,9 @@ TEST_F(DataSync, TwoInstallationsPushingAgainstEachOtherLoseNoHost)
     set_cred(second, "b", { { "passphrase", "pb" } });
     second.activate();
     ASSERT_TRUE(store::ai_key_store("anthropic", "sk-second"));
-    // Based on version 0: the service refuses, the copies are merged and go up as version 2.
-    EXPECT_EQ(push(second), (Json { { "ok", true }, { "version", 2 } }));
+    // Based on version 0: the service refuses, the copies are merged and go up as version 2;
+    // the reply carries the merged preferences for the page.
+    EXPECT_EQ(push(second), (Json { { "ok", true }, { "version", 2 }, { "preferences", preferences } }));
     Json const merged = Json::array({ host("b", "beta"), host("shared", "from-second"), host("a", "alpha") });
     EXPECT_EQ(hosts_of(second), merged);
     EXPECT_EQ(cred_of(second, "a"), (Json { { "password", "pa" } }));
@@ -127,6 +128,28 @@ TEST_F(DataSync, TwoInstallationsPushingAgainstEachOtherLoseNoHost)
     EXPECT_EQ(cred_of(first, "b"), (Json { { "passphrase", "pb" } }));
     first.activate();
     EXPECT_EQ(store::ai_keys_load(), (store::AiKeyMap { { "anthropic", "sk-second" }, { "openai", "sk-first" } }));
+}
+
+TEST_F(DataSync, AHostDeletedOnOneInstallationStaysDeletedWhileAnEditOnTheOtherIsKept)
+{
+    first.call("account_pull");
+    save_hosts(first, Json::array({ host("gone", "old"), host("kept", "before") }));
+    set_cred(first, "gone", { { "password", "pg" } });
+    EXPECT_EQ(push(first)["version"], 1);
+    EXPECT_EQ(second.call("account_pull")["ok"], true);
+
+    save_hosts(first, Json::array({ host("kept", "before") }));
+    set_cred(first, "gone", Json::object());
+    EXPECT_EQ(push(first)["version"], 2);
+
+    // Still on version 1: the conflict merges against what both last had in common.
+    save_hosts(second, Json::array({ host("gone", "old"), host("kept", "after") }));
+    EXPECT_EQ(push(second)["version"], 3);
+    Json const merged = Json::array({ host("kept", "after") });
+    EXPECT_EQ(hosts_of(second), merged);
+    EXPECT_FALSE(cred_of(second, "gone"));
+    EXPECT_EQ(first.call("account_pull")["ok"], true);
+    EXPECT_EQ(hosts_of(first), merged);
 }
 
 TEST_F(DataSync, ABlobThatCannotBeDecryptedIsNeverOverwritten)

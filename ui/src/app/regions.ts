@@ -1,6 +1,7 @@
 import { lazy, type ComponentType } from 'react';
 import type { AppRegistry, PaneBodyProps, ProvidedSettingsSection, Regions } from '../types/regions';
 import type { PaneKind } from '../types/records';
+import { accountSettingsSection } from '../features/account';
 import { agentSettingsSection, aiSettingsSection } from '../features/ai';
 import { browserPaneBody } from '../features/browser';
 import { EditorSaveButton, editorPaneBody, PaneEditorTabs } from '../features/editor';
@@ -47,6 +48,7 @@ export const appRegistry: AppRegistry = {
   paneHeaders: { editor: { Title: PaneEditorTabs, Actions: EditorSaveButton } },
   // The settings feature holds its own General, Keychain and Logs tabs.
   settingsSections: lazyEach<ProvidedSettingsSection, object>({
+    account: accountSettingsSection,
     terminal: terminalSettingsSection,
     ai: aiSettingsSection,
     agent: agentSettingsSection,

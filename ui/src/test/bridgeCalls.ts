@@ -79,6 +79,7 @@ const rows: Row[] = [
   ['account.push', (a) => a.account.push({ k: 'v' }), 'account_push', { args: { preferences: { k: 'v' } } }],
   ['account.verifyEmail', (a) => a.account.verifyEmail('123456'), 'account_verify_email', { args: { code: '123456' } }],
   ['account.resendVerification', (a) => a.account.resendVerification(), 'account_resend_verification', {}],
+  ['account.removeLocalData', (a) => a.account.removeLocalData(), 'account_remove_local_data', {}],
   ['aiKeys.get', (a) => a.aiKeys.get('openai'), 'ai_keys_get', { provider: 'openai' }],
   ['aiKeys.set', (a) => a.aiKeys.set('openai', 'sk'), 'ai_keys_set', { provider: 'openai', key: 'sk' }],
   ['plugins.list', (a) => a.plugins.list(), 'plugins_list', {}],

@@ -196,6 +196,8 @@ export interface AccountApi {
   push(preferences: Record<string, string>): Promise<AccountReply>;
   verifyEmail(code: string): Promise<AccountReply>;
   resendVerification(): Promise<AccountReply>;
+  /** Empties this device's hosts, credentials and AI keys before another account's data lands. */
+  removeLocalData(): Promise<AccountReply>;
 }
 
 export interface AiKeysApi {

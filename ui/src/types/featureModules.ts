@@ -9,6 +9,8 @@ export interface UpdaterModule {
 export interface AccountSyncModule {
   /** Writes pulled preferences into local storage; true when anything changed. */
   applyPreferenceMap(preferences: Record<string, string>): boolean;
+  /** Stamps the local data with the signed-in e-mail, wiping another account's first. */
+  reconcileAccountOwner(owner: string): boolean;
 }
 
 export interface AuthGateProps {

@@ -1,3 +1,4 @@
+import { markAccountDirty } from '../../lib/accountDirty';
 import { useCallback, useEffect, useState } from 'react';
 import { SectionLabel } from '../../components/SectionLabel';
 import { useAppStore } from '../../store/useAppStore';
@@ -26,6 +27,7 @@ export function KeychainSection() {
     setClearing(hostId);
     try {
       await window.api.creds.set(hostId, {});
+      markAccountDirty();
     } catch {
       // The list read afterwards shows what the store kept.
     }

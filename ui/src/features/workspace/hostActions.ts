@@ -1,3 +1,4 @@
+import { markAccountDirty } from '../../lib/accountDirty';
 import { appAlert, appConfirm } from '../../lib/appDialogs';
 import { useAppStore } from '../../store/useAppStore';
 import type { Credentials, Host } from '../../types/records';
@@ -70,6 +71,7 @@ export async function saveHost(host: Host, credentials: Credentials, editingHost
   } catch (error) {
     return errorText(error);
   }
+  markAccountDirty();
   return null;
 }
 
@@ -97,6 +99,7 @@ export async function deleteHost(hostId: string): Promise<void> {
   await window.api.hosts.save(list);
   // No password of a deleted host stays behind in the secret store.
   await window.api.creds.set(hostId, {});
+  markAccountDirty();
 }
 
 /** Points the pane at the host and connects it, closing the session it had. */

@@ -47,5 +47,6 @@ export function previewAccount(): AccountApi {
     },
     verifyEmail: async () => ({ ok: true }),
     resendVerification: async () => ({ ok: true }),
+    removeLocalData: async () => ({ ok: true }),
   };
 }

@@ -1,0 +1,2 @@
+// What the start-up uses before the application loads.
+export { applyPreferenceMap, reconcileAccountOwner } from './preferenceMap';

@@ -1,0 +1,41 @@
+export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
+/** Local only: a permission mode pulled from another device that waits for this user's yes. */
+export const PULLED_PERMISSION_MODE_KEY = 'vantrel.account.pulledPermissionMode';
+
+const RAISED_MODE = 'bypass_permissions';
+
+type Loose = Record<string, unknown>;
+const isObject = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+function parse(raw: string | null): Loose | null {
+  if (raw === null) return null;
+  try {
+    const value: unknown = JSON.parse(raw);
+    return isObject(value) ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+// Older records keep the runtime under `claudeCompat`.
+function runtimeKey(record: Loose): 'agentRuntime' | 'claudeCompat' {
+  return !isObject(record.agentRuntime) && isObject(record.claudeCompat) ? 'claudeCompat' : 'agentRuntime';
+}
+
+function modeOf(record: Loose | null): string {
+  const runtime = record?.[runtimeKey(record ?? {})];
+  return isObject(runtime) && typeof runtime.permissionMode === 'string' ? runtime.permissionMode : 'default';
+}
+
+/**
+ * A pulled agent settings record never raises this device's permission mode by itself: a pulled
+ * bypass mode is held back (the rest of the record applies) until the user confirms it here.
+ */
+export function guardPulledAgentSettings(storedRaw: string | null, incomingRaw: string): { next: string; heldMode: string | null } {
+  const incoming = parse(incomingRaw);
+  const localMode = modeOf(parse(storedRaw));
+  if (!incoming || modeOf(incoming) !== RAISED_MODE || localMode === RAISED_MODE) return { next: incomingRaw, heldMode: null };
+  const key = runtimeKey(incoming);
+  const runtime = isObject(incoming[key]) ? incoming[key] : {};
+  return { next: JSON.stringify({ ...incoming, [key]: { ...runtime, permissionMode: localMode } }), heldMode: RAISED_MODE };
+}

@@ -1,0 +1,48 @@
+import { useEffect } from 'react';
+import { ACCOUNT_DIRTY_EVENT } from '../../lib/accountDirty';
+import { PREF_CHANGED_EVENT } from '../../lib/prefChangeTracking';
+import { getStatus, pull, push } from './account';
+import { AutoPushScheduler } from './autoPush';
+
+export const SESSION_PULLED_KEY = 'vantrel.account.session-pulled';
+
+async function signedIn(): Promise<boolean> {
+  try {
+    return (await getStatus()).loggedIn === true;
+  } catch {
+    return false;
+  }
+}
+
+function firstMountInWindow(): boolean {
+  try {
+    if (sessionStorage.getItem(SESSION_PULLED_KEY)) return false;
+    sessionStorage.setItem(SESSION_PULLED_KEY, '1');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Once per window: the reload a pull causes finds the session key and does not pull again.
+async function initialPull(): Promise<void> {
+  if (!(await signedIn())) return;
+  const answer = await pull().catch(() => null);
+  if (answer && (answer.loggedOut || (answer.ok && answer.changed))) window.location.reload();
+}
+
+/** Pulls once per window, then pushes 3.5 s after the last change of synchronised data. */
+export function useAccountAutoPush(): void {
+  useEffect(() => {
+    const scheduler = new AutoPushScheduler({ isSignedIn: signedIn, push });
+    if (firstMountInWindow()) void initialPull().finally(() => scheduler.markInitialPullDone());
+    else scheduler.markInitialPullDone();
+    window.addEventListener(PREF_CHANGED_EVENT, scheduler.changed);
+    window.addEventListener(ACCOUNT_DIRTY_EVENT, scheduler.changed);
+    return () => {
+      window.removeEventListener(PREF_CHANGED_EVENT, scheduler.changed);
+      window.removeEventListener(ACCOUNT_DIRTY_EVENT, scheduler.changed);
+      scheduler.stop();
+    };
+  }, []);
+}
