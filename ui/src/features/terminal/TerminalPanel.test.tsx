@@ -148,7 +148,7 @@ describe('TerminalPanel', () => {
     expect(screenText('s-cursor')).toContain('ab');
   });
 
-  it('opens the window\'s context menu at the pointer, pastes from it, and pastes at once when asked', async () => {
+  it('opens the window\'s context menu at the pointer and pastes from it', async () => {
     setPane('s-menu');
     render(<TerminalPanel paneId={PANE} connection={connection} />);
     await settle();
@@ -166,7 +166,13 @@ describe('TerminalPanel', () => {
     await settle();
     expect(screen.queryByRole('menu')).toBeNull();
     expect(inputs.at(-1)).toBe('from menu');
+  });
 
+  it('pastes at once on a right click when asked, without a menu', async () => {
+    setPane('s-paste');
+    render(<TerminalPanel paneId={PANE} connection={connection} />);
+    await settle();
+    const host = screen.getByRole('application', { name: 'Terminal' });
     window.api.clipboard.readText = async () => 'pasted';
     act(() => useAppStore.getState().setTerminalPrefs({ rightClickPaste: true }));
     fireEvent.contextMenu(host, { clientX: 10, clientY: 10 });
