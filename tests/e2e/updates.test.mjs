@@ -46,6 +46,7 @@ function makePackage() {
 // The update server: the first endpoint is always missing, the second serves `offer`.
 const served = [];
 let offer = null;
+let unreachable = false;
 let server;
 let base;
 
@@ -63,6 +64,11 @@ function manifest(version, packagePath) {
 async function startServer() {
   server = https.createServer({ key: readFileSync(file("server.key")), cert: readFileSync(file("server.pem")) }, (request, response) => {
     served.push(request.url);
+    if (unreachable) {
+      // As with no network: the connection ends without an answer.
+      request.socket.destroy();
+      return;
+    }
     if (request.url === "/package-stalled") {
       // The full length and half the bytes, then nothing more: a download that stays under way.
       const data = readFileSync(file("package"));
@@ -206,6 +212,21 @@ test("with no newer version the card shows Up to date for 3 s, then Check now", 
   assert.match(await panelText(), /No new notifications/);
   await env.app.screenshot("updates-bell-empty");
   await closeBellPanel();
+});
+
+test("Check now with no update server in reach shows Check failed and a toast with the reason", async () => {
+  unreachable = true;
+  try {
+    input.clickAt(await input.screenPoint(CARD_BUTTON));
+    await waitForCard("Check failed");
+    const toast = await env.app.waitFor("return document.querySelector('.ui-toast--error')?.textContent ?? null;", "the failure toast");
+    assert.match(toast, /^Could not check for updates: ./);
+    await env.app.screenshot("updates-check-failed");
+    assert.equal(await hasBadge(), false);
+  } finally {
+    unreachable = false;
+  }
+  await waitForCard("Check now", 10000);
 });
 
 test("a newer version gets the badge and the dialog; declining installs nothing and drops the badge", async () => {

@@ -85,9 +85,19 @@ describe('checkForUpdates', () => {
     expect(reports).toEqual([['available', '1.2.0'], ['none']]);
   });
 
+  it.each<[string, Reply, string]>([
+    ['no host answers', fail('Could not resolve host: updates.invalid'), 'Could not resolve host: updates.invalid'],
+    ['no endpoint yields a manifest', fail('no valid manifest'), 'no valid manifest'],
+    ['a reply without a version', () => ({ rid: 1 }), 'the updater answered without a usable update'],
+    ['a failure without a text', fail(''), 'the updater gave no reason'],
+  ])('rejects with the reason and reports "none" when the check fails: %s', async (_name, reply, reason) => {
+    shell({ 'plugin:updater|check': reply });
+    await expect(checkForUpdates()).rejects.toThrow(reason);
+    expect(commands()).toEqual(['plugin:updater|check']);
+    expect(reports).toEqual([['none']]);
+  });
+
   it.each<[string, Record<string, Reply>, string[], Report[]]>([
-    ['no endpoint yields a manifest', { 'plugin:updater|check': fail('no valid manifest') }, ['plugin:updater|check'], [['none']]],
-    ['a reply without a version', { 'plugin:updater|check': () => ({ rid: 1 }) }, ['plugin:updater|check'], [['none']]],
     [
       'the dialog fails',
       { 'plugin:updater|check': () => UPDATE, 'plugin:dialog|ask': fail('no window') },

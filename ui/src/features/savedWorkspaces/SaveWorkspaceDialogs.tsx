@@ -1,10 +1,15 @@
 import { useEffect, useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { DialogFooter } from '../../components/DialogFooter';
 
+/**
+ * The tab bar opens these dialogs, but they live on the page's own backdrop layer: inside the
+ * tab bar they would share its layer, under the panes' overlays and the menus.
+ */
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
-  return (
-    <div className="modal-overlay" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+  return createPortal(
+    <div className="modal-overlay saved-workspace-dialog__backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
       <div
         className="modal saved-workspace-dialog"
         role="dialog"
@@ -20,7 +25,8 @@ function Dialog({ title, onClose, children }: { title: string; onClose: () => vo
         <div className="saved-workspace-dialog__title">{title}</div>
         {children}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 
