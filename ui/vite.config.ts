@@ -16,7 +16,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
-    // The machine is shared: a jsdom test that mounts a terminal can take seconds under load.
-    testTimeout: 20000,
+    // Tests wait on conditions; these bounds only end one that hangs. The machine is shared, and
+    // under load a jsdom test that mounts a terminal can take tens of seconds.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

@@ -114,7 +114,7 @@ function copyOfApp(folder) {
   return copy;
 }
 
-function launchUpdaterApp(binary) {
+function launchUpdaterApp(binary, extraEnv = {}) {
   return env.launch({
     profile: env.profile,
     binary,
@@ -123,6 +123,7 @@ function launchUpdaterApp(binary) {
       VANTREL_UPDATER_PUBKEY: readFileSync(file("test.pub")).toString("base64"),
       VANTREL_UPDATER_CA_FILE: file("ca.pem"),
       VANTREL_E2E_RESTARTED: file("restarted"),
+      ...extraEnv,
     },
   });
 }
@@ -295,4 +296,26 @@ test("quitting while an update downloads leaves nothing beside the executable", 
   assert.equal(readdirSync(file("quitting")).length, 2, "the download's file beside the executable");
   await env.app.closeWindow();
   assert.deepEqual(readdirSync(file("quitting")), ["vantrel"]);
+});
+
+test("while the app runs it checks again at its interval, and a check that finds a version offers it", async () => {
+  // A test build told to check every 2 s instead of every six hours.
+  const copy = copyOfApp("periodic");
+  offer = manifest("1.1.2", "package");
+  const asked = served.length;
+  const checks = () => served.slice(asked).filter((url) => url === "/latest.json").length;
+  env.app = await launchUpdaterApp(copy, { VANTREL_UPDATER_CHECK_INTERVAL_SECONDS: "2" });
+  await until(() => checks() >= 1, "the start-up check");
+  await until(() => checks() >= 3, "two checks after the start-up one", 30000);
+  assert.equal(await hasBadge(), false);
+  mainWindows = appWindows();
+  offer = manifest(NEWER, "package");
+  await env.app.waitFor("return !!document.querySelector('.notifications-bell__badge');", "the bell's badge from a periodic check", 30000);
+  await env.app.screenshot("updates-periodic-offer");
+  const before = sha256(copy);
+  await answerDialog("Escape");
+  await env.app.waitFor("return !document.querySelector('.notifications-bell__badge');", "the badge to go");
+  assert.equal(sha256(copy), before);
+  offer = manifest("1.1.2", "package");
+  await env.app.quit();
 });

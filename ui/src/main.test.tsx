@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 
 // A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
-const START_BOUND_MS = 20_000;
+const START_BOUND_MS = 100_000;
 
 // Roots the start-up created; unmounted after each test, so no timer of the page outlives it.
 const roots: Root[] = [];

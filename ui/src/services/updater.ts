@@ -111,3 +111,22 @@ export function checkForUpdates(): Promise<void> {
   });
   return running;
 }
+
+/** Six hours, when the app names no interval of its own. */
+const DEFAULT_CHECK_INTERVAL_S = 6 * 60 * 60;
+
+async function checkIntervalMs(): Promise<number> {
+  const seconds: unknown = await invoke('util_update_check_interval').catch(() => null);
+  return (typeof seconds === 'number' && seconds > 0 ? seconds : DEFAULT_CHECK_INTERVAL_S) * 1000;
+}
+
+/**
+ * Checks again at the app's interval for as long as the page runs, through the same
+ * single-flight check as the start-up check and "Check now"; a failed check stays in the log.
+ * The returned function stops it. Outside the GUI host it does nothing.
+ */
+export async function scheduleUpdateChecks(): Promise<() => void> {
+  if (!isGuiHost()) return () => undefined;
+  const timer = setInterval(() => void checkForUpdates().catch(() => undefined), await checkIntervalMs());
+  return () => clearInterval(timer);
+}
