@@ -208,6 +208,7 @@ test("at 1100 px wide or less the terminal settings' grids show two columns, wid
 });
 
 test("each terminal font offered is the one the terminal paints, with no font installed on the machine", async () => {
+  await showTerminalSettings();
   const families = await env.app.run(`return [...document.querySelectorAll('#settings-panel-terminal .settings-v2__font-grid .settings-v2__visual-caption')].map((c) => c.textContent);`);
   assert.deepEqual(families, ["SF Mono", "JetBrains Mono", "Fira Code", "IBM Plex Mono", "Source Code Pro"]);
   // None of them is a font of this machine: what paints them comes from the app.
@@ -217,7 +218,7 @@ test("each terminal font offered is the one the terminal paints, with no font in
   assert.ok(terminal, "a terminal pane is open");
   // Page code: the terminal's own font (as its rows are drawn) paints these glyphs as this picture;
   // resolves once the face it names first has loaded.
-  const paintedBy = `const rows = document.querySelector('[data-pane-host="' + args[0] + '"] .xterm-rows');
+  const paintedBy = `const rows = document.querySelector('[data-pane-host="${terminal}"] .xterm-rows');
     const style = getComputedStyle(rows);
     const first = style.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, '');
     const face = [...document.fonts].find((f) => f.family.replace(/^["']|["']$/g, '') === first && f.weight === '400');
@@ -234,12 +235,22 @@ test("each terminal font offered is the one the terminal paints, with no font in
     return { first, loaded: face.status === 'loaded', hash, checked: document.fonts.check(style.fontSize + ' ' + JSON.stringify(first)) };`;
   const fallback = await env.app.run(`const ctx = document.createElement('canvas').getContext('2d'); ctx.canvas.width = 400; ctx.canvas.height = 40; ctx.font = '14px monospace'; ctx.fillText('0Oil1{}@&gy=>', 4, 28);
     const data = ctx.getImageData(0, 0, 400, 40).data; let hash = 0; for (let i = 3; i < data.length; i += 4) hash = (hash * 31 + data[i]) >>> 0; return hash;`);
+  const settingsPane = await env.app.run(`return document.querySelector('.settings-v2').closest('[data-pane-host]').dataset.paneHost;`);
   const pictures = new Map();
   for (const family of families.slice(1)) {
     const index = families.indexOf(family) + 1;
+    await clickOnScreen(`[data-pane-id="${settingsPane}"] .workspace-tab`);
+    await env.app.waitFor(`return !!document.querySelector('#settings-panel-terminal .settings-v2__font-grid')?.offsetParent;`, "the terminal settings");
     await clickOnScreen(`#settings-panel-terminal .settings-v2__font-slot:nth-child(${index}) .settings-v2__visual-card`);
     await env.app.waitFor(`return document.querySelector('#settings-panel-terminal .settings-v2__font-slot:nth-child(${index}) .settings-v2__visual-card').getAttribute('aria-pressed') === 'true';`, `${family} chosen`, 5000);
-    const painted = await env.app.waitFor(`const r = await (async () => { ${paintedBy} })(); return r.first === ${JSON.stringify(family)} ? r : null;`, `the terminal's font to be ${family}`, 10000);
+    // Looked at in the terminal's own tab, as a person would.
+    await clickOnScreen(`[data-pane-id="${terminal}"] .workspace-tab`);
+    await env.app.waitFor(`return !!document.querySelector('[data-pane-host="${terminal}"] .xterm-rows')?.offsetParent;`, "the terminal in view");
+    const painted = await env.app.waitFor(`const r = await (async () => { ${paintedBy} })(); return r.first === ${JSON.stringify(family)} ? r : null;`, `the terminal's font to be ${family}`, 10000)
+      .catch(async (error) => {
+        const seen = await env.app.run(`return getComputedStyle(document.querySelector('[data-pane-host="${terminal}"] .xterm-rows')).fontFamily;`).catch((e) => e.message);
+        throw new Error(`${error.message}; the terminal's rows are drawn in ${seen}`);
+      });
     assert.equal(painted.loaded, true, `${family} loaded from the app`);
     assert.equal(painted.checked, true);
     assert.notEqual(painted.hash, fallback, `${family} paints other glyphs than the fallback`);

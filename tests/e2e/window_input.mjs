@@ -59,7 +59,7 @@ export function windowInput(env) {
     activateWindow();
     keys("ctrl+a", "BackSpace");
     typeText(text);
-    await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
+    await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`);
   }
 
   // Another program (xclip) takes the clipboard with this text and serves it until the display
