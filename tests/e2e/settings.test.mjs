@@ -178,7 +178,7 @@ async function screenPoint(selector) {
 
 async function clickOnScreen(selector) {
   const at = await screenPoint(selector);
-  xdotool(d(), "mousemove", "--sync", String(at.x), String(at.y));
+  xdotool(d(), "mousemove", String(at.x), String(at.y));
   xdotool(d(), "click", "1");
 }
 

@@ -246,7 +246,7 @@ describe("file browser", () => {
     // Typed on the keyboard, as a person does: a click into the field, select all, the path.
     const typeOnKeys = async (text) => {
       const at = await screenPoint(field, 0.5);
-      xdotool(env.display.display, "mousemove", "--sync", String(at.x), String(at.y));
+      xdotool(env.display.display, "mousemove", String(at.x), String(at.y));
       xdotool(env.display.display, "click", "1");
       await app.waitFor(`return document.activeElement === document.querySelector(${JSON.stringify(field)});`, "the path field to take the keys", 5000);
       xdotool(env.display.display, "key", "ctrl+a", "BackSpace");

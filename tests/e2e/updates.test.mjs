@@ -220,7 +220,7 @@ test("Check now with no update server in reach shows Check failed and a toast wi
   try {
     input.clickAt(await input.screenPoint(CARD_BUTTON));
     await waitForCard("Check failed");
-    const toast = await env.app.waitFor("return document.querySelector('.ui-toast--error')?.textContent ?? null;", "the failure toast");
+    const toast = await env.app.waitFor("return document.querySelector('.ui-toast--error .ui-toast__message')?.textContent ?? null;", "the failure toast");
     assert.match(toast, /^Could not check for updates: ./);
     await env.app.screenshot("updates-check-failed");
     assert.equal(await hasBadge(), false);
