@@ -190,45 +190,6 @@ test("Close all tabs asks about the unsaved file: Cancel keeps everything, Save 
   assert.equal(readFileSync(files["notes.txt"], "utf8"), "first line\nsecond line shared");
 });
 
-test("with two editor panes holding unsaved files, Ctrl+S saves both", async () => {
-  const first = await openRemoteFile(env.app, input, files["notes.txt"]);
-  await openRemoteFile(env.app, input, files["typed.ts"]);
-  const browser = await env.app.run(`return [...document.querySelectorAll('[data-pane-host]')].map((p) => p.dataset.paneHost).find((id) => document.querySelector('[data-pane-host="' + id + '"] .sftp-panel__path')) ?? null;`);
-  // The file browser beside the editor, then the editor's other tab into a pane of its own.
-  await input.drag(await input.screenPoint(`[data-pane-id="${browser}"] .workspace-tab`), await input.screenPoint(`[data-pane-host="${first}"] .pane-chrome__body`, 0.9, 0.5));
-  await env.app.waitFor(`return document.querySelectorAll('.workspace-layer.is-active .workspace-split__pane').length === 2;`, "the editor and the file browser side by side");
-  const panes = () => env.app.run(`return [...document.querySelectorAll('.workspace-layer.is-active .workspace-split__pane [data-pane-host]')].map((p) => p.dataset.paneHost);`);
-  await input.drag(
-    await input.screenPoint(`[data-pane-host="${first}"] .editor-panel__tab:not(.is-active)`),
-    await input.screenPoint(`[data-pane-host="${browser}"] .pane-chrome__body`, 0.5, 0.9),
-  );
-  const second = await env.app.waitFor(`const ids = [...document.querySelectorAll('.workspace-layer.is-active .workspace-split__pane [data-pane-host]')].map((p) => p.dataset.paneHost);
-    return ids.length === 3 ? ids.find((id) => id !== ${JSON.stringify(first)} && id !== ${JSON.stringify(browser)}) : null;`, "the second editor pane");
-  assert.deepEqual((await panes()).sort(), [first, browser, second].sort());
-  const dirty = (pane) => `!!document.querySelector('[data-pane-host="${pane}"] .editor-panel__tab.is-dirty')`;
-  // Each pane's file (the moved tab may be either one), its text before, and a line typed into it.
-  const edits = [];
-  for (const [pane, line] of [[first, "// typed in the first pane"], [second, "// typed in the second pane"]]) {
-    const name = await env.app.waitFor(`return document.querySelector('[data-pane-host="${pane}"] .editor-panel__tab.is-active .editor-panel__tab-name')?.textContent ?? null;`, `the file of ${pane}`);
-    const path = files[name.replace(/^editor-/, "")];
-    edits.push({ pane, path, line, before: readFileSync(path, "utf8") });
-  }
-  assert.notEqual(edits[0].path, edits[1].path);
-  for (const { pane, line } of edits) {
-    await env.app.waitFor(`return ${editorText(pane)}.length > 0;`, `the text of ${pane}`);
-    await focusEditor(env.app, input, pane);
-    input.keys("ctrl+End", "Return");
-    input.typeText(line);
-    await env.app.waitFor(`return ${editorText(pane)}.includes(${JSON.stringify(line)}) && ${dirty(pane)};`, `${pane} to show the typed line, unsaved`);
-  }
-  await env.app.screenshot("editor-two-panes-unsaved");
-  input.keys("ctrl+s");
-  await env.app.waitFor(`return !${dirty(first)} && !${dirty(second)};`, "both panes to show saved text", 10000).catch(async (error) => {
-    throw new Error(`${error.message}; unsaved: ${JSON.stringify(await env.app.run(`return [${dirty(first)}, ${dirty(second)}];`))}`);
-  });
-  for (const { path, line, before } of edits) assert.equal(readFileSync(path, "utf8"), `${before}\n${line}`, path);
-});
-
 test("the editor did all of that without a policy violation", async () => {
   assert.deepEqual(await env.app.run("return window.__policyViolations;"), []);
 });

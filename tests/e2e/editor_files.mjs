@@ -46,8 +46,7 @@ const browsers = new WeakMap();
 
 // The file browser on the fixture host: its tab from Home, switched from terminal to SFTP.
 async function fileBrowser(app) {
-  // A file browser whose tab was closed is opened again.
-  if (browsers.has(app) && (await app.run(`return !!document.querySelector('[data-pane-host="${browsers.get(app)}"] .sftp-panel__path');`))) return browsers.get(app);
+  if (browsers.has(app)) return browsers.get(app);
   await openHostTab(app, "fixture");
   const paneId = await app.waitFor(`const id = ${activeTabPane}; return id !== 'vantrel-home' ? id : null;`, "the host's tab");
   await app.waitFor(`return document.querySelector('[data-pane-host="${paneId}"] .pane-chrome__toolbar')?.dataset.connected === 'true';`, "the host's pane to connect", 20000);

@@ -7,9 +7,8 @@ const HOST_CARDS = '.os-hosts-grid[aria-label="Hosts"] > .os-host-icon';
 // Clicks the card of the first host on the home screen that `match` (run in the page on the
 // card's name and second line) accepts.
 async function openFromHome(app, match, what) {
-  // With every tab closed the window shows the home screen without a Home tab.
-  const tab = await app.waitFor(`return document.querySelector(${JSON.stringify(HOME_TAB)}) ? 'tab' : document.querySelector(${JSON.stringify(HOST_CARDS)}) ? 'screen' : null;`, "the Home tab");
-  if (tab === "tab") await app.click(HOME_TAB);
+  await app.waitFor(`return !!document.querySelector(${JSON.stringify(HOME_TAB)});`, "the Home tab");
+  await app.click(HOME_TAB);
   const index = await app.waitFor(
     `const items = [...document.querySelectorAll(${JSON.stringify(HOST_CARDS)})];
      const found = items.findIndex((item) => (${match})(item.querySelector('.os-host-icon__name')?.textContent ?? '', item.querySelector('.os-host-icon__host')?.textContent ?? ''));

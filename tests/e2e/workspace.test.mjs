@@ -143,12 +143,15 @@ test("dragging a tab into the right half of a pane splits it, and the first pane
 
 test("the save and update workspace dialogs open above the split's panes and the tab menu", async () => {
   const groupTab = ".workspace-tab-cluster:not([data-pane-id]) .workspace-tab";
-  // Every spot of the dialog box, its corners too, is the dialog's own.
+  // Every spot of the dialog box, its corners too, is the dialog's own layer (its rounded
+  // corners show the backdrop).
   const dialogOnTop = `const dialog = document.querySelector('.saved-workspace-dialog');
     if (!dialog) return null;
     const r = dialog.getBoundingClientRect();
     const spots = [[0.5, 0.5], [0.02, 0.04], [0.98, 0.04], [0.02, 0.96], [0.98, 0.96]];
-    return spots.filter(([fx, fy]) => !dialog.contains(document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy))).length === 0;`;
+    const layer = dialog.closest('.modal-overlay');
+    const covered = spots.map(([fx, fy]) => document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy)).filter((e) => !layer.contains(e));
+    return covered.map((e) => e ? e.tagName + '.' + [...e.classList].join('.') : 'nothing');`;
   for (const item of ["Save all tabs as workspace…", "Update workspace…"]) {
     const at = await screenPoint(groupTab);
     xdotool(d(), "mousemove", String(at.x), String(at.y));
@@ -158,7 +161,14 @@ test("the save and update workspace dialogs open above the split's panes and the
     assert.ok(index > 0, item);
     await env.app.click(`.workspace-tab-context-menu__item:nth-of-type(${index})`);
     await env.app.waitFor(`return !!document.querySelector('.saved-workspace-dialog');`, `the dialog of ${item}`);
-    assert.equal(await env.app.run(dialogOnTop), true, `${item}: the dialog is drawn over everything`);
+    // Once it has scaled in to its place.
+    await env.app.waitFor("return !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);", "the dialog to settle");
+    try {
+      assert.deepEqual(await env.app.run(dialogOnTop), [], `${item}: what is drawn over the dialog`);
+    } catch (error) {
+      xdotool(d(), "key", "Escape");
+      throw error;
+    }
     assert.ok(Number(await env.app.run(`return getComputedStyle(document.querySelector('.saved-workspace-dialog').closest('.modal-overlay')).zIndex;`)) > 10000);
     await env.app.screenshot(`workspace-dialog-${item.startsWith("Save") ? "save" : "update"}`);
     activateWindow();
