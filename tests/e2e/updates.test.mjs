@@ -203,12 +203,19 @@ test("with no newer version the card shows Up to date for 3 s, then Check now", 
   await env.app.click(".settings-v2 #settings-tab-general");
   await waitForCard("Check now");
   await env.app.screenshot("updates-settings-card");
+  // The page notes when the label changes: a loaded machine may read it late from here.
+  await env.app.run(`window.__cardLabels = [];
+    const button = document.querySelector(${JSON.stringify(CARD_BUTTON)});
+    new MutationObserver(() => window.__cardLabels.push([button.textContent, performance.now()])).observe(button, { childList: true, subtree: true, characterData: true });
+    return true;`);
   await env.app.click(CARD_BUTTON);
   await waitForCard("Up to date");
-  const shown = Date.now();
   assert.equal(await env.app.run(`return document.querySelector(${JSON.stringify(CARD_BUTTON)}).disabled;`), true);
   await waitForCard("Check now", 10000);
-  assert.ok(Date.now() - shown >= 2500, `"Up to date" stayed ${Date.now() - shown} ms`);
+  const labels = await env.app.run("return window.__cardLabels;");
+  const at = (label) => labels.find(([text]) => text === label)?.[1];
+  const stayed = at("Check now") - at("Up to date");
+  assert.ok(stayed >= 2500, `"Up to date" stayed ${stayed} ms: ${JSON.stringify(labels)}`);
   await openBellPanel();
   assert.match(await panelText(), /No new notifications/);
   await env.app.screenshot("updates-bell-empty");
