@@ -15,6 +15,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    globalSetup: ['./commandTable.globalSetup.ts'],
     restoreMocks: true,
     // Tests wait on conditions; these bounds only end one that hangs. The machine is shared, and
     // under load a jsdom test that mounts a terminal can take tens of seconds.

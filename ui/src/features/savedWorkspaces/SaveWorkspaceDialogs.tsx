@@ -2,6 +2,7 @@ import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { DialogFooter } from '../../components/DialogFooter';
+import { ModalDialog } from '../../components/ModalDialog';
 
 /**
  * The tab bar opens these dialogs, but they live on the page's own backdrop layer: inside the
@@ -9,23 +10,10 @@ import { DialogFooter } from '../../components/DialogFooter';
  */
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
   return createPortal(
-    <div className="modal-overlay saved-workspace-dialog__backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div
-        className="modal saved-workspace-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') {
-            event.stopPropagation();
-            onClose();
-          }
-        }}
-      >
-        <div className="saved-workspace-dialog__title">{title}</div>
-        {children}
-      </div>
-    </div>,
+    <ModalDialog label={title} className="saved-workspace-dialog" backdropClassName="saved-workspace-dialog__backdrop" onClose={onClose}>
+      <div className="saved-workspace-dialog__title">{title}</div>
+      {children}
+    </ModalDialog>,
     document.body,
   );
 }
