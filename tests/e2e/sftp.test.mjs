@@ -249,9 +249,15 @@ describe("file browser", () => {
       xdotool(env.display.display, "mousemove", String(at.x), String(at.y));
       xdotool(env.display.display, "click", "1");
       await app.waitFor(`return document.activeElement === document.querySelector(${JSON.stringify(field)});`, "the path field to take the keys", 5000);
-      xdotool(env.display.display, "key", "ctrl+a", "BackSpace");
-      xdotool(env.display.display, "type", "--delay", "30", text);
-      await app.waitFor(`return document.querySelector(${JSON.stringify(field)}).value === ${JSON.stringify(text)};`, "the typed path", 10000);
+      // A key whose release comes late under load is repeated by the display: typed again then.
+      for (let attempt = 1; ; attempt += 1) {
+        xdotool(env.display.display, "key", "ctrl+a", "BackSpace");
+        xdotool(env.display.display, "type", "--delay", "30", text);
+        const outcome = await app.waitFor(`const value = document.querySelector(${JSON.stringify(field)}).value;
+          return value === ${JSON.stringify(text)} ? 'typed' : ${JSON.stringify(text)}.startsWith(value) ? null : value;`, "the typed path");
+        if (outcome === "typed") return;
+        if (attempt === 3) throw new Error(`the path field holds ${JSON.stringify(outcome)}`);
+      }
     };
 
     await typeOnKeys(`${remoteRoot}/docs/`);
