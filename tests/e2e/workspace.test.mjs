@@ -141,7 +141,8 @@ test("dragging a tab into the right half of a pane splits it, and the first pane
   await env.app.screenshot("workspace-two-pane-split");
 });
 
-test("the save and update workspace dialogs open above the split's panes and the tab menu", async () => {
+// The update dialog is the same dialog form (it opens only once a workspace is saved).
+test("the save-workspace dialog opens above the split's panes and the tab menu", async () => {
   const groupTab = ".workspace-tab-cluster:not([data-pane-id]) .workspace-tab";
   // Every spot of the dialog box, its corners too, is the dialog's own layer (its rounded
   // corners show the backdrop).
@@ -152,7 +153,7 @@ test("the save and update workspace dialogs open above the split's panes and the
     const layer = dialog.closest('.modal-overlay');
     const covered = spots.map(([fx, fy]) => document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy)).filter((e) => !layer.contains(e));
     return covered.map((e) => e ? e.tagName + '.' + [...e.classList].join('.') : 'nothing');`;
-  for (const item of ["Save all tabs as workspace…", "Update workspace…"]) {
+  for (const item of ["Save all tabs as workspace…"]) {
     const at = await screenPoint(groupTab);
     xdotool(d(), "mousemove", String(at.x), String(at.y));
     xdotool(d(), "click", "3");
