@@ -17,7 +17,9 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     globalSetup: ['./commandTable.globalSetup.ts'],
     restoreMocks: true,
-    // The machine is shared: a jsdom test that mounts a terminal can take seconds under load.
-    testTimeout: 20000,
+    // Tests wait on conditions; these bounds only end one that hangs. The machine is shared, and
+    // under load a jsdom test that mounts a terminal can take tens of seconds.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

@@ -1,8 +1,10 @@
 // The settings pane and the window's keys as a user meets them: keyboard shortcuts open the
 // settings on a tab, the Logs tab shows what this run did, the Keychain tab clears a stored
-// password, and the close-tab key closes one tab per press.
+// password, the close-tab key closes one tab per press; the terminal settings' grids follow
+// the window's width, and every terminal font offered is the one the terminal paints.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { appForTests, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
@@ -165,4 +167,94 @@ test("the Keychain tab lists the host with its password, and Clear removes it", 
   await env.app.click(`.keychain-item__clear[aria-label="Clear credentials for fixture"]`);
   await env.app.waitFor(`return document.querySelector('.keychain-empty')?.textContent === 'No credentials stored';`, "the empty keychain");
   assert.deepEqual((await env.app.invoke("creds_get", { id: HOST_ID })).value, {});
+});
+
+// The screen point of an element's middle (the window has no frame).
+async function screenPoint(selector) {
+  const win = await env.app.windowRect();
+  const box = await env.app.run(`const r = document.querySelector(args[0]).getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, selector);
+  return { x: win.x + box.x, y: win.y + box.y };
+}
+
+async function clickOnScreen(selector) {
+  const at = await screenPoint(selector);
+  xdotool(d(), "mousemove", String(at.x), String(at.y));
+  xdotool(d(), "click", "1");
+}
+
+async function showTerminalSettings() {
+  press("ctrl+comma");
+  await env.app.waitFor(`return !!document.querySelector('.settings-v2 #settings-tab-terminal');`, "the settings");
+  await clickOnScreen(".settings-v2 #settings-tab-terminal");
+  await env.app.waitFor(`return !!document.querySelector('#settings-panel-terminal .settings-v2__font-grid')?.offsetParent;`, "the terminal settings");
+}
+
+test("at 1100 px wide or less the terminal settings' grids show two columns, wider their own counts", async () => {
+  await showTerminalSettings();
+  const windowId = xdotool(d(), "search", "--onlyvisible", "--class", "vantrel").split("\n").find((id) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", id)));
+  const columns = () => env.app.run(`return Object.fromEntries(['toggle', 'theme', 'font', 'cursor'].map((grid) =>
+    [grid, getComputedStyle(document.querySelector('#settings-panel-terminal .settings-v2__' + grid + '-grid')).gridTemplateColumns.split(' ').length]));`);
+  const original = await env.app.windowRect();
+  try {
+    for (const [width, expected] of [[1100, { toggle: 2, theme: 2, font: 2, cursor: 2 }], [1000, { toggle: 2, theme: 2, font: 2, cursor: 2 }], [1101, { toggle: 3, theme: 4, font: 4, cursor: 4 }], [1400, { toggle: 3, theme: 4, font: 4, cursor: 4 }]]) {
+      xdotool(d(), "windowsize", "--sync", windowId, String(width), "900");
+      await env.app.waitFor(`return window.innerWidth === ${width};`, `the page ${width} px wide`, 10000);
+      assert.deepEqual(await columns(), expected, `${width} px`);
+      if (width === 1100) await env.app.screenshot("settings-terminal-1100px");
+    }
+  } finally {
+    xdotool(d(), "windowsize", "--sync", windowId, String(original.width), String(original.height));
+  }
+});
+
+test("each terminal font offered is the one the terminal paints, with no font installed on the machine", async () => {
+  await showTerminalSettings();
+  const families = await env.app.run(`return [...document.querySelectorAll('#settings-panel-terminal .settings-v2__font-grid .settings-v2__visual-caption')].map((c) => c.textContent);`);
+  assert.deepEqual(families, ["SF Mono", "JetBrains Mono", "Fira Code", "IBM Plex Mono", "Source Code Pro"]);
+  // None of them is a font of this machine: what paints them comes from the app.
+  const installed = execFileSync("fc-list", [":", "family"]).toString();
+  for (const family of families.slice(1)) assert.ok(!installed.includes(family), `${family} is installed on this machine`);
+  const terminal = await env.app.run(`return document.querySelector('[data-pane-host] .terminal-panel-host .xterm-rows')?.closest('[data-pane-host]').dataset.paneHost ?? null;`);
+  assert.ok(terminal, "a terminal pane is open");
+  // Page code: the terminal's own font (as its rows are drawn) paints these glyphs as this picture;
+  // resolves once the face it names first has loaded.
+  const paintedBy = `const rows = document.querySelector('[data-pane-host="${terminal}"] .xterm-rows');
+    const style = getComputedStyle(rows);
+    const first = style.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, '');
+    const face = [...document.fonts].find((f) => f.family.replace(/^["']|["']$/g, '') === first && f.weight === '400');
+    if (!face) return { first, loaded: false };
+    await face.load();
+    const canvas = document.createElement('canvas');
+    canvas.width = 400; canvas.height = 40;
+    const ctx = canvas.getContext('2d');
+    ctx.font = style.fontSize + ' ' + style.fontFamily;
+    ctx.fillText('0Oil1{}@&gy=>', 4, 28);
+    const data = ctx.getImageData(0, 0, 400, 40).data;
+    let hash = 0;
+    for (let i = 3; i < data.length; i += 4) hash = (hash * 31 + data[i]) >>> 0;
+    return { first, loaded: face.status === 'loaded', hash, checked: document.fonts.check(style.fontSize + ' ' + JSON.stringify(first)) };`;
+  const fallback = await env.app.run(`const ctx = document.createElement('canvas').getContext('2d'); ctx.canvas.width = 400; ctx.canvas.height = 40; ctx.font = '14px monospace'; ctx.fillText('0Oil1{}@&gy=>', 4, 28);
+    const data = ctx.getImageData(0, 0, 400, 40).data; let hash = 0; for (let i = 3; i < data.length; i += 4) hash = (hash * 31 + data[i]) >>> 0; return hash;`);
+  const settingsPane = await env.app.run(`return document.querySelector('.settings-v2').closest('[data-pane-host]').dataset.paneHost;`);
+  const pictures = new Map();
+  for (const family of families.slice(1)) {
+    const index = families.indexOf(family) + 1;
+    await clickOnScreen(`[data-pane-id="${settingsPane}"] .workspace-tab`);
+    await env.app.waitFor(`return !!document.querySelector('#settings-panel-terminal .settings-v2__font-grid')?.offsetParent;`, "the terminal settings");
+    await clickOnScreen(`#settings-panel-terminal .settings-v2__font-slot:nth-child(${index}) .settings-v2__visual-card`);
+    await env.app.waitFor(`return document.querySelector('#settings-panel-terminal .settings-v2__font-slot:nth-child(${index}) .settings-v2__visual-card').getAttribute('aria-pressed') === 'true';`, `${family} chosen`, 5000);
+    // Looked at in the terminal's own tab, as a person would.
+    await clickOnScreen(`[data-pane-id="${terminal}"] .workspace-tab`);
+    await env.app.waitFor(`return !!document.querySelector('[data-pane-host="${terminal}"] .xterm-rows')?.offsetParent;`, "the terminal in view");
+    const painted = await env.app.waitFor(`const r = await (async () => { ${paintedBy} })(); return r.first === ${JSON.stringify(family)} ? r : null;`, `the terminal's font to be ${family}`, 10000)
+      .catch(async (error) => {
+        const seen = await env.app.run(`return getComputedStyle(document.querySelector('[data-pane-host="${terminal}"] .xterm-rows')).fontFamily;`).catch((e) => e.message);
+        throw new Error(`${error.message}; the terminal's rows are drawn in ${seen}`);
+      });
+    assert.equal(painted.loaded, true, `${family} loaded from the app`);
+    assert.equal(painted.checked, true);
+    assert.notEqual(painted.hash, fallback, `${family} paints other glyphs than the fallback`);
+    pictures.set(family, painted.hash);
+  }
+  assert.equal(new Set(pictures.values()).size, 4, "four fonts, four pictures");
 });

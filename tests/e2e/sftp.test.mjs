@@ -238,6 +238,46 @@ describe("file browser", () => {
     await app.waitFor("return [...document.querySelectorAll('.editor-panel__monaco .view-lines')].some((v) => v.textContent.replace(/\\u00a0/g, ' ').includes('read me'));", "the file in the editor", 30000);
   });
 
+  test("a path typed with a trailing slash is listed without it; one typed and not submitted outlives a reconnect", async () => {
+    const field = ".sftp-panel .sftp-panel__path";
+    const browser = await app.run(`return document.querySelector('.sftp-panel').closest('[data-pane-host]').dataset.paneHost;`);
+    await app.click(`[data-pane-id="${browser}"] .workspace-tab`);
+    await app.waitFor(`return !!document.querySelector(${JSON.stringify(field)})?.offsetParent;`, "the file browser in view");
+    // Typed on the keyboard, as a person does: a click into the field, select all, the path.
+    const typeOnKeys = async (text) => {
+      const at = await screenPoint(field, 0.5);
+      xdotool(env.display.display, "mousemove", String(at.x), String(at.y));
+      xdotool(env.display.display, "click", "1");
+      await app.waitFor(`return document.activeElement === document.querySelector(${JSON.stringify(field)});`, "the path field to take the keys", 5000);
+      // A key whose release comes late under load is repeated by the display: typed again then.
+      for (let attempt = 1; ; attempt += 1) {
+        xdotool(env.display.display, "key", "ctrl+a", "BackSpace");
+        xdotool(env.display.display, "type", "--delay", "30", text);
+        const outcome = await app.waitFor(`const value = document.querySelector(${JSON.stringify(field)}).value;
+          return value === ${JSON.stringify(text)} ? 'typed' : ${JSON.stringify(text)}.startsWith(value) ? null : value;`, "the typed path");
+        if (outcome === "typed") return;
+        if (attempt === 3) throw new Error(`the path field holds ${JSON.stringify(outcome)}`);
+      }
+    };
+
+    await typeOnKeys(`${remoteRoot}/docs/`);
+    xdotool(env.display.display, "key", "Return");
+    await waitForRow(`${remoteRoot}/docs/readme.txt`);
+    assert.equal(await app.run(`return document.querySelector(${JSON.stringify(field)}).value;`), `${remoteRoot}/docs`);
+    assert.equal(await app.run("return document.querySelector('.sftp-panel__crumb[aria-current=page]').textContent;"), "docs");
+    assert.deepEqual(await app.run("return [...document.querySelectorAll('.sftp-panel .sftp-row')].map((r) => r.dataset.path).filter((p) => p.includes('//'));"), []);
+
+    const typed = `${remoteRoot}/arch`;
+    await typeOnKeys(typed);
+    const panel = await app.run("return document.querySelector('.sftp-panel').dataset.mark = 'before';");
+    assert.equal(panel, "before");
+    assert.ok(sshd.dropConnections() > 0, "the connections were dropped");
+    // The pane reconnects by itself and shows a new panel on its new session.
+    await app.waitFor("const p = document.querySelector('.sftp-panel'); return !!p && p.dataset.mark !== 'before' && !!p.querySelector('.sftp-row');", "the file browser after the reconnect", 30000);
+    assert.equal(await app.run(`return document.querySelector(${JSON.stringify(field)}).value;`), typed);
+    await app.screenshot("sftp-typed-path-after-reconnect");
+  });
+
   before(() => {
     execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
       ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);

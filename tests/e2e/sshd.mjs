@@ -71,6 +71,17 @@ export async function startSshd({ sudoUsers = false } = {}) {
         return 0;
       }
     },
+    // Ends every connection this server serves, as a network that goes away would.
+    dropConnections() {
+      let children = [];
+      try {
+        children = execFileSync("pgrep", ["-P", String(server.pid)]).toString().trim().split("\n").filter(Boolean);
+      } catch {
+        // pgrep exits non-zero when there is none.
+      }
+      for (const pid of children) process.kill(Number(pid), "SIGKILL");
+      return children.length;
+    },
     async stop() {
       server.kill("SIGTERM");
       rmSync(dir, { recursive: true, force: true });

@@ -46,6 +46,7 @@ function makePackage() {
 // The update server: the first endpoint is always missing, the second serves `offer`.
 const served = [];
 let offer = null;
+let unreachable = false;
 let server;
 let base;
 
@@ -63,6 +64,11 @@ function manifest(version, packagePath) {
 async function startServer() {
   server = https.createServer({ key: readFileSync(file("server.key")), cert: readFileSync(file("server.pem")) }, (request, response) => {
     served.push(request.url);
+    if (unreachable) {
+      // As with no network: the connection ends without an answer.
+      request.socket.destroy();
+      return;
+    }
     if (request.url === "/package-stalled") {
       // The full length and half the bytes, then nothing more: a download that stays under way.
       const data = readFileSync(file("package"));
@@ -108,7 +114,7 @@ function copyOfApp(folder) {
   return copy;
 }
 
-function launchUpdaterApp(binary) {
+function launchUpdaterApp(binary, extraEnv = {}) {
   return env.launch({
     profile: env.profile,
     binary,
@@ -117,6 +123,7 @@ function launchUpdaterApp(binary) {
       VANTREL_UPDATER_PUBKEY: readFileSync(file("test.pub")).toString("base64"),
       VANTREL_UPDATER_CA_FILE: file("ca.pem"),
       VANTREL_E2E_RESTARTED: file("restarted"),
+      ...extraEnv,
     },
   });
 }
@@ -196,16 +203,38 @@ test("with no newer version the card shows Up to date for 3 s, then Check now", 
   await env.app.click(".settings-v2 #settings-tab-general");
   await waitForCard("Check now");
   await env.app.screenshot("updates-settings-card");
+  // The page notes when the label changes: a loaded machine may read it late from here.
+  await env.app.run(`window.__cardLabels = [];
+    const button = document.querySelector(${JSON.stringify(CARD_BUTTON)});
+    new MutationObserver(() => window.__cardLabels.push([button.textContent, performance.now()])).observe(button, { childList: true, subtree: true, characterData: true });
+    return true;`);
   await env.app.click(CARD_BUTTON);
   await waitForCard("Up to date");
-  const shown = Date.now();
   assert.equal(await env.app.run(`return document.querySelector(${JSON.stringify(CARD_BUTTON)}).disabled;`), true);
   await waitForCard("Check now", 10000);
-  assert.ok(Date.now() - shown >= 2500, `"Up to date" stayed ${Date.now() - shown} ms`);
+  const labels = await env.app.run("return window.__cardLabels;");
+  const at = (label) => labels.find(([text]) => text === label)?.[1];
+  const stayed = at("Check now") - at("Up to date");
+  assert.ok(stayed >= 2500, `"Up to date" stayed ${stayed} ms: ${JSON.stringify(labels)}`);
   await openBellPanel();
   assert.match(await panelText(), /No new notifications/);
   await env.app.screenshot("updates-bell-empty");
   await closeBellPanel();
+});
+
+test("Check now with no update server in reach shows Check failed and a toast with the reason", async () => {
+  unreachable = true;
+  try {
+    input.clickAt(await input.screenPoint(CARD_BUTTON));
+    await waitForCard("Check failed");
+    const toast = await env.app.waitFor("return document.querySelector('.ui-toast--error .ui-toast__message')?.textContent ?? null;", "the failure toast");
+    assert.match(toast, /^Could not check for updates: ./);
+    await env.app.screenshot("updates-check-failed");
+    assert.equal(await hasBadge(), false);
+  } finally {
+    unreachable = false;
+  }
+  await waitForCard("Check now", 10000);
 });
 
 test("a newer version gets the badge and the dialog; declining installs nothing and drops the badge", async () => {
@@ -274,4 +303,26 @@ test("quitting while an update downloads leaves nothing beside the executable", 
   assert.equal(readdirSync(file("quitting")).length, 2, "the download's file beside the executable");
   await env.app.closeWindow();
   assert.deepEqual(readdirSync(file("quitting")), ["vantrel"]);
+});
+
+test("while the app runs it checks again at its interval, and a check that finds a version offers it", async () => {
+  // A test build told to check every 2 s instead of every six hours.
+  const copy = copyOfApp("periodic");
+  offer = manifest("1.1.2", "package");
+  const asked = served.length;
+  const checks = () => served.slice(asked).filter((url) => url === "/latest.json").length;
+  env.app = await launchUpdaterApp(copy, { VANTREL_UPDATER_CHECK_INTERVAL_SECONDS: "2" });
+  await until(() => checks() >= 1, "the start-up check");
+  await until(() => checks() >= 3, "two checks after the start-up one", 30000);
+  assert.equal(await hasBadge(), false);
+  mainWindows = appWindows();
+  offer = manifest(NEWER, "package");
+  await env.app.waitFor("return !!document.querySelector('.notifications-bell__badge');", "the bell's badge from a periodic check", 30000);
+  await env.app.screenshot("updates-periodic-offer");
+  const before = sha256(copy);
+  await answerDialog("Escape");
+  await env.app.waitFor("return !document.querySelector('.notifications-bell__badge');", "the badge to go");
+  assert.equal(sha256(copy), before);
+  offer = manifest("1.1.2", "package");
+  await env.app.quit();
 });

@@ -29,7 +29,7 @@ test("the window buttons maximise and restore, and minimise the window", async (
   await env.app.run(`document.querySelector('.window-controls [aria-label="Minimize"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })); return true;`);
   const iconic = () => execFileSync("xprop", ["-display", env.display.display, "-id", id, "WM_STATE"], { timeout: 10000 }).toString().includes("Iconic");
   const becomes = async (state) => {
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 10000;
     while (iconic() !== state && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
     return iconic();
   };
@@ -39,22 +39,31 @@ test("the window buttons maximise and restore, and minimise the window", async (
 });
 
 test("a press that starts dragging moves the window with the pointer", async () => {
-  // The page asks for the drag on a real button press, as the drag regions do.
-  await env.app.run(`document.addEventListener('mousedown', () => { window.__VANTREL_IPC__.invoke('plugin:window|start_dragging', {}); }, { once: true }); return true;`);
+  // The page asks for the drag on a real button press, as the drag regions do; it notes when
+  // the window has answered, which is when the window manager has the move.
+  await env.app.run(`window.__dragAnswered = false;
+    document.addEventListener('mousedown', () => { window.__VANTREL_IPC__.invoke('plugin:window|start_dragging', {}).finally(() => { window.__dragAnswered = true; }); }, { once: true });
+    return true;`);
   const id = appWindow();
   const position = () => Object.fromEntries(xdotool(env.display.display, "getwindowgeometry", "--shell", id).split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
   const start = position();
   xdotool(env.display.display, "mousemove", "--sync", String(start.X + 400), String(start.Y + 300));
   xdotool(env.display.display, "mousedown", "1");
-  await new Promise((r) => setTimeout(r, 300));
+  await env.app.waitFor("return window.__dragAnswered;", "the window to take the drag", 10000);
   for (let step = 1; step <= 10; step++) {
     xdotool(env.display.display, "mousemove", "--sync", String(start.X + 400 + step * 12), String(start.Y + 300 + step * 6));
     await new Promise((r) => setTimeout(r, 30));
   }
   xdotool(env.display.display, "mouseup", "1");
-  await new Promise((r) => setTimeout(r, 300));
-  const end = position();
-  assert.ok(Math.abs(end.X - start.X - 120) <= 20 && Math.abs(end.Y - start.Y - 60) <= 20, `${JSON.stringify(start)} -> ${JSON.stringify(end)}`);
+  // The window manager moves the window after the pointer; its place is read until it arrives.
+  const arrived = (end) => Math.abs(end.X - start.X - 120) <= 20 && Math.abs(end.Y - start.Y - 60) <= 20;
+  const deadline = Date.now() + 10000;
+  let end = position();
+  while (!arrived(end) && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 50));
+    end = position();
+  }
+  assert.ok(arrived(end), `${JSON.stringify(start)} -> ${JSON.stringify(end)}`);
 });
 
 // Where a press lands (fractions of the window, plus pixels), where the pointer goes, the cursor
@@ -82,7 +91,7 @@ test("the frameless window resizes from its edges and corners, with the cursors 
     }
     xdotool(env.display.display, "mouseup", "1");
     const expected = Object.fromEntries(Object.entries(change).map(([k, v]) => [k, start[k] + v]));
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 10000;
     let end = geometry();
     while (JSON.stringify(end) !== JSON.stringify({ ...end, ...expected }) && Date.now() < deadline) {
       await new Promise((r) => setTimeout(r, 50));

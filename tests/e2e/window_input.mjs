@@ -53,13 +53,23 @@ export function windowInput(env) {
   };
   const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);
 
-  // Clicks the field and types into it on the keyboard, replacing what it held.
+  // Clicks the field and types into it on the keyboard, replacing what it held. On a loaded
+  // machine a key's release may come so late that the display repeats the key; a field that
+  // ends up holding anything but the text is typed into again.
   async function typeInto(selector, text) {
     await env.app.click(selector);
-    activateWindow();
-    keys("ctrl+a", "BackSpace");
-    typeText(text);
-    await env.app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)};`, `${selector} to hold what was typed`, 5000);
+    for (let attempt = 1; ; attempt += 1) {
+      activateWindow();
+      keys("ctrl+a", "BackSpace");
+      typeText(text);
+      const [field, wanted] = [JSON.stringify(selector), JSON.stringify(text)];
+      const outcome = await env.app.waitFor(
+        `const value = document.querySelector(${field}).value; return value === ${wanted} ? 'typed' : ${wanted}.startsWith(value) ? null : value;`,
+        `${selector} to hold what was typed`,
+      );
+      if (outcome === "typed") return;
+      if (attempt === 3) throw new Error(`${selector} holds ${JSON.stringify(outcome)} after three tries at ${JSON.stringify(text)}`);
+    }
   }
 
   // Another program (xclip) takes the clipboard with this text and serves it until the display

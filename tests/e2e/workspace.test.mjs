@@ -98,6 +98,23 @@ test("the built-in local host opens a local session", async () => {
   assert.equal(sshdConnections(), 1);
 });
 
+test("a tab dropped on the Home tab stays where it was; dropped on another tab it moves beside it", async () => {
+  const order = () => env.app.run(`return [...document.querySelectorAll('.workspace-tab-cluster[data-pane-id]')].map((t) => t.dataset.paneId);`);
+  const dragEnded = () => env.app.waitFor(`return !document.querySelector('.workspace-tab--dragging, .workspace-tab--drop-target');`, "the drag to end", 5000);
+  const start = await order();
+  assert.deepEqual(start, ["vantrel-home", sshPane, localPane]);
+  for (const [fx, what] of [[0.3, "Home's first half"], [0.7, "Home's second half"]]) {
+    await drag(await screenPoint(`[data-pane-id="${localPane}"] .workspace-tab`), await screenPoint(`[data-pane-id="vantrel-home"] .workspace-tab`, fx, 0.5));
+    await dragEnded();
+    // A drop the strip took would show within a frame or two; give it a few.
+    await env.app.run("for (let i = 0; i < 10; i++) await new Promise((r) => requestAnimationFrame(r)); return true;");
+    assert.deepEqual(await order(), start, `dropped on ${what}`);
+  }
+  await drag(await screenPoint(`[data-pane-id="${localPane}"] .workspace-tab`), await screenPoint(`[data-pane-id="${sshPane}"] .workspace-tab`, 0.2, 0.5));
+  await env.app.waitFor(`return JSON.stringify([...document.querySelectorAll('.workspace-tab-cluster[data-pane-id]')].map((t) => t.dataset.paneId)) === ${JSON.stringify(JSON.stringify(["vantrel-home", localPane, sshPane]))};`, "the tab to move before the other", 5000);
+  await dragEnded();
+});
+
 test("dragging a tab into the right half of a pane splits it, and the first pane keeps its session and state", async () => {
   await env.app.click(`[data-pane-id="${sshPane}"] .workspace-tab`);
   assert.equal(await activePaneId(), sshPane);
@@ -122,6 +139,43 @@ test("dragging a tab into the right half of a pane splits it, and the first pane
   await runInTerminal(localPane, `echo local-""after-split`, "local-after-split");
   assert.match(await env.app.run(`return document.querySelector('.workspace-tabs__scroll').textContent;`), /Workspace/);
   await env.app.screenshot("workspace-two-pane-split");
+});
+
+// The update dialog is the same dialog form (it opens only once a workspace is saved).
+test("the save-workspace dialog opens above the split's panes and the tab menu", async () => {
+  const groupTab = ".workspace-tab-cluster:not([data-pane-id]) .workspace-tab";
+  // Every spot of the dialog box, its corners too, is the dialog's own layer (its rounded
+  // corners show the backdrop).
+  const dialogOnTop = `const dialog = document.querySelector('.saved-workspace-dialog');
+    if (!dialog) return null;
+    const r = dialog.getBoundingClientRect();
+    const spots = [[0.5, 0.5], [0.02, 0.04], [0.98, 0.04], [0.02, 0.96], [0.98, 0.96]];
+    const layer = dialog.closest('.modal-overlay');
+    const covered = spots.map(([fx, fy]) => document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy)).filter((e) => !layer.contains(e));
+    return covered.map((e) => e ? e.tagName + '.' + [...e.classList].join('.') : 'nothing');`;
+  for (const item of ["Save all tabs as workspace…"]) {
+    const at = await screenPoint(groupTab);
+    xdotool(d(), "mousemove", String(at.x), String(at.y));
+    xdotool(d(), "click", "3");
+    await env.app.waitFor(`return !!document.querySelector('.workspace-tab-context-menu');`, "the tab menu");
+    const index = await env.app.run(`return [...document.querySelectorAll('.workspace-tab-context-menu__item')].findIndex((i) => i.textContent === args[0]) + 1;`, item);
+    assert.ok(index > 0, item);
+    await env.app.click(`.workspace-tab-context-menu__item:nth-of-type(${index})`);
+    await env.app.waitFor(`return !!document.querySelector('.saved-workspace-dialog');`, `the dialog of ${item}`);
+    // Once it has scaled in to its place.
+    await env.app.waitFor("return !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);", "the dialog to settle");
+    try {
+      assert.deepEqual(await env.app.run(dialogOnTop), [], `${item}: what is drawn over the dialog`);
+    } catch (error) {
+      xdotool(d(), "key", "Escape");
+      throw error;
+    }
+    assert.ok(Number(await env.app.run(`return getComputedStyle(document.querySelector('.saved-workspace-dialog').closest('.modal-overlay')).zIndex;`)) > 10000);
+    await env.app.screenshot(`workspace-dialog-${item.startsWith("Save") ? "save" : "update"}`);
+    activateWindow();
+    xdotool(d(), "key", "Escape");
+    await env.app.waitFor(`return !document.querySelector('.saved-workspace-dialog');`, "the dialog to close");
+  }
 });
 
 test("closing all tabs leaves no session behind", async () => {

@@ -33,9 +33,13 @@ function AfterFirstCommit({ onCommitted }: { onCommitted: () => void }) {
   return null;
 }
 
+/** The start-up check, and the periodic ones after it for as long as the page runs. */
 function startUpdateCheck(): void {
   featureModules.updater?.()
-    .then((updater) => updater.checkForUpdates())
+    .then((updater) => {
+      void updater.scheduleUpdateChecks().catch(() => undefined);
+      return updater.checkForUpdates();
+    })
     .catch(() => undefined);
 }
 

@@ -4,7 +4,7 @@ import { PREVIEW_ACCOUNT_KEY } from './lib/previewSurface/storage';
 import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 
 // A start-up loads the whole UI's modules; on a busy machine that takes seconds, not one.
-const START_BOUND_MS = 20_000;
+const START_BOUND_MS = 100_000;
 
 // Roots the start-up created; unmounted after each test, so no timer of the page outlives it.
 const roots: Root[] = [];

@@ -214,6 +214,7 @@ describe('feature modules behind the bridge', () => {
     const checkForUpdates = vi.fn(async () => undefined);
     modules.updater = async () => ({
       checkForUpdates,
+      scheduleUpdateChecks: async () => () => undefined,
       onUpdateStatus: (listener) => {
         listeners.add(listener);
         return () => listeners.delete(listener);

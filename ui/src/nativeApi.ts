@@ -71,11 +71,7 @@ function readClipboardFallingBack(pageRead: ClipboardApi['readText']): Clipboard
 /** Update members that load the update service on first use. */
 function updateMembers(loadUpdater: NonNullable<FeatureModules['updater']>): Pick<AppApi, 'checkForUpdates' | 'onUpdateStatus'> {
   return {
-    checkForUpdates: () => {
-      loadUpdater()
-        .then((updater) => updater.checkForUpdates())
-        .catch(() => undefined);
-    },
+    checkForUpdates: () => loadUpdater().then((updater) => updater.checkForUpdates()),
     onUpdateStatus: (listener: UpdateStatusListener) => {
       let disposed = false;
       let off: Unsubscribe | null = null;

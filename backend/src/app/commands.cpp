@@ -9,6 +9,7 @@
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
 #include "commands/store_commands.h"
+#include "commands/update_schedule_commands.h"
 #include "commands/util_commands.h"
 #include "commands/util_log_commands.h"
 #include "sftp/sftp_state.h"
@@ -39,6 +40,7 @@ void register_configured_commands(ipc::Dispatcher& dispatcher, AppConfig const& 
 {
     commands::register_ai_provider_commands(dispatcher, config.ai_providers);
     commands::register_page_fetch_commands(dispatcher, config.page_fetch_loopback);
+    commands::register_update_schedule_commands(dispatcher, config.updater);
 }
 
 }

@@ -29,6 +29,13 @@ void take_updater_settings_from_environment(Json& updater)
         updater["pubkey"] = key;
     if (char const* ca_file = std::getenv("VANTREL_UPDATER_CA_FILE"))
         updater["caFile"] = ca_file;
+    // Whole seconds; a test cannot wait the hours between checks.
+    if (char const* interval = std::getenv("VANTREL_UPDATER_CHECK_INTERVAL_SECONDS")) {
+        char* end = nullptr;
+        long seconds = std::strtol(interval, &end, 10);
+        if (end != interval && *end == '\0' && seconds > 0)
+            updater["checkIntervalSeconds"] = seconds;
+    }
 }
 
 // VANTREL_AI_BASE_ANTHROPIC, VANTREL_AI_BASE_OPENAI, VANTREL_AI_BASE_OPENROUTER.

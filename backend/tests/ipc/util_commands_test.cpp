@@ -1,4 +1,5 @@
 #include "base/utf8.h"
+#include "commands/update_schedule_commands.h"
 #include "commands/util_commands.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
@@ -130,4 +131,27 @@ TEST(Utf8, LossyDecodingAndIncompleteTails)
     }
 }
 
+}
+
+TEST(UpdateScheduleCommands, TheCheckIntervalIsTheConfiguredOneWhenItIsAPositiveWholeNumber)
+{
+    struct Case {
+        char const* config;
+        long seconds;
+    };
+    for (auto const& [config, seconds] : std::initializer_list<Case> {
+             { R"({})", 21600 },
+             { R"({"checkIntervalSeconds": 5})", 5 },
+             { R"({"checkIntervalSeconds": 0})", 21600 },
+             { R"({"checkIntervalSeconds": -3})", 21600 },
+             { R"({"checkIntervalSeconds": 2.5})", 21600 },
+             { R"({"checkIntervalSeconds": "5"})", 21600 },
+         }) {
+        StateRegistry states;
+        ipc::Dispatcher dispatcher { states };
+        commands::register_update_schedule_commands(dispatcher, Json::parse(config));
+        auto outcome = call_command(dispatcher, "util_update_check_interval", Json::object());
+        ASSERT_TRUE(outcome.resolved) << config << ": " << outcome.error;
+        EXPECT_EQ(outcome.value, seconds) << config;
+    }
 }

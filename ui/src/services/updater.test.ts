@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelRef } from '../lib/ipc';
 import { installFakeGuiHostIpc } from '../test/fakeGuiHostIpc';
 import type { UpdateStatus } from '../types/api';
-import { checkForUpdates, onUpdateStatus } from './updater';
+import { checkForUpdates, onUpdateStatus, scheduleUpdateChecks } from './updater';
 
 type Reply = (args: Record<string, unknown>) => unknown;
 type Report = [UpdateStatus, string?, number?];
@@ -85,9 +85,19 @@ describe('checkForUpdates', () => {
     expect(reports).toEqual([['available', '1.2.0'], ['none']]);
   });
 
+  it.each<[string, Reply, string]>([
+    ['no host answers', fail('Could not resolve host: updates.invalid'), 'Could not resolve host: updates.invalid'],
+    ['no endpoint yields a manifest', fail('no valid manifest'), 'no valid manifest'],
+    ['a reply without a version', () => ({ rid: 1 }), 'the updater answered without a usable update'],
+    ['a failure without a text', fail(''), 'the updater gave no reason'],
+  ])('rejects with the reason and reports "none" when the check fails: %s', async (_name, reply, reason) => {
+    shell({ 'plugin:updater|check': reply });
+    await expect(checkForUpdates()).rejects.toThrow(reason);
+    expect(commands()).toEqual(['plugin:updater|check']);
+    expect(reports).toEqual([['none']]);
+  });
+
   it.each<[string, Record<string, Reply>, string[], Report[]]>([
-    ['no endpoint yields a manifest', { 'plugin:updater|check': fail('no valid manifest') }, ['plugin:updater|check'], [['none']]],
-    ['a reply without a version', { 'plugin:updater|check': () => ({ rid: 1 }) }, ['plugin:updater|check'], [['none']]],
     [
       'the dialog fails',
       { 'plugin:updater|check': () => UPDATE, 'plugin:dialog|ask': fail('no window') },
@@ -140,5 +150,63 @@ describe('checkForUpdates', () => {
     stopListening();
     await checkForUpdates();
     expect(reports).toEqual([['up-to-date']]);
+  });
+});
+
+describe('scheduleUpdateChecks', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const checks = () => commands().filter((c) => c === 'plugin:updater|check').length;
+
+  it.each<[string, unknown, number]>([
+    ['the interval the app names', 90, 90_000],
+    ['six hours when the app names none', null, 6 * 60 * 60 * 1000],
+    ['six hours when the app names nonsense', -5, 6 * 60 * 60 * 1000],
+  ])('checks again every %s, until stopped', async (_name, seconds, everyMs) => {
+    vi.useFakeTimers();
+    shell({ util_update_check_interval: () => seconds });
+    const stop = await scheduleUpdateChecks();
+    await vi.advanceTimersByTimeAsync(everyMs - 1);
+    expect(checks()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(checks()).toBe(1);
+    await vi.advanceTimersByTimeAsync(everyMs);
+    expect(checks()).toBe(2);
+    stop();
+    await vi.advanceTimersByTimeAsync(everyMs * 3);
+    expect(checks()).toBe(2);
+  });
+
+  it('joins a check under way instead of starting a second, and a failed one does not stop the schedule', async () => {
+    vi.useFakeTimers();
+    let answer: (reply: unknown) => void = () => undefined;
+    let calls = 0;
+    shell({
+      util_update_check_interval: () => 60,
+      'plugin:updater|check': () => {
+        calls += 1;
+        return calls === 1 ? new Promise((resolve) => (answer = resolve)) : Promise.reject('Could not resolve host');
+      },
+    });
+    const stop = await scheduleUpdateChecks();
+    const pressed = checkForUpdates();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(checks()).toBe(1);
+    answer(null);
+    await pressed;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(checks()).toBe(2);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(checks()).toBe(3);
+    stop();
+  });
+
+  it('does nothing outside the GUI host', async () => {
+    vi.useFakeTimers();
+    const stop = await scheduleUpdateChecks();
+    expect(vi.getTimerCount()).toBe(0);
+    stop();
   });
 });

@@ -51,9 +51,26 @@ async function downloadAndInstall(update: UpdateHandle): Promise<void> {
   }
 }
 
-async function runCheck(): Promise<void> {
+/** Why a check could not be made: the updater's own text, or the error's message. */
+function failureText(error: unknown): string {
+  if (typeof error === 'string' && error !== '') return error;
+  if (error instanceof Error && error.message !== '') return error.message;
+  return 'the updater gave no reason';
+}
+
+async function askForUpdate(): Promise<UpdateHandle | null> {
   try {
-    const update = asHandle(await invoke('plugin:updater|check'));
+    return asHandle(await invoke('plugin:updater|check'));
+  } catch (error) {
+    logWarn('updater', 'the check failed:', error);
+    report('none');
+    throw new Error(failureText(error), { cause: error });
+  }
+}
+
+async function runCheck(): Promise<void> {
+  const update = await askForUpdate();
+  try {
     if (!update) {
       report('up-to-date');
       return;
@@ -67,7 +84,7 @@ async function runCheck(): Promise<void> {
     await downloadAndInstall(update);
     await invoke('plugin:process|restart');
   } catch (error) {
-    // A failed check or update is never shown as an error; the log keeps why.
+    // A failed update is never shown as an error; the log keeps why.
     logWarn('updater', 'no update:', error);
     report('none');
   }
@@ -84,7 +101,8 @@ export function onUpdateStatus(listener: UpdateStatusListener): Unsubscribe {
 /**
  * Checks for a newer version and, when the user accepts, installs it and restarts. One runs at
  * a time: a request while one is under way waits for it and shares its outcome, so two
- * installations never race over the same file. Outside the GUI host it does nothing.
+ * installations never race over the same file. It rejects, with the reason, only when the
+ * check itself could not be made (no network, no answer). Outside the GUI host it does nothing.
  */
 export function checkForUpdates(): Promise<void> {
   if (!isGuiHost()) return Promise.resolve();
@@ -92,4 +110,23 @@ export function checkForUpdates(): Promise<void> {
     running = null;
   });
   return running;
+}
+
+/** Six hours, when the app names no interval of its own. */
+const DEFAULT_CHECK_INTERVAL_S = 6 * 60 * 60;
+
+async function checkIntervalMs(): Promise<number> {
+  const seconds: unknown = await invoke('util_update_check_interval').catch(() => null);
+  return (typeof seconds === 'number' && seconds > 0 ? seconds : DEFAULT_CHECK_INTERVAL_S) * 1000;
+}
+
+/**
+ * Checks again at the app's interval for as long as the page runs, through the same
+ * single-flight check as the start-up check and "Check now"; a failed check stays in the log.
+ * The returned function stops it. Outside the GUI host it does nothing.
+ */
+export async function scheduleUpdateChecks(): Promise<() => void> {
+  if (!isGuiHost()) return () => undefined;
+  const timer = setInterval(() => void checkForUpdates().catch(() => undefined), await checkIntervalMs());
+  return () => clearInterval(timer);
 }

@@ -273,7 +273,8 @@ export interface TerminalApi {
 export interface AppApi {
   onShortcut(cb: (action: string) => void): Unsubscribe;
   onWindowResized(cb: (...args: unknown[]) => void): Unsubscribe;
-  checkForUpdates(): void;
+  /** Rejects with the reason when the check itself could not be made. */
+  checkForUpdates(): Promise<void>;
   onUpdateStatus(cb: UpdateStatusListener): Unsubscribe;
   installUpdate(): void;
 }

@@ -3,6 +3,8 @@ import type { Unsubscribe, UpdateStatusListener, VantrelApi } from './api';
 
 export interface UpdaterModule {
   checkForUpdates(): Promise<void>;
+  /** Checks again at the app's interval while the page runs; resolves with the function that stops it. */
+  scheduleUpdateChecks(): Promise<() => void>;
   onUpdateStatus(listener: UpdateStatusListener): Unsubscribe;
 }
 

@@ -44,7 +44,8 @@ function panelsShown(): PluginActionPanelData[] {
   return shown;
 }
 
-const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true), { timeout: 2000 });
+// Bounded only to end a test that hangs: a loaded machine may take seconds to run a frame's script.
+const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true), { timeout: 60_000, interval: 20 });
 
 describe('running plugins', () => {
   beforeEach(() => pluginEvents.clearPluginHandlers());

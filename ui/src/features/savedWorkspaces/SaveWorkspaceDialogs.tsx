@@ -1,14 +1,20 @@
 import { useEffect, useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { DialogFooter } from '../../components/DialogFooter';
 import { ModalDialog } from '../../components/ModalDialog';
 
+/**
+ * The tab bar opens these dialogs, but they live on the page's own backdrop layer: inside the
+ * tab bar they would share its layer, under the panes' overlays and the menus.
+ */
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
-  return (
-    <ModalDialog label={title} className="saved-workspace-dialog" onClose={onClose}>
+  return createPortal(
+    <ModalDialog label={title} className="saved-workspace-dialog" backdropClassName="saved-workspace-dialog__backdrop" onClose={onClose}>
       <div className="saved-workspace-dialog__title">{title}</div>
       {children}
-    </ModalDialog>
+    </ModalDialog>,
+    document.body,
   );
 }
 

@@ -76,6 +76,11 @@ const COLLAPSED: Change = { expanded: {}, childLists: {}, loadingChildren: {} };
 /** A new session, transport, pane or host: the tree and the transfer rows of the old one go. */
 export const STARTED_OVER: Change = { ...COLLAPSED, transfers: {} };
 
+/** The path typed into the field and not submitted, or null when the field shows what is listed or asked for. */
+export function unsubmittedDraft(s: Pick<SftpPanelData, 'pathDraft' | 'currentPath' | 'loadingPath'>): string | null {
+  return s.pathDraft !== s.currentPath && s.pathDraft !== s.loadingPath ? s.pathDraft : null;
+}
+
 export function listingStarted(path: string): Change {
   return { loadingPath: path, error: null, pathDraft: path };
 }

@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { deferredTransport, dir, file, names } from './deferredTransport';
 import { NO_DROPPED_FILES } from './droppedFiles';
+import { unsubmittedDraft } from './sftpPanelRules';
 import { createSftpPanelStore, type SftpPanelHost, type SftpPanelState } from './sftpPanelStore';
 import type { SftpTransport } from './sftpTransport';
 
@@ -47,6 +48,39 @@ describe('the file browser store', () => {
     expect(store.getState().loadingPath).toBeNull();
     expect(names(store.getState().items)).toEqual(['new-two']);
   });
+
+  it('lists a folder typed with a trailing slash without it, and keeps it so', async () => {
+    const listed = vi.fn();
+    const t = deferredTransport('s1');
+    const store = started(t.transport, '/', { folderListed: listed });
+    await t.answer('/', { files: [dir('srv')] });
+    store.getState().setPathDraft('/srv/app/');
+    void store.getState().loadList(store.getState().pathDraft);
+    expect(store.getState().pathDraft).toBe('/srv/app');
+    await t.answer('/srv/app', { files: [file('a')] });
+    expect(store.getState()).toMatchObject({ currentPath: '/srv/app', pathDraft: '/srv/app' });
+    expect(listed).toHaveBeenLastCalledWith(expect.anything(), '/srv/app', expect.anything());
+  });
+
+  it('starts over on a new session with the typed, unsubmitted path still in the field', async () => {
+    const old = deferredTransport('s1');
+    const store = started(old.transport, '/srv');
+    await old.answer('/srv', { files: [dir('a')] });
+    store.getState().setPathDraft('/srv/half-typ');
+    const typed = unsubmittedDraft(store.getState());
+    expect(typed).toBe('/srv/half-typ');
+    const fresh = deferredTransport('s2');
+    store.getState().start({ paneId: 'p', hostId: 'h1', transport: fresh.transport, startFolder: '/srv', typedPath: typed });
+    await fresh.answer('/srv', { files: [dir('a')] });
+    expect(store.getState()).toMatchObject({ currentPath: '/srv', pathDraft: '/srv/half-typ' });
+  });
+
+  it.each<[string, { pathDraft: string; currentPath: string; loadingPath: string | null }, string | null]>([
+    ['the listed folder', { pathDraft: '/srv', currentPath: '/srv', loadingPath: null }, null],
+    ['the folder being listed', { pathDraft: '/srv/a', currentPath: '/srv', loadingPath: '/srv/a' }, null],
+    ['a typed path', { pathDraft: '/srv/b', currentPath: '/srv', loadingPath: null }, '/srv/b'],
+    ['a path typed while another lists', { pathDraft: '/srv/c', currentPath: '/srv', loadingPath: '/srv/a' }, '/srv/c'],
+  ])('the field holding %s is kept as %j', (_name, state, expected) => expect(unsubmittedDraft(state)).toBe(expected));
 
   it('drops the listings of the old session after it started over on a new one, the tree and transfers with them', async () => {
     const old = deferredTransport('s1');

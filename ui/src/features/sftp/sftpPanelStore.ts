@@ -29,6 +29,8 @@ export interface SftpPanelSetup {
   transport: SftpTransport;
   /** The folder listed first. */
   startFolder: string;
+  /** What the user had typed into the path field and not submitted, shown again over the start folder. */
+  typedPath?: string | null;
 }
 
 /** What the panel tells and asks the rest of the app. */
@@ -146,6 +148,7 @@ export function createSftpPanelStore(host: SftpPanelHost): SftpPanelStore {
         stopProgress?.();
         stopProgress = next.transport.onProgress((event) => set((s) => ({ transfers: applyProgress(s.transfers, event, next.transport.id) })));
         void loadList(next.startFolder);
+        if (next.typedPath) set({ pathDraft: next.typedPath });
       },
 
       stop() {

@@ -31,9 +31,10 @@ export function uploadTargetPath(folder: string, name: string): string {
   return `${folder.replace(/\/+$/, '')}/${name}`.replace(/\/{2,}/g, '/');
 }
 
-/** A typed path as a folder to list: trimmed, "/" when empty. */
+/** A typed path as a folder to list: trimmed, without repeated or trailing slashes, "/" when empty. */
 export function normalizedFolder(path: string | null | undefined): string {
-  return path?.trim() || '/';
+  const collapsed = (path?.trim() ?? '').replace(/\/{2,}/g, '/');
+  return collapsed.length > 1 ? collapsed.replace(/\/$/, '') : collapsed || '/';
 }
 
 const collator = new Intl.Collator();

@@ -3,7 +3,7 @@ import { localDownloadName } from './downloadName';
 import { collectDroppedFiles } from './droppedFiles';
 import { matchDroppedPaths } from './desktopDrop';
 import { fileKind } from './fileKind';
-import { joinRemotePath, parentRemotePath, pathParts, sortItems, uploadTargetPath } from './sftpPaths';
+import { joinRemotePath, normalizedFolder, parentRemotePath, pathParts, sortItems, uploadTargetPath } from './sftpPaths';
 import type { SftpListItem, SftpProgress } from './sftpTransport';
 import { applyProgress, newTransferId, transferPercent } from './transferRows';
 
@@ -35,6 +35,18 @@ describe('remote paths', () => {
     ['/', 'a', '/a'],
     ['//srv//up', 'a', '/srv/up/a'],
   ])('uploads into %j as %j land at %j', (folder, name, expected) => expect(uploadTargetPath(folder, name)).toBe(expected));
+
+  it.each([
+    ['', '/'],
+    ['   ', '/'],
+    [null, '/'],
+    ['/', '/'],
+    ['//', '/'],
+    [' /srv/app/ ', '/srv/app'],
+    ['/srv//app//', '/srv/app'],
+    ['docs/', 'docs'],
+    ['/srv/my folder', '/srv/my folder'],
+  ])('normalizedFolder(%j) lists %j', (typed, expected) => expect(normalizedFolder(typed)).toBe(expected));
 
   it('sorts folders first, then by name in the locale order, whatever the other types', () => {
     const items: SftpListItem[] = [

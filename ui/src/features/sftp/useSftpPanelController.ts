@@ -6,7 +6,8 @@ import { isDesktopFileDrag, withDesktopPaths } from './desktopDrop';
 import { filesOfDataTransfer } from './droppedFiles';
 import { openFileInEditor } from './editorOpener';
 import { createLocalSftpTransport } from './localSftpTransport';
-import type { SelectedEntry } from './sftpPanelRules';
+import { keepPathDraft, takePathDraft } from './pathDrafts';
+import { unsubmittedDraft, type SelectedEntry } from './sftpPanelRules';
 import { createSftpPanelStore, type SftpPanelHost } from './sftpPanelStore';
 import { normalizedFolder } from './sftpPaths';
 import type { SftpTransport } from './sftpTransport';
@@ -53,8 +54,12 @@ export function useSftpPanelController({ paneId, sessionId, transport: given, in
   useLayoutEffect(() => {
     const workspacePath = useAppStore.getState().panes[paneId]?.workspacePath;
     // The start folder is read once per start, not followed.
-    store.getState().start({ paneId, hostId, transport, startFolder: initialPath?.trim() || workspacePath?.trim() || '/' });
-    return () => store.getState().stop();
+    const startFolder = initialPath?.trim() || workspacePath?.trim() || '/';
+    store.getState().start({ paneId, hostId, transport, startFolder, typedPath: takePathDraft(paneId) });
+    return () => {
+      keepPathDraft(paneId, unsubmittedDraft(store.getState()));
+      store.getState().stop();
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [store, transport, paneId, hostId]);
 

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../browserApiMock';
+import { UiFeedbackRoot } from '../../components/UiFeedbackRoot';
 import type { UpdateStatus } from '../../types/api';
 import { UpdateCheckCard } from './UpdateCheckCard';
 
@@ -8,14 +9,14 @@ const button = () => screen.getByRole('button') as HTMLButtonElement;
 const status = (value: UpdateStatus) => act(() => window.__VANTREL_TRIGGER_UPDATE__?.(value));
 const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
 
-let checks: ReturnType<typeof vi.fn<() => void>>;
+let checks: ReturnType<typeof vi.fn<() => Promise<void>>>;
 
 beforeEach(() => {
   vi.useFakeTimers();
   delete (window as Partial<Window>).api;
   delete window.__VANTREL_UPDATE_HANDLERS__;
   installBrowserApiMock();
-  checks = vi.fn<() => void>();
+  checks = vi.fn<() => Promise<void>>(() => Promise.resolve());
   window.api.app.checkForUpdates = checks;
 });
 afterEach(() => {
@@ -73,6 +74,24 @@ describe('UpdateCheckCard', () => {
     expect(button().textContent).toBe('Downloading…');
     wait(1);
     expect(button().textContent).toBe('Check now');
+  });
+
+  it('shows "Check failed" for 3000 ms and a toast with the reason when the check could not be made', async () => {
+    checks.mockImplementation(() => Promise.reject(new Error('Could not resolve host: updates.invalid')));
+    render(<UiFeedbackRoot />);
+    render(<UpdateCheckCard />);
+    fireEvent.click(screen.getByRole('button', { name: 'Check now' }));
+    // The service reports "none" before it rejects.
+    status('none');
+    await act(async () => undefined);
+    const card = () => screen.getByRole('button', { name: /Check/ }) as HTMLButtonElement;
+    expect(card().textContent).toBe('Check failed');
+    expect(card().disabled).toBe(true);
+    const toast = screen.getByText('Could not check for updates: Could not resolve host: updates.invalid').closest('.ui-toast');
+    expect(toast?.className).toBe('ui-toast ui-toast--error');
+    wait(3000);
+    expect(card().textContent).toBe('Check now');
+    wait(500);
   });
 
   it('leaves its state alone on "ready" and "error"', () => {

@@ -1,8 +1,8 @@
 import type { UpdateStatus } from '../../types/api';
 
-export type UpdateCardState = 'idle' | 'checking' | 'up-to-date' | 'downloading';
+export type UpdateCardState = 'idle' | 'checking' | 'up-to-date' | 'downloading' | 'failed';
 
-/** How long "Up to date" and "Downloading…" stay before the button offers a check again. */
+/** How long "Up to date", "Downloading…" and "Check failed" stay before the button offers a check again. */
 export const CARD_RESET_MS = 3000;
 
 export const CARD_LABELS: Record<UpdateCardState, string> = {
@@ -10,7 +10,13 @@ export const CARD_LABELS: Record<UpdateCardState, string> = {
   checking: 'Checking…',
   'up-to-date': 'Up to date',
   downloading: 'Downloading…',
+  failed: 'Check failed',
 };
+
+/** The toast of a press whose check could not be made (no network, no answer). */
+export function checkFailedMessage(reason: string): string {
+  return `Could not check for updates: ${reason}`;
+}
 
 /**
  * The card's answer to a status report, after it has cancelled its pending reset: the next state

@@ -22,6 +22,25 @@ interface PaneTabProps {
   onRenameDone: () => void;
 }
 
+/**
+ * Home keeps its place: a tab dragged over it is refused there, where the strip would otherwise
+ * take it to one of its ends. Not cancelling the drag-over is what refuses the drop.
+ */
+function refuseStripDrops(el: HTMLElement): () => void {
+  const refuse = (event: DragEvent) => {
+    if (!stripDragged(event.dataTransfer)) return;
+    event.stopPropagation();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+  };
+  const drop = (event: DragEvent) => {
+    if (!stripDragged(event.dataTransfer)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    markPaneDropHandled();
+  };
+  return listenForDrops(el, { dragenter: refuse, dragover: refuse, drop });
+}
+
 export const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, onMenu, onRenameDone }: PaneTabProps) {
   const pane = useAppStore((s) => s.panes[paneId]);
   const host = useAppStore((s) => s.hosts.find((h) => h.id === pane?.hostId));
@@ -36,7 +55,8 @@ export const PaneTab = memo(function PaneTab({ paneId, hint, setHint, renaming, 
 
   useEffect(() => {
     const el = wrapper.current;
-    if (!el || home) return;
+    if (!el) return;
+    if (home) return refuseStripDrops(el);
     const over = (event: DragEvent) => {
       const dragged = stripDragged(event.dataTransfer);
       if (!dragged || dragged === HOME_PANE_ID || dragged === paneId) return;

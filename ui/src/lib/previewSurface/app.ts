@@ -36,7 +36,7 @@ export function previewApp(): AppApi {
   return {
     onShortcut: noopRemover,
     onWindowResized: noopRemover,
-    checkForUpdates: noop,
+    checkForUpdates: async () => undefined,
     onUpdateStatus: (cb: UpdateStatusListener) => {
       const handlers = (window.__VANTREL_UPDATE_HANDLERS__ ??= new Set());
       handlers.add(cb);
