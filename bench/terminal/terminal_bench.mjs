@@ -165,7 +165,7 @@ function report(name, runs, openssh) {
     const { dom: domRun, webgl: webglRun } = run.renderers;
     console.log(`renderers in a bare xterm.js, ${RENDERER_BYTES / 1048576} MB: DOM ${rate(domRun, RENDERER_BYTES).toFixed(1)} MB/s, WebGL add-on ${rate(webglRun, RENDERER_BYTES).toFixed(1)} MB/s; a key's write to its second frame: DOM ${spread(domRun.frames)}, WebGL ${spread(webglRun.frames)}`);
     console.log(`echo during the flood: ${run.flood.echoes} keys, worst ${ms(run.flood.worstEcho)} (goal <= 100 ms)`);
-    console.log(`Ctrl+C during cat /dev/urandom | base64 (${run.interrupt.toPage.length} times): prompt handed to the page ${spread(run.interrupt.toPage)}, on screen worst ${ms(Math.max(...run.interrupt.onScreen))} (goal <= 200 ms)`);
+    console.log(`Ctrl+C during cat /dev/urandom | base64 (${run.interrupt.toPage.length} times): prompt handed to the page ${spread(run.interrupt.toPage)}, on screen worst ${ms(Math.max(...run.interrupt.onScreen))}${run.interrupt.missed ? `, ${run.interrupt.missed} not within 30 s` : ""} (goal <= 200 ms)`);
     console.log(`memory with four terminal panes: ${run.memory.mib.toFixed(1)} MiB PSS over ${run.memory.processes} processes (reference: bench/startup's minimal WebKitGTK app, goal <= 1.3x)`);
   }
 }
@@ -296,8 +296,10 @@ const INTERRUPT_SCRIPT = `
   const [sessionId, times] = args;
   const rows = document.querySelector('.terminal-panel-host .xterm-rows');
   const textarea = document.querySelector('.terminal-panel-host .xterm-helper-textarea');
+  const LIMIT = 30000;
   const toPage = [];
   const onScreen = [];
+  let missed = 0;
   const promptShown = () => [...rows.children].some((row) => /\\$\\s*$/.test(row.textContent.replace(/\\u00a0/g, ' ')));
   for (let i = 0; i < times; i++) {
     let pressed = 0;
@@ -309,18 +311,25 @@ const INTERRUPT_SCRIPT = `
     await new Promise((resolve) => setTimeout(resolve, 1000));
     pressed = performance.now();
     textarea.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', keyCode: 67, ctrlKey: true, bubbles: true, cancelable: true }));
-    await new Promise((resolve, reject) => {
-      const stop = setTimeout(() => reject(new Error('no prompt after Ctrl+C')), 30000);
-      const check = () => (handed !== null && promptShown() ? (clearTimeout(stop), resolve()) : requestAnimationFrame(check));
+    // A build that does not bring the prompt back within LIMIT counts as LIMIT; it gets two
+    // minutes more to settle before the next try.
+    const back = (limit) => new Promise((resolve) => {
+      const stop = setTimeout(() => resolve(false), limit);
+      const check = () => (handed !== null && promptShown() ? (clearTimeout(stop), resolve(true)) : requestAnimationFrame(check));
       check();
     });
+    const inTime = await back(LIMIT);
     onScreen.push(performance.now() - pressed);
-    toPage.push(handed - pressed);
+    toPage.push(handed === null ? LIMIT : handed - pressed);
+    if (!inTime) {
+      missed++;
+      if (!(await back(120000))) { off(); break; }
+    }
     off();
     window.api.ssh.sendInput(sessionId, 'clear\\r');
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
-  return { toPage, onScreen };`;
+  return { toPage, onScreen, missed };`;
 
 // The same bytes straight into a fresh xterm.js of the same size, in the same page, then the
 // frame of single echoes; with the WebGL add-on when asked.
