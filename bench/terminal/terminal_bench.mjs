@@ -180,16 +180,18 @@ async function main() {
   const uid = Number(execFileSync("id", ["-u", e2eUser]).toString());
   chownSync(remoteFile, uid, uid);
   try {
+    const openssh = await opensshEcho(sshd, ECHO_KEYS);
+    console.log(`backend echo round trip without a page (bench/shell): ${backendEcho()}`);
     const runs = builds.map(() => []);
     for (let round = 0; round < ROUNDS; round++)
       for (const [index, build] of builds.entries()) {
         console.error(`round ${round + 1}: ${build.name}`);
         runs[index].push(await measureBuild(build.binary, sshd, display, remoteFile));
+        // Printed at once: a later round that fails keeps the figures of the earlier ones.
+        report(`${build.name}, round ${round + 1}`, runs[index].slice(-1), openssh);
       }
-    const openssh = await opensshEcho(sshd, ECHO_KEYS);
-    console.log(`load average during the run: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")} (figures are noisy on a shared machine)`);
-    console.log(`backend echo round trip without a page (bench/shell): ${backendEcho()}`);
-    builds.forEach((build, index) => report(build.name, runs[index], openssh));
+    console.log(`\nload average at the end: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")} (figures are noisy on a shared machine)`);
+    if (ROUNDS > 1) builds.forEach((build, index) => report(`${build.name}, all rounds`, runs[index], openssh));
   } finally {
     await display.stop();
     rmSync(remoteFile, { force: true });
