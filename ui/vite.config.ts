@@ -15,6 +15,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    globalSetup: ['./commandTable.globalSetup.ts'],
     restoreMocks: true,
     // The machine is shared: a jsdom test that mounts a terminal can take seconds under load.
     testTimeout: 20000,

@@ -2,37 +2,17 @@
 // data folder) signs in and pulls the same hosts and credentials, against the real service.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { appForTests, repoRoot, freePort } from "./harness.mjs";
+import { appForTests } from "./harness.mjs";
+import { startAccountService } from "./account_service.mjs";
 
-const serviceBinary = process.env.VANTREL_ACCOUNT_SERVICE ?? join(repoRoot, "build", "release", "service", "vantrel-account-service");
-
-let service, serviceFolder, baseUrl;
+let service, baseUrl;
 
 before(async () => {
-  serviceFolder = mkdtempSync(join(tmpdir(), "vantrel-e2e-service-"));
-  const port = await freePort();
-  baseUrl = `http://127.0.0.1:${port}/account-api`;
-  service = spawn(serviceBinary, ["--listen", `127.0.0.1:${port}`, "--database", join(serviceFolder, "account.db"), "--outbox", join(serviceFolder, "outbox.jsonl"), "--threads", "2"], {
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  let log = "";
-  await new Promise((resolve, reject) => {
-    service.stderr.on("data", (data) => {
-      log += data;
-      if (log.includes("listening on port")) resolve();
-    });
-    service.on("exit", (code) => reject(new Error(`the account service ended (${code}): ${log}`)));
-  });
+  service = await startAccountService();
+  baseUrl = service.baseUrl;
 });
 
-after(async () => {
-  service?.kill("SIGTERM");
-  if (serviceFolder) rmSync(serviceFolder, { recursive: true, force: true });
-});
+after(() => service?.stop());
 
 const env = appForTests({ start: false });
 

@@ -1,16 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installBrowserApiMock } from './browserApiMock';
 import { patchNativeApi } from './nativeApi';
-import { readCommandTable } from './test/backendCommandTable';
+import { readCommandTable, type ArgumentKey } from './test/backendCommandTable';
 import { bridgeCallMembers, bridgeCalls, bridgeMembersWithoutCommand } from './test/bridgeCalls';
 import { installFakeGuiHostIpc } from './test/fakeGuiHostIpc';
 import type { VantrelApi } from './types/api';
 
 // The bridge as the app installs it: with the update service.
 const appModules = { updater: () => import('./services/updater'), installAiRuntime: null };
-
-// The backend's sources, read as text; nothing of them is built into the UI.
-const backendSources = import.meta.glob<string>('../../backend/src/**/*.{cpp,h}', { query: '?raw', import: 'default', eager: true });
 
 // Bridge commands of features whose backend has not landed; each leaves this list when it does.
 const NOT_YET_IN_BACKEND = new Set<string>([
@@ -40,13 +37,18 @@ function bridgeMembers(): string[] {
 }
 
 describe('bridge commands against the backend dispatcher', () => {
-  const table = readCommandTable(backendSources);
+  const table = readCommandTable();
   let fake: ReturnType<typeof installFakeGuiHostIpc>;
 
   beforeEach(() => {
     fake = installFakeGuiHostIpc();
   });
   afterEach(() => fake.uninstall());
+
+  it('every backend command declares its parameters at its registration', () => {
+    const undeclared = [...table].filter(([, params]) => params === null).map(([name]) => name);
+    expect(undeclared, `registered without their parameters (name them at the add_sync / add_async call): ${undeclared.join(', ')}`).toEqual([]);
+  });
 
   it('covers every member the bridge puts in place', () => {
     expect(bridgeMembers()).toEqual([...new Set([...bridgeCallMembers(), ...bridgeMembersWithoutCommand])].sort());
@@ -65,11 +67,12 @@ describe('bridge commands against the backend dispatcher', () => {
       return;
     }
     expect(backend, `the dispatcher has no ${command}`).toBeDefined();
+    expect(backend, `${command} is registered without its parameters: name them at its add_sync / add_async call`).not.toBeNull();
     if (!backend || !isObject(args)) return;
 
     const unknown: string[] = [];
     const missing: string[] = [];
-    const compare = (sent: Record<string, unknown>, read: Map<string, { required: boolean }>, prefix: string) => {
+    const compare = (sent: Record<string, unknown>, read: Map<string, ArgumentKey>, prefix: string) => {
       for (const key of Object.keys(sent)) if (!read.has(key)) unknown.push(prefix + key);
       for (const [key, { required }] of read) if (required && sent[key] === undefined) missing.push(prefix + key);
     };

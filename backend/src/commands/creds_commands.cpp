@@ -7,7 +7,7 @@ namespace vantrel::commands {
 
 void register_creds_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_sync("creds_get", [](ipc::CommandCall& call) -> Result<Json> {
+    dispatcher.add_sync("creds_get", { ipc::param<std::string>("id") }, [](ipc::CommandCall& call) -> Result<Json> {
         auto id = call.args.get<std::string>("id");
         auto stored = store::secret_get(store::app_service, id);
         if (!stored)
@@ -19,7 +19,7 @@ void register_creds_commands(ipc::Dispatcher& dispatcher)
     });
     // A store that cannot be written rejects the call, so the editor never believes a password
     // was kept when it was not.
-    dispatcher.add_sync("creds_set", [](ipc::CommandCall& call) -> Result<Json> {
+    dispatcher.add_sync("creds_set", { ipc::param<std::string>("id"), ipc::param<Json>("cred") }, [](ipc::CommandCall& call) -> Result<Json> {
         auto id = call.args.get<std::string>("id");
         auto cred = call.args.get<Json>("cred");
         auto text = store::write_json(cred, store::JsonStyle::Compact);

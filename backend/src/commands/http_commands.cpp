@@ -47,6 +47,17 @@ Json head_to_json(ResponseHead const& head, std::uint32_t rid)
     };
 }
 
+// The arguments of one module command, which reads only the keys given here.
+ipc::Args module_args(std::string const& command, Json arguments, ipc::Params params)
+{
+    return ipc::Args(command, std::move(arguments), nullptr, std::make_shared<ipc::Params const>(std::move(params)));
+}
+
+std::uint32_t request_id(std::string const& command, Json arguments)
+{
+    return module_args(command, std::move(arguments), { ipc::param<std::uint32_t>("rid") }).get<std::uint32_t>("rid");
+}
+
 Failure unknown_resource(std::uint32_t rid)
 {
     return fail("unknown resource id " + std::to_string(rid));
@@ -58,15 +69,14 @@ public:
     asio::awaitable<Result<Json>> handle(std::string command, Json arguments)
     {
         try {
-            ipc::Args args(command, std::move(arguments), nullptr);
             if (command == "fetch")
-                co_return fetch(args);
+                co_return fetch(module_args(command, std::move(arguments), { ipc::param<ClientConfig>("clientConfig") }));
             if (command == "fetch_send")
-                co_return co_await send(args.get<std::uint32_t>("rid"));
+                co_return co_await send(request_id(command, std::move(arguments)));
             if (command == "fetch_read_body")
-                co_return co_await read_body(args.get<std::uint32_t>("rid"));
+                co_return co_await read_body(request_id(command, std::move(arguments)));
             if (command == "fetch_cancel" || command == "fetch_cancel_body")
-                co_return cancel(args.get<std::uint32_t>("rid"));
+                co_return cancel(request_id(command, std::move(arguments)));
             co_return fail("Command plugin:http|" + command + " not found");
         } catch (ipc::Args::ArgumentError const& error) {
             co_return fail(error.what());

@@ -37,7 +37,7 @@ asio::awaitable<Json> fetch_on_own_thread(std::string url, net::LoopbackAccess l
 
 void register_page_fetch_commands(ipc::Dispatcher& dispatcher, net::LoopbackAccess loopback)
 {
-    dispatcher.add_async("util_fetch_url", [loopback](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
+    dispatcher.add_async("util_fetch_url", { ipc::param<std::string>("url") }, [loopback](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
         auto url = call.args.get<std::string>("url");
         co_return co_await fetch_on_own_thread(std::move(url), loopback);
     });

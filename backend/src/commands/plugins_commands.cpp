@@ -104,13 +104,13 @@ asio::awaitable<Result<Json>> exec_via_sftp(ipc::CommandCall call)
 
 void register_plugins_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_sync("plugins_list", list);
-    dispatcher.add_async("plugins_install", install);
-    dispatcher.add_async("plugins_install_from_buffer", install_from_buffer);
-    dispatcher.add_sync("plugins_toggle", toggle);
-    dispatcher.add_sync("plugins_uninstall", uninstall);
-    dispatcher.add_sync("plugins_read_code", read_code);
-    dispatcher.add_async("plugins_exec_via_sftp", exec_via_sftp);
+    dispatcher.add_sync("plugins_list", {}, list);
+    dispatcher.add_async("plugins_install", { ipc::param<std::string>("filePath") }, install);
+    dispatcher.add_async("plugins_install_from_buffer", { ipc::param<InstallBufferArgs>("args") }, install_from_buffer);
+    dispatcher.add_sync("plugins_toggle", { ipc::param<std::string>("pluginId"), ipc::param<bool>("enabled") }, toggle);
+    dispatcher.add_sync("plugins_uninstall", { ipc::param<std::string>("pluginId") }, uninstall);
+    dispatcher.add_sync("plugins_read_code", { ipc::param<std::string>("pluginId") }, read_code);
+    dispatcher.add_async("plugins_exec_via_sftp", { ipc::param<ExecViaSftpArgs>("args") }, exec_via_sftp);
 }
 
 }

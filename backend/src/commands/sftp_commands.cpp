@@ -40,14 +40,14 @@ asio::awaitable<Result<Json>> attach(ipc::CommandCall call)
 }
 
 template<typename Args>
-ipc::AsyncCommand transfer(TransferBody<Args> body)
+ipc::DeclaredAsync transfer(TransferBody<Args> body)
 {
-    return [body](ipc::CommandCall call) { return run_transfer(body, std::move(call)); };
+    return { { ipc::param<Args>("args") }, [body](ipc::CommandCall call) { return run_transfer(body, std::move(call)); } };
 }
 
-ipc::AsyncCommand with_session_id(StateBody<std::string> body)
+ipc::DeclaredAsync with_session_id(StateBody<std::string> body)
 {
-    return [body](ipc::CommandCall call) { return run_with_session_id(body, std::move(call)); };
+    return { { ipc::param<std::string>("sessionId") }, [body](ipc::CommandCall call) { return run_with_session_id(body, std::move(call)); } };
 }
 
 }
@@ -55,7 +55,7 @@ ipc::AsyncCommand with_session_id(StateBody<std::string> body)
 void register_sftp_commands(ipc::Dispatcher& dispatcher)
 {
     dispatcher.add_async("sftp_connect", with_args(&sftp_connect));
-    dispatcher.add_async("sftp_attach", attach);
+    dispatcher.add_async("sftp_attach", { ipc::param<std::string>("sessionId") }, attach);
     dispatcher.add_async("sftp_detach", with_session_id(&sftp_detach));
     dispatcher.add_async("sftp_disconnect", with_session_id(&sftp_disconnect));
     dispatcher.add_async("sftp_list", with_args(&sftp_list));

@@ -141,15 +141,15 @@ asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
 
 void register_ssh_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_async("ssh_connect", ssh_connect);
-    dispatcher.add_async("ssh_disconnect", ssh_disconnect);
-    dispatcher.add_async("ssh_get_cwd", ssh_get_cwd);
-    dispatcher.add_async("ssh_shell", ssh_shell);
-    dispatcher.add_async("ssh_input", ssh_input, ipc::Ordering::InArrivalOrder);
-    dispatcher.add_async("ssh_resize", ssh_resize, ipc::Ordering::InArrivalOrder);
-    dispatcher.add_async("ssh_dispose_shell", ssh_dispose_shell);
-    dispatcher.add_async("ssh_exec", ssh_exec);
-    dispatcher.add_async("ssh_exec_tool", ssh_exec_tool);
+    dispatcher.add_async("ssh_connect", { ipc::param<ssh::ConnectArgs>("args") }, ssh_connect);
+    dispatcher.add_async("ssh_disconnect", { ipc::param<std::string>("sessionId") }, ssh_disconnect);
+    dispatcher.add_async("ssh_get_cwd", { ipc::param<std::string>("sessionId") }, ssh_get_cwd);
+    dispatcher.add_async("ssh_shell", { ipc::param<ssh::ShellArgs>("args"), ipc::channel_param("onData") }, ssh_shell);
+    dispatcher.add_async("ssh_input", { ipc::param<ssh::InputArgs>("args") }, ssh_input, ipc::Ordering::InArrivalOrder);
+    dispatcher.add_async("ssh_resize", { ipc::param<ssh::ResizeArgs>("args") }, ssh_resize, ipc::Ordering::InArrivalOrder);
+    dispatcher.add_async("ssh_dispose_shell", { ipc::param<std::string>("sessionId") }, ssh_dispose_shell);
+    dispatcher.add_async("ssh_exec", { ipc::param<ssh::ExecArgs>("args") }, ssh_exec);
+    dispatcher.add_async("ssh_exec_tool", { ipc::param<ssh::ExecArgs>("args") }, ssh_exec_tool);
 }
 
 }

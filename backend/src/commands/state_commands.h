@@ -1,8 +1,8 @@
 #pragma once
 
 // Dispatcher commands made from domain functions that take the command's state and, for
-// `with_args`, the call's decoded `args` record; `shape`, when given, turns the domain's
-// answer into the reply. The bodies are free coroutines that take the function by value: a
+// `with_args`, the call's decoded `args` record, which is also the command's one declared
+// parameter; `shape`, when given, turns the domain's answer into the reply. The bodies are free coroutines that take the function by value: a
 // capturing lambda coroutine would outlive its captures.
 
 #include "ipc/args.h"
@@ -37,7 +37,7 @@ asio::awaitable<Result<Json>> run_with_state(asio::awaitable<Reply> (*body)(Stat
 }
 
 template<auto shape = nullptr, typename State, typename Reply, typename Args>
-ipc::AsyncCommand with_args(asio::awaitable<Reply> (*body)(State&, Args))
+ipc::DeclaredAsync with_args(asio::awaitable<Reply> (*body)(State&, Args))
 {
     constexpr auto reply = [] {
         if constexpr (shape == nullptr)
@@ -45,11 +45,11 @@ ipc::AsyncCommand with_args(asio::awaitable<Reply> (*body)(State&, Args))
         else
             return shape;
     }();
-    return [body](ipc::CommandCall call) { return detail::run_with_args<reply>(body, std::move(call)); };
+    return { { ipc::param<Args>("args") }, [body](ipc::CommandCall call) { return detail::run_with_args<reply>(body, std::move(call)); } };
 }
 
 template<auto shape = nullptr, typename State, typename Reply>
-ipc::AsyncCommand with_state(asio::awaitable<Reply> (*body)(State&))
+ipc::DeclaredAsync with_state(asio::awaitable<Reply> (*body)(State&))
 {
     constexpr auto reply = [] {
         if constexpr (shape == nullptr)
@@ -57,7 +57,7 @@ ipc::AsyncCommand with_state(asio::awaitable<Reply> (*body)(State&))
         else
             return shape;
     }();
-    return [body](ipc::CommandCall call) { return detail::run_with_state<reply>(body, std::move(call)); };
+    return { {}, [body](ipc::CommandCall call) { return detail::run_with_state<reply>(body, std::move(call)); } };
 }
 
 }

@@ -53,10 +53,11 @@ UpdaterCommands::UpdaterCommands(updater::UpdaterSettings settings)
 asio::awaitable<Result<Json>> UpdaterCommands::handle(std::string command, Json arguments, std::shared_ptr<ipc::PageLink> page)
 {
     try {
-        ipc::Args args(command, std::move(arguments), std::move(page));
         if (command == "check")
             co_return co_await check();
         if (command == "download_and_install") {
+            auto const params = std::make_shared<ipc::Params const>(ipc::Params { ipc::param<std::uint32_t>("rid"), ipc::channel_param("onEvent") });
+            ipc::Args args(command, std::move(arguments), std::move(page), params);
             auto rid = args.get<std::uint32_t>("rid");
             co_return co_await download_and_install(rid, args.channel("onEvent"));
         }

@@ -78,20 +78,20 @@ std::vector<std::string> list_private_keys(std::filesystem::path const& ssh_fold
 
 void register_util_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_sync("ping", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("ping", {}, [](ipc::CommandCall&) -> Result<Json> {
         return Json(std::string("vantrel-") + kWebViewHostName + " v" + kAppVersion);
     });
-    dispatcher.add_sync("util_app_version", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("util_app_version", {}, [](ipc::CommandCall&) -> Result<Json> {
         return Json(kAppVersion);
     });
-    dispatcher.add_sync("util_home_dir", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("util_home_dir", {}, [](ipc::CommandCall&) -> Result<Json> {
         auto home = store::home_dir();
         return Json(home ? to_utf8_lossy(home->native()) : std::string("/"));
     });
-    dispatcher.add_sync("util_local_username", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("util_local_username", {}, [](ipc::CommandCall&) -> Result<Json> {
         return Json(system_user_name().value_or("user"));
     });
-    dispatcher.add_sync("util_ssh_keys", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("util_ssh_keys", {}, [](ipc::CommandCall&) -> Result<Json> {
         auto home = store::home_dir();
         return Json(home ? list_private_keys(*home / ".ssh") : std::vector<std::string>());
     });

@@ -18,18 +18,18 @@ constexpr std::size_t kMaxReportBytes = 4000;
 
 void register_log_commands(ipc::Dispatcher& dispatcher)
 {
-    dispatcher.add_sync("util_log_path", [](ipc::CommandCall&) -> Result<Json> {
+    dispatcher.add_sync("util_log_path", {}, [](ipc::CommandCall&) -> Result<Json> {
         auto path = app_log_path();
         return path ? Json(to_utf8_lossy(path->native())) : Json(nullptr);
     });
-    dispatcher.add_sync("util_logs", [](ipc::CommandCall& call) -> Result<Json> {
+    dispatcher.add_sync("util_logs", { ipc::param<std::uint32_t>("count") }, [](ipc::CommandCall& call) -> Result<Json> {
         auto const count = std::min<std::size_t>(call.args.get<std::uint32_t>("count"), kMaxLogLines);
         std::vector<std::string> lines;
         for (auto& line : read_app_log_tail(count))
             lines.push_back(to_utf8_lossy(line));
         return Json(std::move(lines));
     });
-    dispatcher.add_sync("util_log", [](ipc::CommandCall& call) -> Result<Json> {
+    dispatcher.add_sync("util_log", { ipc::param<std::string>("level"), ipc::param<std::string>("message"), ipc::param<std::optional<std::string>>("data") }, [](ipc::CommandCall& call) -> Result<Json> {
         auto const name = call.args.get<std::string>("level");
         auto const level = parse_log_level(name);
         if (!level)

@@ -75,12 +75,32 @@ Args::ArgumentError::ArgumentError(std::string key, std::string const& command, 
 {
 }
 
-Args::Args(std::string command, Json payload, std::shared_ptr<PageLink> page, DuplicateFields duplicates)
+Args::UndeclaredKey::UndeclaredKey(std::string_view key, std::string const& command, bool command_declares)
+    : std::logic_error(command_declares
+            ? "command `" + command + "` reads `" + std::string(key) + "`, which its registration does not declare"
+            : "command `" + command + "` was registered without its parameters and reads `" + std::string(key) + "`")
+{
+}
+
+Args::Args(std::string command, Json payload, std::shared_ptr<PageLink> page, std::shared_ptr<Params const> declared,
+    DuplicateFields duplicates)
     : m_command(std::move(command))
     , m_payload(std::move(payload))
     , m_page(std::move(page))
+    , m_declared(std::move(declared))
     , m_duplicates(std::move(duplicates))
 {
+}
+
+void Args::check_declared(std::string_view key) const
+{
+    if (!m_declared)
+        throw UndeclaredKey(key, m_command, false);
+    for (auto const& param : *m_declared) {
+        if (param.key == key)
+            return;
+    }
+    throw UndeclaredKey(key, m_command, true);
 }
 
 Json const* Args::find(std::string_view key) const
@@ -95,6 +115,7 @@ Json const* Args::find(std::string_view key) const
 
 std::shared_ptr<Channel> Args::channel(std::string_view key) const
 {
+    check_declared(key);
     Json const* value = nullptr;
     try {
         value = find(key);

@@ -4,6 +4,7 @@
 // that the dispatcher wraps as "invalid args `<key>` for command `<command>`: <reason>".
 
 #include "base/json.h"
+#include "ipc/params.h"
 #include "ipc/payload.h"
 
 #include <cstdint>
@@ -278,10 +279,67 @@ struct Decoder<T> {
     }
 };
 
-// The payload of one command call: a JSON object keyed by parameter name.
+namespace detail {
+
+template<typename T>
+struct without_optional {
+    using type = T;
+};
+template<typename T>
+struct without_optional<std::optional<T>> {
+    using type = T;
+};
+
+template<typename T>
+Params record_fields();
+
+template<typename Value>
+Param declared(std::string_view key, bool required)
+{
+    Param param { std::string(key), required };
+    if constexpr (TabledRecord<Value>) {
+        param.record = true;
+        param.fields = record_fields<Value>();
+    }
+    return param;
+}
+
+template<typename T>
+Params record_fields()
+{
+    Params fields;
+    std::apply([&](auto const&... field) {
+        auto add = [&]<typename Struct, typename Member>(Field<Struct, Member> const& f) {
+            fields.push_back(declared<typename without_optional<Member>::type>(f.key, !is_optional<Member>::value && !f.defaulted));
+        };
+        (add(field), ...);
+    }, RecordFields<T>::table.fields);
+    return fields;
+}
+
+}
+
+// A parameter as `Args::get<T>(key)` reads it: required unless T is optional; a record
+// brings its field table.
+template<typename T>
+Param param(std::string_view key)
+{
+    return detail::declared<typename detail::without_optional<T>::type>(key, !detail::is_optional<T>::value);
+}
+
+// A parameter read by `Args::channel(key)`.
+inline Param channel_param(std::string_view key)
+{
+    return Param { std::string(key), true };
+}
+
+// The payload of one command call: a JSON object keyed by parameter name. `declared` holds the
+// command's parameters; a key outside them is refused, and so is every key when the command
+// was registered without a declaration (null).
 class Args {
 public:
-    Args(std::string command, Json payload, std::shared_ptr<PageLink> page, DuplicateFields duplicates = {});
+    Args(std::string command, Json payload, std::shared_ptr<PageLink> page, std::shared_ptr<Params const> declared,
+        DuplicateFields duplicates = {});
 
     std::string const& command() const { return m_command; }
     Json const& payload() const { return m_payload; }
@@ -291,6 +349,7 @@ public:
     template<typename T>
     T get(std::string_view key) const
     {
+        check_declared(key);
         try {
             Json const* value = find(key);
             if constexpr (detail::is_optional<T>::value) {
@@ -316,12 +375,21 @@ public:
         ArgumentError(std::string key, std::string const& command, std::string const& reason);
     };
 
+    class UndeclaredKey : public std::logic_error {
+    public:
+        UndeclaredKey(std::string_view key, std::string const& command, bool command_declares);
+    };
+
 private:
     Json const* find(std::string_view key) const;
+
+    // Throws UndeclaredKey: a fault of the command's code, not of the page's call.
+    void check_declared(std::string_view key) const;
 
     std::string m_command;
     Json m_payload;
     std::shared_ptr<PageLink> m_page;
+    std::shared_ptr<Params const> m_declared;
     DuplicateFields m_duplicates;
 };
 

@@ -7,6 +7,7 @@
 #include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -15,6 +16,8 @@ namespace vantrel::ipc {
 struct Dispatcher::Entry {
     std::variant<SyncCommand, AsyncCommand> body;
     Ordering ordering { Ordering::Concurrent };
+    // Shared with the calls under way: a command registered again must not free them.
+    std::shared_ptr<Params const> params;
 };
 
 // The command tasks that have not ended yet. A task holds a ticket in its coroutine frame, so
@@ -71,22 +74,51 @@ Dispatcher::Dispatcher(StateRegistry& states)
 
 Dispatcher::~Dispatcher() = default;
 
+void Dispatcher::add_sync(std::string name, Params params, SyncCommand command)
+{
+    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), Ordering::Concurrent, std::make_shared<Params const>(std::move(params)) });
+}
+
+void Dispatcher::add_async(std::string name, Params params, AsyncCommand command, Ordering ordering)
+{
+    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), ordering, std::make_shared<Params const>(std::move(params)) });
+}
+
+void Dispatcher::add_async(std::string name, DeclaredAsync command, Ordering ordering)
+{
+    add_async(std::move(name), std::move(command.params), std::move(command.body), ordering);
+}
+
 void Dispatcher::add_sync(std::string name, SyncCommand command)
 {
-    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), Ordering::Concurrent });
+    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), Ordering::Concurrent, nullptr });
 }
 
 void Dispatcher::add_async(std::string name, AsyncCommand command, Ordering ordering)
 {
-    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), ordering });
+    m_commands[std::move(name)] = std::make_unique<Entry>(Entry { std::move(command), ordering, nullptr });
+}
+
+Json Dispatcher::command_table() const
+{
+    std::vector<std::string> names;
+    for (auto const& [name, entry] : m_commands)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    Json table = Json::array();
+    for (auto const& name : names) {
+        auto const& params = m_commands.at(name)->params;
+        table.push_back(Json { { "name", name }, { "params", params ? params_to_json(*params) : Json(nullptr) } });
+    }
+    return table;
 }
 
 namespace {
 
-Args call_args(Invocation const& invocation)
+Args call_args(Invocation const& invocation, std::shared_ptr<Params const> params)
 {
     auto payload = parse_call_payload(invocation.payload);
-    return Args(invocation.command, std::move(payload.value), invocation.page, std::move(payload.duplicates));
+    return Args(invocation.command, std::move(payload.value), invocation.page, std::move(params), std::move(payload.duplicates));
 }
 
 void send_outcome(Reply& reply, Result<Json> outcome)
@@ -114,13 +146,13 @@ void run_guarded(Reply& reply, Body&& body)
 }
 
 template<typename Ticket>
-asio::awaitable<void> run_async(AsyncCommand const& command, Invocation invocation, StateRegistry& states, Ticket)
+asio::awaitable<void> run_async(AsyncCommand const& command, std::shared_ptr<Params const> params, Invocation invocation, StateRegistry& states, Ticket)
 {
     Reply& reply = *invocation.reply;
     std::exception_ptr failure;
     std::optional<Result<Json>> outcome;
     try {
-        CommandCall call { call_args(invocation), states, invocation.page, invocation.views };
+        CommandCall call { call_args(invocation, std::move(params)), states, invocation.page, invocation.views };
         outcome.emplace(co_await command(std::move(call)));
     } catch (...) {
         failure = std::current_exception();
@@ -143,13 +175,13 @@ bool Dispatcher::dispatch(Invocation& invocation)
     if (auto const* sync = std::get_if<SyncCommand>(&entry.body)) {
         Reply& reply = *invocation.reply;
         run_guarded(reply, [&] {
-            CommandCall call { call_args(invocation), m_states, invocation.page, invocation.views };
+            CommandCall call { call_args(invocation, entry.params), m_states, invocation.page, invocation.views };
             send_outcome(reply, (*sync)(call));
         });
         return true;
     }
     auto const& command = std::get<AsyncCommand>(entry.body);
-    auto task = run_async(command, std::move(invocation), m_states, m_tasks->ticket());
+    auto task = run_async(command, entry.params, std::move(invocation), m_states, m_tasks->ticket());
     if (entry.ordering == Ordering::InArrivalOrder)
         asio::co_spawn(m_ordered->strand, std::move(task), asio::detached);
     else

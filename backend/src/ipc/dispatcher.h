@@ -63,13 +63,31 @@ enum class Ordering {
     InArrivalOrder,
 };
 
+// A body together with the parameters it reads, as the shared adapters of commands/ make them.
+struct DeclaredAsync {
+    Params params;
+    AsyncCommand body;
+};
+
 class Dispatcher {
 public:
     explicit Dispatcher(StateRegistry& states);
     ~Dispatcher();
 
+    // `params` are the keys the page may send and the only ones the body may read.
+    void add_sync(std::string name, Params params, SyncCommand command);
+    void add_async(std::string name, Params params, AsyncCommand command, Ordering ordering = Ordering::Concurrent);
+    void add_async(std::string name, DeclaredAsync command, Ordering ordering = Ordering::Concurrent);
+
+    // A command registered without its parameters still builds and runs, so that a branch
+    // written before declarations merges; every key it reads is refused, and the command
+    // table marks it, until its parameters are declared.
     void add_sync(std::string name, SyncCommand command);
     void add_async(std::string name, AsyncCommand command, Ordering ordering = Ordering::Concurrent);
+
+    // Every command by name, in name order: [{name, params}], `params` null where the
+    // registration declared none.
+    Json command_table() const;
 
     // False when no command has exactly this name; the invocation is then left untouched so
     // the caller can reject it as not found. Otherwise the reply is taken care of.

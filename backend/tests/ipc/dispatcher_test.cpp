@@ -27,18 +27,42 @@ VANTREL_RECORD_FIELDS(SizeArgs, "SizeArgs",
 
 namespace {
 
+struct TerminalSize {
+    std::uint16_t cols { 80 };
+    std::optional<std::uint16_t> rows;
+};
+
+struct OpenArgs {
+    std::string session_id;
+    TerminalSize size;
+    std::optional<TerminalSize> previous;
+};
+
+}
+
+VANTREL_RECORD_FIELDS(TerminalSize, "TerminalSize",
+    field_or_default("cols", &R::cols),
+    field("rows", &R::rows));
+
+VANTREL_RECORD_FIELDS(OpenArgs, "OpenArgs",
+    field("sessionId", &R::session_id),
+    field("size", &R::size),
+    field("previous", &R::previous));
+
+namespace {
+
 class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest()
     {
-        dispatcher.add_sync("sync_echo", [](ipc::CommandCall& call) -> Result<Json> {
+        dispatcher.add_sync("sync_echo", { ipc::param<std::string>("name"), ipc::param<bool>("enabled") }, [](ipc::CommandCall& call) -> Result<Json> {
             auto name = call.args.get<std::string>("name");
             auto enabled = call.args.get<bool>("enabled");
             return Json { { "name", name }, { "enabled", enabled } };
         });
-        dispatcher.add_sync("sync_fail", [](ipc::CommandCall&) -> Result<Json> { return fail("it broke"); });
-        dispatcher.add_sync("sync_any", [](ipc::CommandCall& call) -> Result<Json> { return call.args.get<Json>("cred"); });
-        dispatcher.add_async("async_size", [](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
+        dispatcher.add_sync("sync_fail", {}, [](ipc::CommandCall&) -> Result<Json> { return fail("it broke"); });
+        dispatcher.add_sync("sync_any", { ipc::param<Json>("cred") }, [](ipc::CommandCall& call) -> Result<Json> { return call.args.get<Json>("cred"); });
+        dispatcher.add_async("async_size", { ipc::param<SizeArgs>("args") }, [](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
             auto args = call.args.get<SizeArgs>("args");
             co_return Json { { "sessionId", args.session_id }, { "cols", args.cols.value_or(80) }, { "rows", args.rows.value_or(24) } };
         });
@@ -114,7 +138,7 @@ TEST_F(DispatcherTest, ResolvesDecodedValues)
 TEST_F(DispatcherTest, MalformedMessageIsRejectedAndRunsNothing)
 {
     std::atomic<int> runs { 0 };
-    dispatcher.add_sync("count", [&](ipc::CommandCall&) -> Result<Json> { ++runs; return Json(); });
+    dispatcher.add_sync("count", {}, [&](ipc::CommandCall&) -> Result<Json> { ++runs; return Json(); });
     for (auto payload : { "{", "[1,", "not json", "{\"a\":}", "{\"n\": 4e888}", "{\"n\": [-1e400]}" }) {
         auto outcome = call_command_text(dispatcher, "count", payload);
         EXPECT_FALSE(outcome.resolved);
@@ -155,7 +179,7 @@ TEST_F(DispatcherTest, OrderedCommandsStartInArrivalOrder)
 {
     std::mutex mutex;
     std::vector<int> seen;
-    dispatcher.add_async("ordered", [&](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
+    dispatcher.add_async("ordered", { ipc::param<int>("n") }, [&](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
         auto n = call.args.get<int>("n");
         std::lock_guard lock(mutex);
         seen.push_back(n);
@@ -172,6 +196,69 @@ TEST_F(DispatcherTest, OrderedCommandsStartInArrivalOrder)
     ASSERT_EQ(seen.size(), 1000u);
     for (int n = 0; n < 1000; ++n)
         ASSERT_EQ(seen[n], n);
+}
+
+// A key that the registration does not name is a fault of the command's code: it is refused
+// however the page called, and the text names the command and the key.
+TEST(DispatcherDeclarations, KeysOutsideTheDeclarationAreRefused)
+{
+    StateRegistry states;
+    ipc::Dispatcher dispatcher { states };
+    dispatcher.add_sync("reads_more", { ipc::param<std::string>("name") }, [](ipc::CommandCall& call) -> Result<Json> {
+        return Json { call.args.get<std::string>("name"), call.args.get<bool>("enabled") };
+    });
+    dispatcher.add_sync("undeclared", [](ipc::CommandCall& call) -> Result<Json> { return Json(call.args.get<std::string>("name")); });
+    dispatcher.add_sync("undeclared_channel", {}, [](ipc::CommandCall& call) -> Result<Json> {
+        call.args.channel("onData");
+        return Json();
+    });
+    dispatcher.add_async("async_reads_more", {}, [](ipc::CommandCall call) -> asio::awaitable<Result<Json>> {
+        co_return Json(call.args.get<std::optional<std::string>>("note").value_or("none"));
+    });
+    dispatcher.add_sync("reads_nothing", [](ipc::CommandCall&) -> Result<Json> { return Json("ran"); });
+
+    RejectCase const cases[] = {
+        { "reads_more", R"({"name": "a", "enabled": true})", "internal error: command `reads_more` reads `enabled`, which its registration does not declare" },
+        { "undeclared", R"({"name": "a"})", "internal error: command `undeclared` was registered without its parameters and reads `name`" },
+        { "undeclared_channel", R"({"onData": {"__channel__": 1}})", "internal error: command `undeclared_channel` reads `onData`, which its registration does not declare" },
+        { "async_reads_more", R"({})", "internal error: command `async_reads_more` reads `note`, which its registration does not declare" },
+    };
+    for (auto const& c : cases) {
+        auto outcome = call_command_text(dispatcher, c.command, c.payload);
+        EXPECT_FALSE(outcome.resolved) << c.command;
+        EXPECT_EQ(outcome.error, c.error) << c.command;
+    }
+    // Keys the page sends beyond the declaration are not read, so they stop nothing.
+    auto extra = call_command_text(dispatcher, "reads_nothing", R"({"anything": 1})");
+    ASSERT_TRUE(extra.resolved) << extra.error;
+    EXPECT_EQ(extra.value, Json("ran"));
+}
+
+TEST(DispatcherDeclarations, CommandTableListsEveryCommandWithItsParameters)
+{
+    StateRegistry states;
+    ipc::Dispatcher dispatcher { states };
+    auto none = [](ipc::CommandCall&) -> Result<Json> { return Json(); };
+    dispatcher.add_async("open", { ipc::param<OpenArgs>("args"), ipc::channel_param("onData") },
+        [](ipc::CommandCall) -> asio::awaitable<Result<Json>> { co_return Json(); });
+    dispatcher.add_sync("note", { ipc::param<std::optional<std::string>>("note"), ipc::param<std::vector<std::string>>("tags") }, none);
+    dispatcher.add_sync("bare", {}, none);
+    dispatcher.add_sync("legacy", none);
+
+    auto const expected = Json::parse(R"([
+        {"name": "bare", "params": []},
+        {"name": "legacy", "params": null},
+        {"name": "note", "params": [{"key": "note", "required": false}, {"key": "tags", "required": true}]},
+        {"name": "open", "params": [
+            {"key": "args", "required": true, "fields": [
+                {"key": "sessionId", "required": true},
+                {"key": "size", "required": true, "fields": [{"key": "cols", "required": false}, {"key": "rows", "required": false}]},
+                {"key": "previous", "required": false, "fields": [{"key": "cols", "required": false}, {"key": "rows", "required": false}]}
+            ]},
+            {"key": "onData", "required": true}
+        ]}
+    ])");
+    EXPECT_EQ(dispatcher.command_table(), expected) << dispatcher.command_table().dump(2);
 }
 
 }

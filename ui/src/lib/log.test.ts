@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VantrelApi } from '../types/api';
-import { debugLog, DEBUG_STORAGE_KEY } from './log';
+import { debugLog, DEBUG_STORAGE_KEY, logAudit } from './log';
 
 describe('debugLog', () => {
   const logDebug = vi.fn();
@@ -40,5 +40,17 @@ describe('debugLog', () => {
     debugLog('pane', 'loop', looped);
     expect(consoleDebug).toHaveBeenLastCalledWith('[pane] loop', looped);
     expect(logDebug).toHaveBeenLastCalledWith('[pane] loop', '[object Object]');
+  });
+});
+
+describe('logAudit', () => {
+  it('writes to the console and the app log with the debug switch off', () => {
+    localStorage.clear();
+    const logInfo = vi.fn();
+    window.api = { log: { debug: vi.fn(), info: logInfo, error: vi.fn() } } as unknown as VantrelApi;
+    const consoleInfo = vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    logAudit('plugin ssh.exec', 'run', { pluginId: 'probe', command: 'uname' });
+    expect(consoleInfo).toHaveBeenCalledWith('[plugin ssh.exec] run', { pluginId: 'probe', command: 'uname' });
+    expect(logInfo).toHaveBeenCalledWith('[plugin ssh.exec] run', '{"pluginId":"probe","command":"uname"}');
   });
 });

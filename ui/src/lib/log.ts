@@ -19,8 +19,8 @@ function jsonOrText(data: unknown): string {
   }
 }
 
-// The page's one way to log: a scoped line on the console, and the debug lines also in the app
-// log while the debug switch is on.
+// The page's one way to log: a scoped line on the console; the debug lines also in the app log
+// while the debug switch is on, and audit lines always.
 
 /** Writes a scoped line to the console (and the app log) while the debug switch is on. */
 export function debugLog(scope: string, message: string, data?: unknown): void {
@@ -45,3 +45,10 @@ function write(level: Level, scope: string, message: string, data: unknown[]): v
 export const logInfo = (scope: string, message: string, ...data: unknown[]) => write('info', scope, message, data);
 export const logWarn = (scope: string, message: string, ...data: unknown[]) => write('warn', scope, message, data);
 export const logError = (scope: string, message: string, ...data: unknown[]) => write('error', scope, message, data);
+
+/** An audit line: on the console and in the app log, whatever the debug switch. */
+export function logAudit(scope: string, message: string, data: unknown): void {
+  const line = `[${scope}] ${message}`;
+  console.info(line, data);
+  window.api?.log?.info(line, jsonOrText(data));
+}

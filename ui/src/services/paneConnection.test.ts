@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { installBrowserApiMock } from '../browserApiMock';
 import { HOME_PANE_ID, newPaneState, type PaneRuntime } from '../model/paneRecords';
 import { useAppStore } from '../store/useAppStore';
+import { useSshBackedSessions } from '../store/sshBackedSessions';
 import { initialAppState } from '../model/appState';
 import type { Credentials, Host } from '../types/records';
 import { connectPaneToHost, disconnectPaneSession, MISSING_USERNAME_MESSAGE } from './paneConnection';
@@ -40,6 +41,7 @@ beforeAll(() => installBrowserApiMock());
 
 beforeEach(() => {
   useAppStore.setState(initialAppState());
+  useSshBackedSessions.setState({ ids: new Set() });
   calls.length = 0;
   const api = window.api;
   vi.spyOn(api.creds, 'get').mockImplementation(async (id) => (calls.push(`creds_get ${id}`), { password: 'pw' }));

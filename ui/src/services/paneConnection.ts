@@ -2,6 +2,7 @@ import { randomId } from '../lib/randomId';
 import { paneKind, type PaneKindRules } from '../model/paneKinds';
 import type { PaneRuntime } from '../model/paneRecords';
 import { useAppStore } from '../store/useAppStore';
+import { useSshBackedSessions } from '../store/sshBackedSessions';
 import type { OkOrError } from '../types/api';
 import type { Credentials, Host } from '../types/records';
 import { errorText } from '../lib/errorText';
@@ -11,13 +12,10 @@ export type SetPane = (paneId: string, fields: Partial<PaneRuntime>) => void;
 export const MISSING_USERNAME_MESSAGE = 'Set username and password for this host (edit host in sidebar).';
 const CONNECT_FAILED_MESSAGE = 'SSH connection failed.';
 
-
-// Session ids that an SSH connection backs (opened by ssh_connect). A terminal pane switched to
-// the file browser keeps its SSH session under the same id; its pane record alone cannot tell.
-const sshBacked = new Set<string>();
+const sshBacked = () => useSshBackedSessions.getState();
 
 export function markSshBacked(sessionId: string): void {
-  sshBacked.add(sessionId);
+  sshBacked().mark(sessionId);
 }
 
 // A plain text rejection is the bridge refusing the call's arguments, nothing to show the user.
@@ -36,7 +34,7 @@ function isCurrent(paneId: string, sessionId: string): boolean {
 }
 
 async function closeSsh(sessionId: string): Promise<void> {
-  sshBacked.delete(sessionId);
+  sshBacked().forget(sessionId);
   window.api.ssh.removeListeners(sessionId);
   await window.api.ssh.disconnect(sessionId).catch(() => undefined);
 }
@@ -117,7 +115,7 @@ export async function disconnectPaneSession(paneId: string, pane: PaneRuntime, s
   } else if (session === 'files') {
     if (!sessionUsedElsewhere(paneId, sessionId, 'files')) await closeSftp(sessionId);
     // A file pane switched from a terminal also holds the SSH connection under that id.
-    if (sshBacked.has(sessionId) && !sessionUsedElsewhere(paneId, sessionId)) await closeSsh(sessionId);
+    if (sshBacked().ids.has(sessionId) && !sessionUsedElsewhere(paneId, sessionId)) await closeSsh(sessionId);
   }
   setPane(paneId, { status: 'idle', sessionId: null, errorMsg: undefined });
 }

@@ -44,6 +44,8 @@ export const CollabLayoutSchema = z.object({
 export const SftpListingSchema = z.object({
   path: z.string(),
   files: z.array(z.object({ name: z.string(), type: z.string(), size: z.number() })),
+  // Set when the host cut a listing too large for one frame.
+  truncated: z.boolean().optional(),
 });
 
 // What a relayed SFTP request answers: a result, an error, a piece of a download, or its end.
@@ -86,7 +88,7 @@ export const CollabClientMessageSchema = z.discriminatedUnion('type', [
 ]);
 
 export const CollabServerMessageSchema = z.discriminatedUnion('type', [
-  z.object({ type: z.literal('ready'), username: z.string().optional() }),
+  z.object({ type: z.literal('ready'), username: z.string().optional(), connId: z.string().optional() }),
   z.object({ type: z.literal('created'), code: z.string(), kind: CollabKindSchema, title: z.string() }),
   z.object({
     type: z.literal('joined'),
@@ -103,7 +105,7 @@ export const CollabServerMessageSchema = z.discriminatedUnion('type', [
   z.object({ type: z.literal('data'), stream: z.string(), payload: z.string() }),
   z.object({ type: z.literal('snapshot'), stream: z.string(), payload: z.string(), cols: z.number().optional(), rows: z.number().optional() }),
   z.object({ type: z.literal('sftp'), stream: z.string(), payload: SftpListingSchema }),
-  z.object({ type: z.literal('browser-url'), stream: z.string(), url: z.string() }),
+  z.object({ type: z.literal('browser-url'), stream: z.string(), url: z.string(), from: z.string().optional() }),
   z.object({ type: z.literal('request-snapshot'), forConnId: z.string() }),
   z.object({ type: z.literal('input'), stream: z.string(), payload: z.unknown(), from: z.string() }),
   z.object({ type: z.literal('switch-kind'), kind: z.string(), from: z.string() }),

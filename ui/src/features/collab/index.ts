@@ -13,3 +13,15 @@ export {
   type CollabTree,
   type SftpListing,
 } from './frames';
+export {
+  useCollabStore,
+  setCollabSwitchKindHandler,
+  getCollabSharedPaneId,
+  getMyUsername,
+  type CollabState,
+  type CollabStore,
+} from './useCollabStore';
+export { collabSoundEnabled, setCollabSoundEnabled } from './collabSound';
+export { sharedKindFromLayout } from './collabRules';
+export { GUEST_BUFFER_CAP } from './guestMirrors';
+export type { CollabChatMsg, CollabInvite, CollabSession, SharePane, ShareRequest, SwitchQuestion } from './collabTypes';

@@ -6,36 +6,36 @@ import { connectedHostIds, hostCardLine, hostCardTags } from './homeRules';
 import { ContextMenu } from '../../components/ContextMenu';
 import { IconLocalShell, IconPlus, IconServer } from './HomeIcons';
 import { canOpenTab } from './tabOpeners';
-import { homeEvent, onActivate, type MenuAt } from './homeEvents';
+import { HomeCard } from './HomeCard';
+import { homeEvent, type MenuAt } from './homeEvents';
 
 function HostCard({ host, connected, onOpen, onMenu }: { host: Host; connected: boolean; onOpen: () => void; onMenu: (event: MouseEvent) => void }) {
   const tags = hostCardTags(host);
   return (
-    <div className="os-host-icon" role="listitem">
-      {tags.length > 0 && (
-        <div className="os-host-icon__tags">
-          {tags.map((tag) => (
-            <span key={tag} className="os-host-icon__tag">
-              {tag}
-            </span>
-          ))}
-        </div>
-      )}
-      <div
-        className="os-host-icon__card"
-        role="button"
-        tabIndex={0}
-        aria-label={`Connect to ${host.name}`}
-        onClick={onOpen}
-        onKeyDown={onActivate(onOpen)}
-        onContextMenu={onMenu}
-      >
-        {host.authType === 'local' ? <IconLocalShell size={48} strokeWidth={1.3} /> : <IconServer size={48} strokeWidth={1.3} />}
-        <span className={`os-host-icon__status${connected ? ' os-host-icon__status--connected' : ''}`} />
-      </div>
-      <div className="os-host-icon__name">{host.name}</div>
-      <div className="os-host-icon__host">{hostCardLine(host)}</div>
-    </div>
+    <HomeCard
+      label={`Connect to ${host.name}`}
+      onOpen={onOpen}
+      onMenu={onMenu}
+      name={host.name}
+      line={hostCardLine(host)}
+      above={
+        tags.length > 0 && (
+          <div className="os-host-icon__tags">
+            {tags.map((tag) => (
+              <span key={tag} className="os-host-icon__tag">
+                {tag}
+              </span>
+            ))}
+          </div>
+        )
+      }
+      icon={
+        <>
+          {host.authType === 'local' ? <IconLocalShell size={48} strokeWidth={1.3} /> : <IconServer size={48} strokeWidth={1.3} />}
+          <span className={`os-host-icon__status${connected ? ' os-host-icon__status--connected' : ''}`} />
+        </>
+      }
+    />
   );
 }
 

@@ -8,26 +8,20 @@ import { useSavedWorkspaces } from '../savedWorkspaces';
 import { paneCountLabel } from '../savedWorkspaces';
 import { ContextMenu } from '../../components/ContextMenu';
 import { IconFolder } from './HomeIcons';
-import { homeEvent, onActivate, type MenuAt } from './homeEvents';
+import { HomeCard } from './HomeCard';
+import { homeEvent, type MenuAt } from './homeEvents';
 
 function WorkspaceCard({ item, onMenu }: { item: SavedWorkspaceItem; onMenu: (event: MouseEvent) => void }) {
   const load = () => homeEvent('vantrel:home:load-workspace', item);
   return (
-    <div className="os-host-icon" role="listitem">
-      <div
-        className="os-host-icon__card"
-        role="button"
-        tabIndex={0}
-        aria-label={`Open workspace ${item.name}`}
-        onClick={load}
-        onKeyDown={onActivate(load)}
-        onContextMenu={onMenu}
-      >
-        <IconFolder size={48} strokeWidth={1.3} />
-      </div>
-      <div className="os-host-icon__name">{item.name}</div>
-      <div className="os-host-icon__host">{paneCountLabel(item.snapshot)}</div>
-    </div>
+    <HomeCard
+      label={`Open workspace ${item.name}`}
+      onOpen={load}
+      onMenu={onMenu}
+      icon={<IconFolder size={48} strokeWidth={1.3} />}
+      name={item.name}
+      line={paneCountLabel(item.snapshot)}
+    />
   );
 }
 

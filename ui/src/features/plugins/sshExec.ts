@@ -1,3 +1,4 @@
+import { logAudit } from '../../lib/log';
 import { runHostCommand } from '../../services/hostCommands';
 import { pickExecTarget } from '../../services/sessionTarget';
 import { useAppStore } from '../../store/useAppStore';
@@ -11,8 +12,7 @@ const EXEC_TIMEOUT_MS = 30000;
  */
 export async function sshExec(pluginId: string, hostId: string, command: string): Promise<string> {
   const target = pickExecTarget(useAppStore.getState().panes, hostId);
-  console.info('[plugin ssh.exec]', pluginId, hostId, command);
-  window.api.log.info('plugin ssh.exec', JSON.stringify({ pluginId, hostId, command, pane: target?.kind ?? 'none' }));
+  logAudit('plugin ssh.exec', 'run', { pluginId, hostId, command, pane: target?.kind ?? 'none' });
   if (!target) return '';
   const reply = await runHostCommand(target, command, { timeoutMs: EXEC_TIMEOUT_MS });
   if (!reply || reply.error !== undefined) return '';

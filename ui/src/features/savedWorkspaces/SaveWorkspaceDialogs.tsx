@@ -1,26 +1,14 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { DialogFooter } from '../../components/DialogFooter';
+import { ModalDialog } from '../../components/ModalDialog';
 
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
   return (
-    <div className="modal-overlay" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div
-        className="modal saved-workspace-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onKeyDown={(event) => {
-          if (event.key === 'Escape') {
-            event.stopPropagation();
-            onClose();
-          }
-        }}
-      >
-        <div className="saved-workspace-dialog__title">{title}</div>
-        {children}
-      </div>
-    </div>
+    <ModalDialog label={title} className="saved-workspace-dialog" onClose={onClose}>
+      <div className="saved-workspace-dialog__title">{title}</div>
+      {children}
+    </ModalDialog>
   );
 }
 

@@ -44,6 +44,17 @@ function Actions({ label, disabled, danger, c, focusSubmit }: { label: string; d
 
 const kindWord = (isDir: boolean) => (isDir ? 'folder' : 'file');
 
+/** A dialog that asks for one text, confirmed by the button named as its title. */
+function TextDialog({ title, text, field, value, onChange, c }: { title: string; text: string; field: string; value: string; onChange: (value: string) => void; c: SftpPanelController }) {
+  return (
+    <DialogFrame title={title} c={c}>
+      <p className="sftp-dialog__text">{text}</p>
+      <input className="sftp-dialog__input" aria-label={field} placeholder={field} value={value} autoFocus onChange={(event) => onChange(event.target.value)} />
+      <Actions label={title} disabled={value.trim() === ''} c={c} />
+    </DialogFrame>
+  );
+}
+
 /** The create, move, rename and delete dialogs; one shows at a time. */
 export function SftpDialogs({ c }: { c: SftpPanelController }) {
   const dialog = c.dialog;
@@ -91,35 +102,25 @@ export function SftpDialogs({ c }: { c: SftpPanelController }) {
     }
     case 'move':
       return (
-        <DialogFrame title="Move" c={c}>
-          <p className="sftp-dialog__text">
-            Move {kindWord(dialog.entry.isDir)} {dialog.entry.name}
-          </p>
-          <input
-            className="sftp-dialog__input"
-            aria-label="Destination path"
-            placeholder="Destination path"
-            value={dialog.destination}
-            autoFocus
-            onChange={(event) => c.setDialog({ ...dialog, destination: event.target.value })}
-          />
-          <Actions label="Move" disabled={dialog.destination.trim() === ''} c={c} />
-        </DialogFrame>
+        <TextDialog
+          title="Move"
+          text={`Move ${kindWord(dialog.entry.isDir)} ${dialog.entry.name}`}
+          field="Destination path"
+          value={dialog.destination}
+          onChange={(destination) => c.setDialog({ ...dialog, destination })}
+          c={c}
+        />
       );
     case 'rename':
       return (
-        <DialogFrame title="Rename" c={c}>
-          <p className="sftp-dialog__text">Rename {dialog.entry.name}</p>
-          <input
-            className="sftp-dialog__input"
-            aria-label="New name"
-            placeholder="New name"
-            value={dialog.name}
-            autoFocus
-            onChange={(event) => c.setDialog({ ...dialog, name: event.target.value })}
-          />
-          <Actions label="Rename" disabled={dialog.name.trim() === ''} c={c} />
-        </DialogFrame>
+        <TextDialog
+          title="Rename"
+          text={`Rename ${dialog.entry.name}`}
+          field="New name"
+          value={dialog.name}
+          onChange={(name) => c.setDialog({ ...dialog, name })}
+          c={c}
+        />
       );
     case 'delete':
       return (

@@ -148,17 +148,24 @@ describe('TerminalPanel', () => {
     expect(screenText('s-cursor')).toContain('ab');
   });
 
-  it('opens the context menu inside the container, and pastes instead when asked', async () => {
+  it('opens the window\'s context menu at the pointer, pastes from it, and pastes at once when asked', async () => {
     setPane('s-menu');
     render(<TerminalPanel paneId={PANE} connection={connection} />);
     await settle();
     const host = screen.getByRole('application', { name: 'Terminal' });
-    host.getBoundingClientRect = () => ({ left: 0, top: 0, width: 300, height: 200 }) as DOMRect;
     fireEvent.contextMenu(host, { clientX: 290, clientY: 190 });
     const menu = screen.getByRole('menu', { name: 'Terminal actions' });
-    expect([menu.style.left, menu.style.top]).toEqual(['96px', '84px']);
-    fireEvent.keyDown(window, { key: 'Escape' });
+    expect([menu.style.left, menu.style.top]).toEqual(['290px', '190px']);
+    expect(screen.getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Copy', 'Paste', 'Select all']);
+    fireEvent.keyDown(document, { key: 'Escape' });
     expect(screen.queryByRole('menu')).toBeNull();
+
+    window.api.clipboard.readText = async () => 'from menu';
+    fireEvent.contextMenu(host, { clientX: 20, clientY: 20 });
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Paste' }));
+    await settle();
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(inputs.at(-1)).toBe('from menu');
 
     window.api.clipboard.readText = async () => 'pasted';
     act(() => useAppStore.getState().setTerminalPrefs({ rightClickPaste: true }));

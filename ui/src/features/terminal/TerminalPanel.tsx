@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import { ContextMenu } from '../../components/ContextMenu';
 import { useAppStore } from '../../store/useAppStore';
-import { contextMenuPosition, type MenuPosition } from './contextMenuPosition';
 import { ScrollToBottomButton } from './ScrollToBottomButton';
-import { TerminalContextMenu } from './TerminalContextMenu';
 import type { PaneConnection } from './terminalReconnect';
 import { terminalBackgroundStyle } from './terminalThemeHelpers';
 import { ShellTerminal } from './shellTerminal';
@@ -24,7 +23,7 @@ function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, co
   const shellRef = useRef<ShellTerminal | null>(null);
   const prefs = useAppStore((s) => s.terminalPrefs);
   const [atBottom, setAtBottom] = useState(true);
-  const [menu, setMenu] = useState<MenuPosition | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
 
   useEffect(() => {
     const shell = new ShellTerminal(containerRef.current!, paneId, sessionId, connection, { onAtBottomChange: setAtBottom });
@@ -62,13 +61,7 @@ function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, co
       void view?.paste();
       return;
     }
-    const rect = event.currentTarget.getBoundingClientRect();
-    setMenu(
-      contextMenuPosition(
-        { x: event.clientX, y: event.clientY },
-        { left: rect.left, top: rect.top, width: rect.width, height: rect.height },
-      ),
-    );
+    setMenu({ x: event.clientX, y: event.clientY });
   };
 
   const className = `terminal-panel-host${prefs.antialiasText ? '' : ' terminal-panel-host--no-aa'}`;
@@ -84,12 +77,15 @@ function TerminalSessionView({ paneId, sessionId, isConnected, isPaneFocused, co
       onContextMenu={onContextMenu}
     >
       {menu && (
-        <TerminalContextMenu
-          position={menu}
-          containerRef={containerRef}
-          onCopy={() => shellRef.current?.view.copySelection()}
-          onPaste={() => void shellRef.current?.view.paste()}
-          onSelectAll={() => shellRef.current?.view.selectAll()}
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          label="Terminal actions"
+          items={[
+            { label: 'Copy', act: () => shellRef.current?.view.copySelection() },
+            { label: 'Paste', act: () => void shellRef.current?.view.paste() },
+            { label: 'Select all', act: () => shellRef.current?.view.selectAll() },
+          ]}
           onClose={closeMenu}
         />
       )}

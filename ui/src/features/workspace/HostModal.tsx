@@ -61,6 +61,11 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
   if (!isOpen) return null;
 
   const set: SetHostField = (key, value) => setForm((f) => ({ ...f, [key]: value }));
+  const textField = (key: 'name' | 'username' | 'defaultPath' | 'tags' | 'startupSnippet', placeholder: string) => (
+    <DialogField>
+      <input className="form-input" placeholder={placeholder} value={form[key]} onChange={(e) => set(key, e.target.value)} />
+    </DialogField>
+  );
   const local = isLocalLooking(editingHost?.id ?? null, form.hostname);
   const isLocalShell = form.authType === 'local';
 
@@ -123,23 +128,11 @@ export function HostModal({ isOpen, editingHost, onClose, onSave }: HostModalPro
             {local && !isLocalShell && <div className="host-modal__hint">{LOCAL_SSH_HINT}</div>}
           </DialogSection>
           <DialogSection label="General">
-            <DialogField>
-              <input className="form-input" placeholder="Label (display name)" value={form.name} onChange={(e) => set('name', e.target.value)} />
-            </DialogField>
-            {!isLocalShell && (
-              <DialogField>
-                <input className="form-input" placeholder="Username" value={form.username} onChange={(e) => set('username', e.target.value)} />
-              </DialogField>
-            )}
-            <DialogField>
-              <input className="form-input" placeholder="Default path (e.g. /var/www)" value={form.defaultPath} onChange={(e) => set('defaultPath', e.target.value)} />
-            </DialogField>
-            <DialogField>
-              <input className="form-input" placeholder="Tags (e.g. production, web)" value={form.tags} onChange={(e) => set('tags', e.target.value)} />
-            </DialogField>
-            <DialogField>
-              <input className="form-input" placeholder="Startup snippet (e.g. tmux attach)" value={form.startupSnippet} onChange={(e) => set('startupSnippet', e.target.value)} />
-            </DialogField>
+            {textField('name', 'Label (display name)')}
+            {!isLocalShell && textField('username', 'Username')}
+            {textField('defaultPath', 'Default path (e.g. /var/www)')}
+            {textField('tags', 'Tags (e.g. production, web)')}
+            {textField('startupSnippet', 'Startup snippet (e.g. tmux attach)')}
           </DialogSection>
           {local && (
             <DialogSection label="Connection">

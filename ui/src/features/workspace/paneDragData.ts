@@ -1,17 +1,20 @@
+import { create } from 'zustand';
 import { useAppStore } from '../../store/useAppStore';
 
 export const PANE_ID_TYPE = 'application/x-vantrel-pane-id';
 
 const DROP_GRACE_MS = 200;
-let lastHandledDrop = 0;
+
+/** When a native drop last acted on a pane drag (ms since the epoch). */
+export const usePaneDropState = create<{ handledAt: number }>()(() => ({ handledAt: 0 }));
 
 /** A native drop acted on a pane drag: the drag-end fallback must not apply it again. */
 export function markPaneDropHandled(): void {
-  lastHandledDrop = Date.now();
+  usePaneDropState.setState({ handledAt: Date.now() });
 }
 
 export function paneDropHandledRecently(): boolean {
-  return Date.now() - lastHandledDrop < DROP_GRACE_MS;
+  return Date.now() - usePaneDropState.getState().handledAt < DROP_GRACE_MS;
 }
 
 /** The dragged pane: the drag data first, else the store's drag state. */

@@ -1,0 +1,82 @@
+// Sizes of frames as the service counts them: UTF-8 bytes of the JSON text. The service drops
+// a frame over 512 KB without a word, so every frame is measured and terminal text is cut to fit.
+import type { SftpListing } from './frames';
+
+export const MAX_FRAME_BYTES = 480 * 1024;
+
+/** Bytes of `text` in UTF-8 (a lone surrogate counts as the three bytes of its replacement). */
+export function utf8Length(text: string): number {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (isPairAt(text, i)) {
+      bytes += 4;
+      i += 1;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+function isPairAt(text: string, i: number): boolean {
+  const unit = text.charCodeAt(i);
+  if (unit < 0xd800 || unit > 0xdbff || i + 1 >= text.length) return false;
+  const next = text.charCodeAt(i + 1);
+  return next >= 0xdc00 && next <= 0xdfff;
+}
+
+// What one code unit costs inside a JSON string: escapes take 2 bytes, other control characters
+// and lone surrogates 6 (\u001b), the rest their UTF-8 length.
+function escapedCost(unit: number): number {
+  if (unit === 0x22 || unit === 0x5c) return 2;
+  if (unit < 0x20) return unit === 0x08 || unit === 0x09 || unit === 0x0a || unit === 0x0c || unit === 0x0d ? 2 : 6;
+  if (unit < 0x80) return 1;
+  if (unit < 0x800) return 2;
+  if (unit >= 0xd800 && unit <= 0xdfff) return 6;
+  return 3;
+}
+
+/**
+ * Cuts `text` at code points into pieces whose JSON-escaped form takes at most `budget` bytes
+ * each; an empty text gives one empty piece.
+ */
+export function cutEscapedText(text: string, budget: number): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  let used = 0;
+  for (let i = 0; i < text.length; ) {
+    const pair = isPairAt(text, i);
+    const cost = pair ? 4 : escapedCost(text.charCodeAt(i));
+    const width = pair ? 2 : 1;
+    if (used + cost > budget && i > start) {
+      pieces.push(text.slice(start, i));
+      start = i;
+      used = 0;
+    }
+    used += cost;
+    i += width;
+  }
+  pieces.push(text.slice(start));
+  return pieces;
+}
+
+/** The frames carrying `payload` in `envelope`, each at most `MAX_FRAME_BYTES` long. */
+export function framesOfText<T extends { payload: string }>(envelope: T, payload: string): T[] {
+  const overhead = utf8Length(JSON.stringify({ ...envelope, payload: '' }));
+  return cutEscapedText(payload, MAX_FRAME_BYTES - overhead).map((piece) => ({ ...envelope, payload: piece }));
+}
+
+/** A listing that fits in one frame of `envelope`; one cut short says so with `truncated`. */
+export function fittedListing(envelope: Record<string, unknown>, listing: SftpListing): SftpListing {
+  const fits = (candidate: SftpListing) => utf8Length(JSON.stringify({ ...envelope, payload: candidate })) <= MAX_FRAME_BYTES;
+  if (fits(listing)) return listing;
+  let low = 0;
+  let high = listing.files.length;
+  while (low < high) {
+    const middle = Math.ceil((low + high) / 2);
+    if (fits({ ...listing, files: listing.files.slice(0, middle), truncated: true })) low = middle;
+    else high = middle - 1;
+  }
+  return { ...listing, files: listing.files.slice(0, low), truncated: true };
+}
