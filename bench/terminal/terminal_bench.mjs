@@ -12,7 +12,7 @@
 // BEFORE=<path of another build's vantrel> measures that build too, alternating with this one
 // (ROUNDS rounds each, 1 unless set): the machine is shared, so only figures of the same run
 // compare. FLOOD_MB, ECHO_KEYS and INTERRUPTS make a shorter run.
-import { chownSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync, spawn } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -59,6 +59,8 @@ async function opensshEcho(sshd, keys) {
   const key = join(folder, "id");
   execFileSync("ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-f", key]);
   writeFileSync(join(sshd.folder, "authorized_keys", e2eUser), readFileSync(`${key}.pub`));
+  // sshd reads the user's keys as the user: the fixture's private folder must let it pass.
+  chmodSync(sshd.folder, 0o711);
   const options = ["-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-o", "BatchMode=yes"];
   const ssh = spawn("ssh", ["-tt", ...options, "-i", key, "-p", String(sshd.port), `${e2eUser}@127.0.0.1`, "stty -icanon; echo re''ady; cat >/dev/null"]);
   let seen = "";
@@ -71,9 +73,17 @@ async function opensshEcho(sshd, keys) {
       done();
     }
   });
-  const until = (pattern) => new Promise((done) => {
-    waiting = { test: pattern, done };
+  let ended = null;
+  let failures = "";
+  ssh.stderr.on("data", (data) => (failures += data.toString()));
+  const until = (pattern) => new Promise((done, fail) => {
+    if (ended) fail(ended);
+    waiting = { test: pattern, done, fail };
     if (pattern(seen)) { waiting = null; done(); }
+  });
+  ssh.on("exit", () => {
+    ended = new Error(`OpenSSH's client ended: ${failures.trim()}`);
+    waiting?.fail?.(ended);
   });
   try {
     await until((text) => text.includes("ready"));
@@ -96,8 +106,14 @@ async function opensshEcho(sshd, keys) {
 function backendEcho() {
   const program = join(repoRoot, "build", "release", "bench", "shell", "shell_bench");
   if (!existsSync(program)) return "not built (scripts/build --bench)";
-  const line = execFileSync(program, ["--echo-only"]).toString().trim();
-  return line.replace(/^.*?:\s*/, "");
+  try {
+    const line = execFileSync(program, ["--echo-only"]).toString().trim();
+    return line.replace(/^.*?:\s*/, "");
+  } catch (error) {
+    // Its figure may be printed before it fails on the way out.
+    const printed = error.stdout?.toString().trim();
+    return printed ? printed.replace(/^.*?:\s*/, "") : `failed (${error.signal ?? error.status})`;
+  }
 }
 
 async function measureBuild(binary, sshd, display, remoteFile) {
