@@ -177,9 +177,9 @@ function report(name, runs, openssh) {
   for (const run of runs) {
     const pane = rate(run.flood);
     const dom = rate(run.ceilingDom);
-    console.log(`throughput: pane ${pane.toFixed(1)} MB/s, bare xterm.js ${dom.toFixed(1)} MB/s, ratio ${(pane / dom).toFixed(2)} (goal >= 0.9)`);
+    console.log(`throughput: pane ${pane.toFixed(2)} MB/s, bare xterm.js ${dom.toFixed(2)} MB/s, ratio ${(pane / dom).toFixed(2)} (goal >= 0.9)`);
     const { dom: domRun, webgl: webglRun } = run.renderers;
-    console.log(`renderers in a bare xterm.js, ${RENDERER_BYTES / 1048576} MB: DOM ${rate(domRun, RENDERER_BYTES).toFixed(1)} MB/s, WebGL add-on ${rate(webglRun, RENDERER_BYTES).toFixed(1)} MB/s; a key's write to its second frame: DOM ${spread(domRun.frames)}, WebGL ${spread(webglRun.frames)}`);
+    console.log(`renderers in a bare xterm.js, ${RENDERER_BYTES / 1048576} MB: DOM ${rate(domRun, RENDERER_BYTES).toFixed(2)} MB/s, WebGL add-on ${rate(webglRun, RENDERER_BYTES).toFixed(2)} MB/s; a key's write to its second frame: DOM ${spread(domRun.frames)}, WebGL ${spread(webglRun.frames)}`);
     console.log(`echo during the flood: ${run.flood.echoes} keys, worst ${ms(run.flood.worstEcho)} (goal <= 100 ms)`);
     console.log(`Ctrl+C during cat /dev/urandom | base64 (${run.interrupt.toPage.length} times): prompt handed to the page ${spread(run.interrupt.toPage)}, on screen worst ${ms(Math.max(...run.interrupt.onScreen))}${run.interrupt.missed ? `, ${run.interrupt.missed} not within 30 s` : ""} (goal <= 200 ms)`);
     console.log(`memory with four terminal panes: ${run.memory.mib.toFixed(1)} MiB PSS over ${run.memory.processes} processes (reference: bench/startup's minimal WebKitGTK app, goal <= 1.3x)`);
