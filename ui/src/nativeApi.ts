@@ -15,6 +15,7 @@ import {
 } from './lib/ipc';
 import type {
   AccountApi,
+  AiFetchRequest,
   AiKeysApi,
   AppApi,
   ClipboardApi,
@@ -32,6 +33,8 @@ import type {
 } from './types/api';
 import type { FeatureModules } from './types/featureModules';
 import { logError } from './lib/log';
+import { aiFetch } from './services/aiFetch';
+import { mcpCall } from './services/mcpCall';
 
 
 
@@ -212,9 +215,14 @@ const plugins: PluginsApi = {
   execViaSftp: (opts) => invoke('plugins_exec_via_sftp', { args: opts }),
 };
 
+// The app has no local project workspace, so no linter to run; the preview's readAgentsFile
+// (no instructions file) stays in place for the same reason.
+export const NO_LINTER_TEXT = 'No linter runs here: the app has no local project workspace.';
+
 const utilMembers: Pick<
   UtilApi,
-  'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'fetchUrl' | 'getAppVersion' | 'getLogPath' | 'getLogs'
+  | 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'fetchUrl' | 'getAppVersion' | 'getLogPath' | 'getLogs'
+  | 'mcpCall' | 'getLinterErrors'
 > = {
   openExternal: (url) => openUrl(url),
   homeDir: () => invoke('util_home_dir'),
@@ -224,7 +232,15 @@ const utilMembers: Pick<
   getAppVersion: () => invoke('util_app_version'),
   getLogPath: () => invoke('util_log_path'),
   getLogs: (lines = 800) => invoke('util_logs', { count: lines }),
+  mcpCall: (request) => mcpCall(request),
+  getLinterErrors: async () => ({ errors: NO_LINTER_TEXT }),
 };
+
+const providerFetch = (request: AiFetchRequest) =>
+  aiFetch(request, {
+    providerConfig: () => invoke('ai_provider_config'),
+    getKey: (provider) => invoke('ai_keys_get', { provider }),
+  });
 
 // The page's own reports go to the app's log file; a report that cannot be written is dropped.
 const logGroup: LogApi = {
@@ -257,7 +273,10 @@ export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'instal
   api.plugins = plugins;
   modules.installAiRuntime?.(api);
   if (api.util) Object.assign(api.util, utilMembers);
-  if (api.ai) api.ai.providerConfig = () => invoke('ai_provider_config');
+  if (api.ai) {
+    api.ai.providerConfig = () => invoke('ai_provider_config');
+    api.ai.fetch = providerFetch;
+  }
   api.log = logGroup;
   api._ping = () => invoke('ping');
   installDragRegions();

@@ -1,6 +1,7 @@
 import { lazy, type ComponentType } from 'react';
 import type { AppRegistry, PaneBodyProps, ProvidedSettingsSection, Regions } from '../types/regions';
 import type { PaneKind } from '../types/records';
+import { agentSettingsSection, aiSettingsSection } from '../features/ai';
 import { browserPaneBody } from '../features/browser';
 import { EditorSaveButton, editorPaneBody, PaneEditorTabs } from '../features/editor';
 import { EmptyWorkspaceRegion, homePaneBody, NewTabPicker } from '../features/home';
@@ -45,6 +46,11 @@ export const appRegistry: AppRegistry = {
   }),
   paneHeaders: { editor: { Title: PaneEditorTabs, Actions: EditorSaveButton } },
   // The settings feature holds its own General, Keychain and Logs tabs.
-  settingsSections: lazyEach<ProvidedSettingsSection, object>({ terminal: terminalSettingsSection, plugins: pluginsSettingsSection }),
+  settingsSections: lazyEach<ProvidedSettingsSection, object>({
+    terminal: terminalSettingsSection,
+    ai: aiSettingsSection,
+    agent: agentSettingsSection,
+    plugins: pluginsSettingsSection,
+  }),
   settingsUpdateCard: UpdateCheckCard,
 };

@@ -118,4 +118,8 @@ export const bridgeMembersWithoutCommand = [
   'sftp.onProgress', 'sftp.onClosed', 'plugins.getFilePath', 'app.onShortcut',
   // These hand over to the update service, which sends the updater's commands.
   'app.checkForUpdates', 'app.onUpdateStatus',
+  // These send through the shell's http module; their own tests cover them.
+  'ai.fetch', 'util.mcpCall',
+  // No local workspace: a fixed answer.
+  'util.getLinterErrors',
 ];

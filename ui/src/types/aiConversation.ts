@@ -128,8 +128,26 @@ export interface AgentLoopResult {
   hadToolCalls: boolean;
 }
 
+/**
+ * A running tool call as its time-out wrapper keeps it. The runner hands it to `waitForUser`, so
+ * that time spent waiting for the user is not counted as tool time.
+ */
+export interface ToolCallControl {
+  /** Stops the call's time-out clock; the returned function starts it again (once). */
+  holdClock(): () => void;
+  /** Aborted once the call has been answered without its runner: timed out or aborted. */
+  readonly ended: AbortSignal;
+  /** True once the call has waited for the user; such a call is never run a second time. */
+  readonly waitedForUser: boolean;
+  noteUserWait(): void;
+}
+
 export interface ToolCallMeta {
   toolCallId?: string;
+  /** Set by the pipeline's time-out wrapper for the runners inside it. */
+  control?: ToolCallControl;
+  /** Told when the call waits for the user; the pipeline then never runs it a second time. */
+  onUserWait?: () => void;
 }
 
 /** Runs one tool; an output that begins "Error:" is a failed call. */

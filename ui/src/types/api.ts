@@ -159,6 +159,14 @@ export type FetchUrlReply =
   | { redirect: { statusCode: number; originalUrl: string; redirectUrl: string } }
   | { error: string };
 
+export interface McpCallRequest {
+  url: string;
+  method: string;
+  params?: unknown;
+}
+
+export type McpCallReply = { result: unknown } | { error: string };
+
 export interface UtilApi {
   homeDir(): Promise<string>;
   localUsername(): Promise<string>;
@@ -166,7 +174,8 @@ export interface UtilApi {
   readAgentsFile(...args: unknown[]): Promise<string | null>;
   getLinterErrors(...args: unknown[]): Promise<{ errors: string }>;
   fetchUrl(request: { url: string }): Promise<FetchUrlReply>;
-  mcpCall(...args: unknown[]): Promise<unknown>;
+  /** One JSON-RPC 2.0 request to an MCP server: its `result`, or an `error` text. */
+  mcpCall(request: McpCallRequest): Promise<McpCallReply>;
   getAppVersion(): Promise<string>;
   openExternal(url: string): Promise<unknown>;
   getLogPath(): Promise<string | null>;

@@ -1,0 +1,3 @@
+import type { ProviderTransport } from '../../ui/src/lib/providerTransport';
+
+export const nodeTransport: ProviderTransport;

@@ -1,0 +1,11 @@
+import { AIProvidersSection } from './AIProvidersSection';
+import { ModelsSection } from './ModelsSection';
+
+export function AISettingsTab() {
+  return (
+    <>
+      <AIProvidersSection />
+      <ModelsSection />
+    </>
+  );
+}

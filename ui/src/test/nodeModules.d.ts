@@ -1,0 +1,23 @@
+// The few Node modules that tests use to run real programs; the page itself never has them.
+declare module 'node:child_process' {
+  interface RunOptions {
+    encoding: 'utf8';
+    env: Record<string, string>;
+  }
+  export function execFileSync(file: string, args: string[], options: RunOptions): string;
+  export function spawnSync(file: string, args: string[], options: RunOptions): { status: number | null; stdout: string; stderr: string };
+}
+
+declare module 'node:fs' {
+  export function mkdtempSync(prefix: string): string;
+  export function writeFileSync(path: string, data: string, options?: { mode?: number }): void;
+  export function rmSync(path: string, options?: { recursive?: boolean; force?: boolean }): void;
+}
+
+declare module 'node:os' {
+  export function tmpdir(): string;
+}
+
+declare module 'node:path' {
+  export function join(...parts: string[]): string;
+}
