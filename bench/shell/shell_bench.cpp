@@ -1,5 +1,6 @@
 // Keystroke echo round trip through a remote shell, and shell output throughput into a page
-// channel, beside `ssh -tt host cat file > /dev/null` on the same sshd.
+// channel, beside `ssh -tt host cat file > /dev/null` on the same sshd. `--echo-only` skips the
+// throughput (bench/terminal prints the echo beside the window's).
 
 #include "../ssh/bench_setup.h"
 
@@ -8,6 +9,7 @@
 #include "support/call_command.h"
 #include "support/recording_page.h"
 
+#include <string_view>
 #include <thread>
 
 using namespace vantrel;
@@ -74,11 +76,13 @@ private:
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    bool const echo_only = argc > 1 && std::string_view(argv[1]) == "--echo-only";
     testing::Sshd sshd;
     BenchClient client(sshd);
-    time_shell(client.openssh("", "head -c " + std::to_string(big_file_bytes / 4 * 3) + " /dev/zero | base64 -w 100 > " + big_file));
+    if (!echo_only)
+        time_shell(client.openssh("", "head -c " + std::to_string(big_file_bytes / 4 * 3) + " /dev/zero | base64 -w 100 > " + big_file));
 
     ShellPage page(client);
     // Once "ready" is out, the terminal is in its cooked mode: it echoes every key itself.
@@ -94,6 +98,8 @@ int main()
     page.type("\x03");
     std::printf("keystroke echo through a remote shell (%d keys): median %.3f ms, p99 %.3f ms\n", keystrokes, median(round_trips),
         percentile(round_trips, 0.99));
+    if (echo_only)
+        return 0;
 
     page.type(std::string("stty -echo; cat ") + big_file + "; echo fini''shed\r");
     auto start = Clock::now();

@@ -62,6 +62,8 @@ export async function startSshd({ sudoUsers = false } = {}) {
   return {
     port,
     home: `/home/${e2eUser}`,
+    // Holds `authorized_keys/<user>` for a client that logs in with a key of its own.
+    folder: dir,
     // The connections this server serves: sshd forks one child per client. Counted from our own
     // sshd's children, since other suites may log in as the same user to their own servers.
     connections() {

@@ -141,6 +141,24 @@ describe("terminal panes", () => {
     assert.deepEqual(lines.slice(end - 3, end), [last - 2, last - 1, last].map(String), shown);
   });
 
+  test("Ctrl+C stops an endless flood and gives the prompt back", async () => {
+    const base64Line = /^[A-Za-z0-9+/]{76}$/m;
+    await type(`clear; cat /dev/urandom | base64${ENTER}`);
+    await waitForScreen((s) => base64Line.test(s), "the flood on screen");
+    await new Promise((r) => setTimeout(r, 1000));
+    await type(`${CONTROL}c${RELEASE_ALL}`);
+    // The shell answers a command again, and nothing of the flood follows its answer.
+    await type(`echo after-""interrupt${ENTER}`);
+    const shown = await waitForScreen((s) => /^after-interrupt$/m.test(s) && prompt(s), "the answer and the prompt after Ctrl+C", 60000);
+    await new Promise((r) => setTimeout(r, 1000));
+    const later = await screen();
+    assert.equal(later, shown);
+    const lines = later.split("\n").filter((line) => line.trim() !== "");
+    assert.match(lines[lines.length - 1], /\$$/);
+    assert.equal(lines[lines.length - 2], "after-interrupt");
+    await app.screenshot("terminal-after-interrupt");
+  });
+
   test("with auto-reconnect on, exit shows the notice and a new prompt", async () => {
     await setTerminalPrefs({ autoreconnect: true });
     await openHost("fixture");

@@ -4,6 +4,10 @@ namespace vantrel::commands {
 
 namespace {
 
+// About what xterm.js parses in one or two frames: more waiting for the page only delays the
+// echo of the next key and the prompt after Ctrl+C, while the SSH window holds the program.
+constexpr std::size_t shell_page_backlog = 256 * 1024;
+
 class ShellOutputToPage final : public ssh::ShellOutput {
 public:
     ShellOutputToPage(std::shared_ptr<ipc::Channel> channel, std::shared_ptr<ipc::PageLink> page, std::string session_id)
@@ -11,6 +15,7 @@ public:
         , m_page(std::move(page))
         , m_session_id(std::move(session_id))
     {
+        m_channel->limit_backlog(shell_page_backlog);
     }
 
     void send(std::string text) override { m_channel->send(Json(std::move(text))); }

@@ -2,6 +2,8 @@
 
 #include "gui/gobject_ref.h"
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace vantrel::gui {
@@ -26,13 +28,13 @@ public:
     void send(Json message) override
     {
         if (auto page = m_page.lock())
-            page->send(m_generation, m_id, std::move(message));
+            page->send(m_generation, m_id, m_ready_backlog.load(std::memory_order_relaxed), std::move(message));
     }
 
     void when_ready(std::function<void()> ready) override
     {
         if (auto page = m_page.lock())
-            page->when_ready(m_generation, m_id, std::move(ready));
+            page->when_ready(m_generation, m_id, m_ready_backlog.load(std::memory_order_relaxed), std::move(ready));
         else
             ready();
     }
@@ -43,10 +45,13 @@ public:
         return !page || page->is_closed(m_generation);
     }
 
+    void limit_backlog(std::size_t bytes) override { m_ready_backlog.store(std::min(bytes, kReadyBacklog), std::memory_order_relaxed); }
+
 private:
     std::weak_ptr<WebPage> m_page;
     std::uint64_t m_generation;
     std::uint64_t m_id;
+    std::atomic<std::size_t> m_ready_backlog { kReadyBacklog };
 };
 
 struct WebPage::Batch {
@@ -162,7 +167,7 @@ bool WebPage::is_closed(std::uint64_t generation) const
     return m_detached || generation != m_generation;
 }
 
-void WebPage::send(std::uint64_t generation, std::uint64_t id, Json message)
+void WebPage::send(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, Json message)
 {
     std::lock_guard lock(m_mutex);
     if (m_detached || generation != m_generation)
@@ -176,18 +181,20 @@ void WebPage::send(std::uint64_t generation, std::uint64_t id, Json message)
         entry.is_json = true;
     }
     auto& queue = m_channels[id];
+    queue.ready_backlog = ready_backlog;
     queue.backlog += entry.text.size();
     queue.pending.push_back(std::move(entry));
     schedule_flush_locked();
 }
 
-void WebPage::when_ready(std::uint64_t generation, std::uint64_t id, std::function<void()> ready)
+void WebPage::when_ready(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, std::function<void()> ready)
 {
     {
         std::lock_guard lock(m_mutex);
         if (!m_detached && generation == m_generation) {
             auto it = m_channels.find(id);
-            if (it != m_channels.end() && it->second.backlog >= kReadyBacklog) {
+            if (it != m_channels.end() && it->second.backlog >= ready_backlog) {
+                it->second.ready_backlog = ready_backlog;
                 it->second.waiters.push_back(std::move(ready));
                 return;
             }
@@ -336,7 +343,7 @@ void WebPage::delivered(Batch& batch, bool ran)
         auto& queue = it->second;
         --queue.in_flight;
         queue.backlog -= batch.bytes;
-        if (queue.backlog < kReadyBacklog)
+        if (queue.backlog < queue.ready_backlog)
             ready.swap(queue.waiters);
         if (!queue.pending.empty())
             schedule_flush_locked();

@@ -39,7 +39,8 @@ public:
     // Main thread: the view is being destroyed; nothing is pushed any more.
     void detach();
 
-    // Backlog (queued plus in flight) under which a channel's sender may go on.
+    // Backlog (queued plus in flight) under which a channel's sender may go on, unless the
+    // channel was limited to less.
     static constexpr std::size_t kReadyBacklog = 8 * 1024 * 1024;
 
 private:
@@ -51,6 +52,7 @@ private:
     struct ChannelQueue {
         std::deque<Message> pending;
         std::size_t backlog { 0 };
+        std::size_t ready_backlog { kReadyBacklog };
         int in_flight { 0 };
         std::vector<std::function<void()>> waiters;
     };
@@ -65,8 +67,8 @@ private:
     // subscription of the old one is gone.
     void reset();
 
-    void send(std::uint64_t generation, std::uint64_t id, Json message);
-    void when_ready(std::uint64_t generation, std::uint64_t id, std::function<void()> ready);
+    void send(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, Json message);
+    void when_ready(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, std::function<void()> ready);
     bool is_closed(std::uint64_t generation) const;
 
     void schedule_flush_locked();

@@ -5,6 +5,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,11 @@ public:
 
     // The page that owned the channel is gone: nothing sent arrives any more.
     virtual bool is_closed() const = 0;
+
+    // Holds the sender back already once `bytes` wait for the page, for a stream whose reader
+    // wants what is new soon rather than much at once (a terminal): what waits is shown before
+    // the answer to the user's next key. A channel without a bound of its own ignores it.
+    virtual void limit_backlog(std::size_t bytes) { (void)bytes; }
 };
 
 // Waits until the channel can take more.

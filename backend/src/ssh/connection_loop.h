@@ -56,6 +56,9 @@ struct HeldData {
 };
 
 // A channel as the loop keeps it. Only the loop thread touches it.
+// The window a channel's peer may fill ahead of the reads, unless the channel asks for less.
+constexpr std::size_t default_receive_window = 4 * 1024 * 1024;
+
 struct ChannelSlot {
     std::uint64_t id { 0 };
     ssh_channel channel { nullptr };
@@ -66,6 +69,8 @@ struct ChannelSlot {
     std::array<HeldData, 2> held;
     // Bytes taken from libssh since the peer's window was last opened in full.
     std::size_t taken_since_window { 0 };
+    // The window the peer may fill ahead of the reads; set before the channel carries data.
+    std::atomic<std::size_t> receive_window { default_receive_window };
     bool remote_closed { false };
     bool local_closed { false };
     // A request was sent and its reply has not been taken yet.

@@ -14,6 +14,11 @@ namespace vantrel::ssh {
 
 namespace {
 
+// What a shell's remote program may write ahead of what the page has taken, beside the page's
+// own backlog: whatever waits here is shown before the echo of a key or the prompt after
+// Ctrl+C, so it is kept near what a terminal parses in a few frames.
+constexpr std::size_t shell_receive_window = 1024 * 1024;
+
 struct RemoteShell {
     // Whichever pump sees the end first ends the shell: true for that caller only.
     bool finish() { return !finished.exchange(true); }
@@ -135,6 +140,7 @@ asio::awaitable<Result<std::unique_ptr<ShellInput>>> start_remote_shell(RemoteSh
 {
     CO_TRY(auto opened, co_await start.connection->open_session_channel());
     std::shared_ptr<SessionChannel> channel = std::move(opened);
+    channel->limit_receive_window(shell_receive_window);
     auto const& terminal = start.terminal;
     PtyRequest request { terminal.terminal_type, terminal.columns, terminal.rows, terminal.pixel_width, terminal.pixel_height };
     CO_TRY_OK(co_await channel->request_pty(std::move(request)));

@@ -12,8 +12,6 @@ namespace {
 // The most the loop takes of a channel per event: one packet's worth of data, so that a
 // consumer that keeps whole events overshoots a cap by one packet at most.
 constexpr std::size_t event_size = 32768;
-// The window a channel's peer may fill ahead of the reads.
-constexpr std::size_t receive_window = 4 * 1024 * 1024;
 // The most the byte-stream view takes at once: a fast stream costs one hand-over between
 // threads per MiB, in pieces the allocator keeps reusing instead of mapping afresh.
 constexpr std::size_t stream_read_size = 1024 * 1024;
@@ -119,6 +117,7 @@ bool take_from_library(ChannelSlot& slot, OutputStream stream)
     int available = ssh_channel_poll(slot.channel, is_stderr);
     if (available <= 0)
         return false;
+    auto const receive_window = slot.receive_window.load(std::memory_order_relaxed);
     bool const reopen = slot.taken_since_window + static_cast<std::size_t>(available) >= receive_window / 2;
     auto const asked = reopen ? std::max(static_cast<std::size_t>(available), receive_window) : static_cast<std::size_t>(available);
     // Without waiting: a time-out of 0 only takes what has arrived.
@@ -194,6 +193,11 @@ asio::awaitable<Result<RequestReply>> SessionChannel::request_subsystem(std::str
     return send_request(m_connection->loop(), m_slot, [name = std::move(name)](ssh_channel channel) {
         return ssh_channel_request_subsystem(channel, name.c_str());
     });
+}
+
+void SessionChannel::limit_receive_window(std::size_t bytes)
+{
+    m_slot->receive_window.store(std::min(bytes, default_receive_window), std::memory_order_relaxed);
 }
 
 asio::awaitable<Result<Unit>> SessionChannel::change_window(WindowSize size)

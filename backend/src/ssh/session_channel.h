@@ -17,6 +17,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,10 @@ public:
     ~SessionChannel();
     SessionChannel(SessionChannel const&) = delete;
     SessionChannel& operator=(SessionChannel const&) = delete;
+
+    // Lets the peer run at most `bytes` ahead of the reads instead of the usual 4 MiB (libssh
+    // keeps about 1.25 MB open whatever is asked); call it before the channel carries data.
+    void limit_receive_window(std::size_t bytes);
 
     // "pty-req" with no terminal modes.
     asio::awaitable<Result<RequestReply>> request_pty(PtyRequest request);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace vantrel;
@@ -76,26 +77,52 @@ TEST_F(WebPageTest, MessagesKeepTheirShapeAndEveryCharacter)
 
 TEST_F(WebPageTest, BacklogIsBoundedWhileThePageIsSlow)
 {
-    // The page takes each message only after a delay: the sender must be held back.
-    live->run("window.__count = 0; return true");
-    auto channel = page_channel("() => new Promise((r) => setTimeout(() => { window.__count++; r(); }, 20))");
-    std::string const chunk(256 * 1024, 'x');
-    std::atomic<int> sent { 0 };
-    std::atomic<bool> stop { false };
-    std::thread sender([&] {
-        while (!stop) {
-            send_with_back_pressure(*channel, Json(chunk));
-            ++sent;
+    // The page takes each message only after a delay: the sender must be held back, at the
+    // page's bound or at the lower one its channel asked for (a terminal's).
+    struct Case {
+        char const* name;
+        std::optional<std::size_t> limit;
+        std::size_t chunk;
+        std::size_t bound;
+    } const cases[] = {
+        { "the page's bound", std::nullopt, 256 * 1024, gui::WebPage::kReadyBacklog },
+        { "a channel's own bound", 64 * 1024, 16 * 1024, 64 * 1024 },
+        { "a bound above the page's is the page's", 64 * gui::WebPage::kReadyBacklog, 256 * 1024, gui::WebPage::kReadyBacklog },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        live->run("window.__count = 0; return true");
+        auto channel = page_channel("() => new Promise((r) => setTimeout(() => { window.__count++; r(); }, 20))");
+        if (c.limit)
+            channel->limit_backlog(*c.limit);
+        std::string const chunk(c.chunk, 'x');
+        std::atomic<int> sent { 0 };
+        std::atomic<bool> stop { false };
+        std::size_t widest { 0 };
+        std::thread sender([&] {
+            while (!stop) {
+                send_with_back_pressure(*channel, Json(chunk));
+                ++sent;
+            }
+        });
+        // Sampled on the main thread, between the page's takes.
+        auto const until = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < until) {
+            live->spin_for(50ms);
+            // Sent first, taken after: the difference never counts a message taken meanwhile.
+            int const sent_so_far = sent;
+            auto const taken = live->run("return window.__count").get<int>();
+            if (sent_so_far > taken)
+                widest = std::max<std::size_t>(widest, static_cast<std::size_t>(sent_so_far - taken) * chunk.size());
         }
-    });
-    live->spin_for(2s);
-    stop = true;
-    live->spin_for(1s);
-    sender.join();
-    auto const taken = live->run("return window.__count").get<int>();
-    // What was sent but not yet taken never exceeds the ready backlog and one chunk.
-    EXPECT_LE(static_cast<std::size_t>(sent - taken) * chunk.size(), gui::WebPage::kReadyBacklog + chunk.size());
-    EXPECT_GT(taken, 0);
+        stop = true;
+        live->spin_for(1s);
+        sender.join();
+        auto const taken = live->run("return window.__count").get<int>();
+        // What was sent but not yet taken never exceeds the bound and one chunk.
+        EXPECT_LE(widest, c.bound + chunk.size());
+        EXPECT_GT(taken, 0);
+    }
 }
 
 TEST_F(WebPageTest, EventsReachListenersOnceAndOnlyWhenListened)

@@ -1,6 +1,7 @@
 #include "ssh_harness.h"
 
 #include <charconv>
+#include <unistd.h>
 #include <thread>
 
 namespace vantrel::testing {
@@ -148,6 +149,41 @@ TEST_F(ShellTest, AStalledPageHoldsOutputBackWithoutStallingTheConnection)
     EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
     // The page goes on taking what was under way, which lets the output pump end.
     read_until(*output, "never printed", std::chrono::milliseconds(500));
+}
+
+TEST_F(ShellTest, AStalledPageHoldsTheRemoteProgramCloseByAndCtrlCStillGoesOut)
+{
+    // An endless writer notes how far it got in a file; the page takes nothing.
+    std::size_t const capacity = 64 * 1024;
+    auto const tag = "held-" + std::to_string(::getpid());
+    auto const progress = "~/" + tag + ".count";
+    auto output = harness.shell(session, Json::object(), capacity);
+    harness.input(session, "stty -echo; awk -v tag=" + tag + " 'BEGIN { for (i = 0;; i++) { printf \"%09d\\n\", i; fflush(); if (i % 1000 == 0) { print i > \"" + tag
+        + ".count\"; close(\"" + tag + ".count\") } } }'\r");
+    ASSERT_TRUE(output->wait_until_held_back(std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto const first = harness.exec(session, "cat " + progress)["stdout"].get<std::string>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto const second = harness.exec(session, "cat " + progress)["stdout"].get<std::string>();
+    // The writer stands still: everything it wrote waits in the page's queue, our SSH window
+    // and the pty, which together stay far below the window the other channels get (4 MiB).
+    EXPECT_EQ(first, second);
+    auto const written = std::stoull(first.empty() ? "0" : first) * 10;
+    EXPECT_LT(written, 2u * 1024 * 1024) << "the writer got " << written << " bytes ahead";
+    // Ctrl+C reaches the program while its output is still held back.
+    EXPECT_TRUE(output->holds_back());
+    harness.input(session, "\x03");
+    bool gone = false;
+    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+        // "[h]" keeps the pattern from matching the shell that runs pgrep.
+        gone = harness.exec(session, "pgrep -f 'tag=[h]" + tag.substr(1) + "' >/dev/null || echo gone")["stdout"] == "gone\n";
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone);
+    harness.input(session, "echo after-''interrupt\r");
+    read_until(*output, "after-interrupt", std::chrono::seconds(20));
+    harness.exec(session, "rm -f " + progress);
 }
 
 TEST_F(ShellTest, DisposeEndsTheShellAndKeepsTheConnection)
