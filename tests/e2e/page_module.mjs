@@ -10,7 +10,10 @@ const bundled = new Map();
 async function bundle(path) {
   const require = createRequire(join(uiRoot, "package.json"));
   const { rolldown } = await import(require.resolve("rolldown"));
-  const build = await rolldown({ input: join(uiRoot, path), cwd: uiRoot, logLevel: "warn" });
+  // What the module loads lazily (a feature's settings tab, its pane body) stays out: a face
+  // names such parts, and bundling them would pull in the whole UI with its asset imports.
+  const lazyImportsStayOut = { name: "lazy-imports-stay-out", resolveDynamicImport: () => false };
+  const build = await rolldown({ input: join(uiRoot, path), cwd: uiRoot, logLevel: "warn", plugins: [lazyImportsStayOut] });
   const { output } = await build.generate({ format: "iife", name: "pageModule" });
   await build.close();
   return output[0].code;
