@@ -184,8 +184,9 @@ TEST_F(Scripted, AConflictTwiceIsAFailure)
     EXPECT_EQ(requests[2].method, "GET");
     EXPECT_EQ(Json::parse(requests[3].body)["baseVersion"], 9);
     EXPECT_EQ(app.state().account_session->version, 0);
-    // The next push uploads again and, after one conflict, goes up against the service's version.
-    EXPECT_EQ(push(), (Json { { "ok", true }, { "version", 12 } }));
+    // The next push uploads again and, after one conflict, goes up against the service's version;
+    // a push that merged hands the merged preferences back for the page to apply.
+    EXPECT_EQ(push(), (Json { { "ok", true }, { "preferences", Json::object() }, { "version", 12 } }));
     EXPECT_EQ(Json::parse(peer.received().back().body)["baseVersion"], 11);
 }
 
