@@ -95,6 +95,40 @@ test("the Agent tab adds an MCP server and its test shows the tools discovered",
   assert.deepEqual(mcp.requests.map((request) => request.body.method), ["tools/list"]);
 });
 
+test("a permission mode pulled from another device waits in the Agent tab until the user applies it", async () => {
+  const PULLED = "vantrel.account.pulledPermissionMode";
+  const modeShown = "return document.querySelector('#settings-panel-agent select').value;";
+  // No record stored yet reads as the default mode.
+  const storedMode = "return JSON.parse(localStorage.getItem('vantrel.v2.agentSettings') ?? '{}').agentRuntime?.permissionMode ?? 'default';";
+  const notice = "return !!document.querySelector('#settings-panel-agent .ai-settings__pulled-mode');";
+  // The account pull leaves the key behind; the tab reads it when it opens.
+  const holdAndReopen = async () => {
+    await env.app.run(`localStorage.setItem(${JSON.stringify(PULLED)}, 'bypass_permissions'); return true;`);
+    await openSettingsTab("ai");
+    await openSettingsTab("agent");
+    await env.app.waitFor(notice, "the pulled mode's notice");
+    await env.app.run("document.querySelector('.ai-settings__pulled-mode').scrollIntoView({ block: 'center' }); return true;");
+  };
+
+  await holdAndReopen();
+  await env.app.screenshot("agent-settings-pulled-mode");
+  assert.match(await env.app.run("return document.querySelector('.ai-settings__pulled-mode').textContent;"), /another device ask for “Bypass all — run everything without confirmation” on this device/);
+  await clickButton("Keep this device's mode");
+  await env.app.waitFor(`return !(${notice.slice(7, -1)});`, "the notice to go");
+  assert.equal(await env.app.run(modeShown), "default");
+  assert.equal(await env.app.run(storedMode), "default");
+  assert.equal(await env.app.run(`return localStorage.getItem(${JSON.stringify(PULLED)});`), null);
+
+  await holdAndReopen();
+  await clickButton("Apply on this device");
+  await env.app.waitFor(`return !(${notice.slice(7, -1)}) && document.querySelector('#settings-panel-agent select').value === 'bypass_permissions';`, "the applied mode without the notice");
+  await env.app.screenshot("agent-settings-pulled-mode-applied");
+  assert.equal(await env.app.run(storedMode), "bypass_permissions");
+  assert.equal(await env.app.run(`return localStorage.getItem(${JSON.stringify(PULLED)});`), null);
+  const servers = await env.app.run("return JSON.parse(localStorage.getItem('vantrel.v2.agentSettings')).mcpServers.map((s) => s.name);");
+  assert.deepEqual(servers, ["fixture-tools"], "applying the mode changed only the mode");
+});
+
 test("a completion streams through the http module, and an abort closes the provider's connection", async () => {
   await installPageModule(env.app, STREAM_MODULE);
   openai.requests.length = 0;

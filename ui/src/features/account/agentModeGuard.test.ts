@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { AGENT_SETTINGS_KEY, guardPulledAgentSettings, PULLED_PERMISSION_MODE_KEY } from './agentModeGuard';
+import { PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
+import { AGENT_SETTINGS_KEY, guardPulledAgentSettings } from './agentModeGuard';
 import { applyPreferenceMap } from './preferenceMap';
 
 const record = (mode: string | null, extra: object = {}) => JSON.stringify({ maxIterations: 9, ...extra, ...(mode ? { agentRuntime: { permissionMode: mode, language: 'en' } } : {}) });

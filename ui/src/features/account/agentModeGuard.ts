@@ -1,8 +1,8 @@
-export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
-/** Local only: a permission mode pulled from another device that waits for this user's yes. */
-export const PULLED_PERMISSION_MODE_KEY = 'vantrel.account.pulledPermissionMode';
+import type { AgentPermissionMode } from '../../types/aiRuntime';
 
-const RAISED_MODE = 'bypass_permissions';
+export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
+
+const RAISED_MODE: AgentPermissionMode = 'bypass_permissions';
 
 type Loose = Record<string, unknown>;
 const isObject = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -31,7 +31,7 @@ function modeOf(record: Loose | null): string {
  * A pulled agent settings record never raises this device's permission mode by itself: a pulled
  * bypass mode is held back (the rest of the record applies) until the user confirms it here.
  */
-export function guardPulledAgentSettings(storedRaw: string | null, incomingRaw: string): { next: string; heldMode: string | null } {
+export function guardPulledAgentSettings(storedRaw: string | null, incomingRaw: string): { next: string; heldMode: AgentPermissionMode | null } {
   const incoming = parse(incomingRaw);
   const localMode = modeOf(parse(storedRaw));
   if (!incoming || modeOf(incoming) !== RAISED_MODE || localMode === RAISED_MODE) return { next: incomingRaw, heldMode: null };

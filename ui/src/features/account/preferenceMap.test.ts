@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
+import { PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
 import {
   ACCOUNT_OWNER_KEY,
   applyPreferenceMap,
@@ -70,6 +71,7 @@ describe('reconcileAccountOwner', () => {
   function fillAccountData() {
     for (const key of SYNCED_KEYS) localStorage.setItem(key, 'x');
     localStorage.setItem('vantrel.aiHistory.v1', '[]');
+    localStorage.setItem(PULLED_PERMISSION_MODE_KEY, 'bypass_permissions');
     localStorage.setItem('vantrel.theme.local', 'kept');
   }
 
@@ -87,6 +89,8 @@ describe('reconcileAccountOwner', () => {
     expect(localStorage.getItem(ACCOUNT_OWNER_KEY)).toBe(stamped);
     expect(Object.keys(collectPreferenceMap()).length).toBe(dataKept ? SYNCED_KEYS.length : 0);
     expect(localStorage.getItem('vantrel.aiHistory.v1')).toBe(dataKept ? '[]' : null);
+    // Another account's held mode is never offered to this one.
+    expect(localStorage.getItem(PULLED_PERMISSION_MODE_KEY)).toBe(dataKept ? 'bypass_permissions' : null);
     expect(localStorage.getItem('vantrel.theme.local')).toBe('kept');
   });
 

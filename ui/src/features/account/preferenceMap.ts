@@ -1,11 +1,12 @@
 import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
-import { AGENT_SETTINGS_KEY, guardPulledAgentSettings, PULLED_PERMISSION_MODE_KEY } from './agentModeGuard';
+import { notePulledPermissionMode, PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
+import { AGENT_SETTINGS_KEY, guardPulledAgentSettings } from './agentModeGuard';
 import { isEmptyWorkspaceList, mergeSavedWorkspaces } from './savedWorkspaceMerge';
 
 export const SAVED_WORKSPACES_KEY = 'vantrel.savedWorkspaces.v1';
 export const ACCOUNT_OWNER_KEY = 'vantrel.account.owner';
 /** Account-scoped but never synchronised: wiped with the account's data. */
-export const LOCAL_ACCOUNT_KEYS = ['vantrel.aiHistory.v1', 'vantrel.aiHistory.active'] as const;
+export const LOCAL_ACCOUNT_KEYS = ['vantrel.aiHistory.v1', 'vantrel.aiHistory.active', PULLED_PERMISSION_MODE_KEY] as const;
 
 export type PreferenceMap = Record<string, string>;
 
@@ -38,11 +39,7 @@ function nextValue(key: string, stored: string | null, incoming: string): string
   if (key === SAVED_WORKSPACES_KEY) return mergeSavedWorkspaces(stored, incoming);
   if (key !== AGENT_SETTINGS_KEY) return incoming;
   const { next, heldMode } = guardPulledAgentSettings(stored, incoming);
-  try {
-    if (heldMode) localStorage.setItem(PULLED_PERMISSION_MODE_KEY, heldMode);
-  } catch {
-    // Without the note the raised mode is simply not offered.
-  }
+  if (heldMode) notePulledPermissionMode(heldMode);
   return next;
 }
 

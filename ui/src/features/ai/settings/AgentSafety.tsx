@@ -3,13 +3,9 @@ import type { AgentPermissionMode } from '../../../types/aiRuntime';
 import { randomId } from '../../../lib/randomId';
 import type { AgentRuntimePermissionRule, AgentSettings } from '../agentSettings';
 import { addDenyPattern, addPermissionRule, removeDenyPattern, removePermissionRule, setAgentSetting, setRuntimeSetting, updatePermissionRule, type AgentSettingsEdit } from '../agentSettingsEdits';
+import { PERMISSION_MODES } from './permissionModes';
+import { PulledModeNotice } from './PulledModeNotice';
 import { AgentSectionHeading, ToggleCard } from './ToggleCard';
-
-const MODES: [AgentPermissionMode, string][] = [
-  ['default', 'Default — ask before writes and destructive commands'],
-  ['accept_edits', 'Accept edits — auto-approve file writes and project commands'],
-  ['bypass_permissions', 'Bypass all — run everything without confirmation'],
-];
 
 export interface AgentPartProps {
   settings: AgentSettings;
@@ -59,13 +55,14 @@ export function AgentSafety({ settings, update }: AgentPartProps) {
         <span className="ai-settings__field-title">Permission Mode</span>
         <span className="settings-v2__hint">Controls how much the agent can do without asking you first.</span>
         <select className="settings-v2__input" value={runtime.permissionMode} onChange={(event) => update(setRuntimeSetting('permissionMode', event.target.value as AgentPermissionMode))}>
-          {MODES.map(([value, label]) => (
+          {PERMISSION_MODES.map(([value, label]) => (
             <option key={value} value={value}>
               {label}
             </option>
           ))}
         </select>
       </label>
+      <PulledModeNotice current={runtime.permissionMode} update={update} />
       {runtime.permissionMode !== 'bypass_permissions' && (
         <>
           <ToggleCard title="Allow file writes" description="Create and overwrite files without confirmation." checked={settings.allowFileWrite} onChange={(on) => update(setAgentSetting('allowFileWrite', on))} />

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { notePulledPermissionMode, PULLED_PERMISSION_MODE_KEY } from '../../../lib/pulledPermissionMode';
 import type { VantrelApi } from '../../../types/api';
 import { AGENT_SETTINGS_KEY, defaultAgentSettings, readAgentSettings, saveAgentSettings } from '../agentSettings';
 import { AgentSection } from './AgentSection';
@@ -52,6 +53,21 @@ describe('AgentSection', () => {
     fireEvent.change(screen.getByDisplayValue('Default — ask before writes and destructive commands'), { target: { value: 'bypass_permissions' } });
     expect(screen.queryByRole('switch', { name: 'Allow file writes' })).toBeNull();
     expect(readAgentSettings()).toMatchObject({ allowFileWrite: true, agentRuntime: { permissionMode: 'bypass_permissions' } });
+  });
+
+  it.each([
+    ['applying sets the pulled mode through a one-field edit', 'Apply on this device', 'bypass_permissions'],
+    ["keeping leaves this device's mode", "Keep this device's mode", 'default'],
+  ])('a held pulled mode: %s, and the notice goes', (_name, button, mode) => {
+    render(<AgentSection />);
+    expect(screen.queryByRole('status')).toBeNull();
+    act(() => notePulledPermissionMode('bypass_permissions'));
+    expect(screen.getByRole('status').textContent).toContain('Bypass all — run everything without confirmation');
+    writeBehindThePage((settings) => (settings.agentRuntime.retryPolicy = 'never'));
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    expect(readAgentSettings().agentRuntime).toMatchObject({ permissionMode: mode, retryPolicy: 'never' });
+    expect(localStorage.getItem(PULLED_PERMISSION_MODE_KEY)).toBeNull();
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('adds a rule at once with an empty value, trims and dedupes deny patterns, and clearing the language stores auto', () => {
