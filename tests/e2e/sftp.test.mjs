@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { appForTests, builtInLocalHost, dragEnded, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
+import { windowInput } from "./window_input.mjs";
 
 const ENTER = "\uE007";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -241,6 +242,19 @@ describe("file browser", () => {
   test("a path typed with a trailing slash is listed without it; one typed and not submitted outlives a reconnect", async () => {
     const field = ".sftp-panel .sftp-panel__path";
     const browser = await app.run(`return document.querySelector('.sftp-panel').closest('[data-pane-host]').dataset.paneHost;`);
+    const input = windowInput(env);
+    const clickOnScreen = async (selector) => input.clickAt(await input.screenPoint(selector));
+    // A pane comes back by itself after its connection drops only with Auto-reconnect on: turned
+    // on in the terminal settings, as a person does.
+    await clickOnScreen(`[data-pane-id="${browser}"] .workspace-tab`);
+    xdotool(env.display.display, "key", "ctrl+comma");
+    await app.waitFor("return !!document.querySelector('.settings-v2 #settings-tab-terminal')?.offsetParent;", "the settings");
+    await clickOnScreen(".settings-v2 #settings-tab-terminal");
+    const autoReconnect = "[...document.querySelectorAll('#settings-panel-terminal .settings-v2__toggle')].find((b) => b.textContent.trim() === 'Auto-reconnect')";
+    await app.waitFor(`return !!(${autoReconnect})?.offsetParent;`, "the Auto-reconnect switch");
+    await app.run(`${autoReconnect}.dataset.e2eAutoReconnect = '1'; return true;`);
+    if ((await app.run(`return ${autoReconnect}.getAttribute('aria-pressed');`)) !== "true") await clickOnScreen("[data-e2e-auto-reconnect]");
+    await app.waitFor(`return ${autoReconnect}.getAttribute('aria-pressed') === 'true';`, "Auto-reconnect on");
     await app.click(`[data-pane-id="${browser}"] .workspace-tab`);
     await app.waitFor(`return !!document.querySelector(${JSON.stringify(field)})?.offsetParent;`, "the file browser in view");
     // Typed on the keyboard, as a person does: a click into the field, select all, the path.
