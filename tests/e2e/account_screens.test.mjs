@@ -248,7 +248,7 @@ test("a host deleted on one device while the other edits another: both pushes ke
 });
 
 test("another account on the first device: the question, Remove, and nothing of the first account reaches it; then it is deleted", async () => {
-  const app = await start("first");
+  let app = await start("first");
   await openAccountTab(app);
   await clickText(app, "Sign out", "#settings-panel-account");
   await clickText(app, "Sign out");
@@ -258,9 +258,18 @@ test("another account on the first device: the question, Remove, and nothing of 
 
   await registerOnCard(app, bob);
   await app.click(".auth-gate__submit");
-  await app.waitFor("return document.querySelector('.auth-gate__question-text')?.textContent === 'This device holds 1 host and saved passwords of alice@example.com.';", "the question", 30000);
+  const question = "return document.querySelector('.auth-gate__question-text')?.textContent === 'This device holds 1 host and saved passwords of alice@example.com.';";
+  await app.waitFor(question, "the question", 30000);
   await app.screenshot("account-card-previous-owner");
   const pushesBefore = puts();
+  // A window closed on the question asks it again at the next start, with nothing pulled or pushed.
+  await stop("first");
+  app = await start("first");
+  await app.waitFor(question, "the question again after a restart", 30000);
+  await app.screenshot("account-gate-previous-owner-after-restart");
+  assert.equal(await app.run("return !!document.querySelector('#root .app');"), false);
+  assert.deepEqual(await hostsOf(app), ["db-main"]);
+  assert.equal(puts(), pushesBefore);
   await clickText(app, "Remove them", ".auth-gate__question");
   await app.waitFor(openedApp, "the workspace of the new account", 30000);
   assert.deepEqual(await hostsOf(app), []);

@@ -6,7 +6,8 @@ import { installPrefChangeTracking } from './lib/prefChangeTracking';
 
 /**
  * Pulls the signed-in account's data and applies its preferences, after the owner stamp says the
- * local ones belong to that account; any failure leaves the local ones.
+ * local ones belong to that account; any failure leaves the local ones. Data stamped for another
+ * account is left alone: the gate asks what becomes of it before anything is pulled.
  */
 async function pullAccountPreferences(): Promise<void> {
   try {
@@ -14,9 +15,10 @@ async function pullAccountPreferences(): Promise<void> {
     if (typeof account?.status !== 'function' || !featureModules.accountSync) return;
     const status = await account.status();
     if (!status?.loggedIn) return;
+    const sync = await featureModules.accountSync();
+    if (sync.ownedByAnotherAccount(status.email ?? '')) return;
     const pulled = await account.pull();
     if (pulled?.error !== undefined) return;
-    const sync = await featureModules.accountSync();
     sync.reconcileAccountOwner(status.email ?? '');
     if (pulled.preferences) sync.applyPreferenceMap(pulled.preferences);
   } catch {

@@ -95,11 +95,31 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     const applyPreferenceMap = vi.fn(() => order.push('apply') > 0);
     const reconcileAccountOwner = vi.fn(() => order.push('owner') < 0);
     await startPage(({ featureModules }) => {
-      featureModules.accountSync = async () => ({ applyPreferenceMap, reconcileAccountOwner });
+      featureModules.accountSync = async () => ({ applyPreferenceMap, reconcileAccountOwner, ownedByAnotherAccount: () => false });
     });
     expect(order.slice(0, 4)).toEqual(['account_status', 'account_pull', 'owner', 'apply']);
     expect(reconcileAccountOwner).toHaveBeenCalledWith('e@x');
     expect(applyPreferenceMap).toHaveBeenCalledWith({ 'vantrel.aiChatMode': 'agent' });
+    fake.uninstall();
+  });
+
+  it('pulls nothing and stamps nothing while the local data belongs to another account', async () => {
+    const commands: string[] = [];
+    const fake = installFakeGuiHostIpc((command) => {
+      commands.push(command);
+      if (command === 'account_status') return { loggedIn: true, email: 'bob@x', username: 'bob', apiBaseUrl: 'https://a' };
+      return null;
+    });
+    const applyPreferenceMap = vi.fn(() => true);
+    const reconcileAccountOwner = vi.fn(() => false);
+    const ownedByAnotherAccount = vi.fn(() => true);
+    await startPage(({ featureModules }) => {
+      featureModules.accountSync = async () => ({ applyPreferenceMap, reconcileAccountOwner, ownedByAnotherAccount });
+    });
+    expect(ownedByAnotherAccount).toHaveBeenCalledWith('bob@x');
+    expect(commands).not.toContain('account_pull');
+    expect(reconcileAccountOwner).not.toHaveBeenCalled();
+    expect(applyPreferenceMap).not.toHaveBeenCalled();
     fake.uninstall();
   });
 

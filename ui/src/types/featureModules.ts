@@ -13,6 +13,8 @@ export interface AccountSyncModule {
   applyPreferenceMap(preferences: Record<string, string>): boolean;
   /** Stamps the local data with the signed-in e-mail, wiping another account's first. */
   reconcileAccountOwner(owner: string): boolean;
+  /** True while the local data is stamped for another account than this e-mail's. */
+  ownedByAnotherAccount(email: string): boolean;
 }
 
 export interface AuthGateProps {

@@ -2,11 +2,13 @@ import { useEffect, useState, type ReactNode } from 'react';
 import type { AuthGateProps } from '../../types/featureModules';
 import { WindowControls } from '../window';
 import { getStatus } from './account';
+import { OwnerQuestion } from './OwnerQuestion';
+import { previousOwnerOfThisDevice, type PreviousOwner } from './ownerSwitch';
 import { SignInCard } from './SignInCard';
 import { useAccountAutoPush } from './useAccountAutoPush';
 import './auth-gate.css';
 
-type Phase = 'loading' | 'auth' | 'ready';
+type Phase = 'loading' | 'auth' | 'ready' | { previous: PreviousOwner };
 
 function SyncedApp({ children }: { children: ReactNode }) {
   useAccountAutoPush();
@@ -27,13 +29,22 @@ function GateScreen({ children, controls }: { children: ReactNode; controls: boo
   );
 }
 
+// A session whose device still holds another account's data (the question was never answered,
+// say the window closed on it) opens on the question, with nothing pulled or pushed.
+async function startPhase(): Promise<Phase> {
+  const status = await getStatus();
+  if (!status?.loggedIn) return 'auth';
+  const previous = await previousOwnerOfThisDevice();
+  return previous ? { previous } : 'ready';
+}
+
 /** Keeps the workspace closed until a user is signed in; decided once per page load. */
 export default function AuthGate({ children }: AuthGateProps) {
   const [phase, setPhase] = useState<Phase>('loading');
   useEffect(() => {
     let live = true;
-    getStatus().then(
-      (status) => live && setPhase(status?.loggedIn ? 'ready' : 'auth'),
+    startPhase().then(
+      (next) => live && setPhase(next),
       () => live && setPhase('auth'),
     );
     return () => {
@@ -42,8 +53,16 @@ export default function AuthGate({ children }: AuthGateProps) {
   }, []);
   if (phase === 'ready') return <SyncedApp>{children}</SyncedApp>;
   return (
-    <GateScreen controls={phase === 'auth'}>
-      {phase === 'loading' ? <p className="auth-gate__loading">Loading…</p> : <SignInCard />}
+    <GateScreen controls={phase !== 'loading'}>
+      {phase === 'loading' ? (
+        <p className="auth-gate__loading">Loading…</p>
+      ) : phase === 'auth' ? (
+        <SignInCard />
+      ) : (
+        <div className="auth-gate__card">
+          <OwnerQuestion previous={phase.previous} />
+        </div>
+      )}
     </GateScreen>
   );
 }

@@ -1,28 +1,12 @@
 import { useState, type FormEvent } from 'react';
-import { clearAccountScopedLocalStorage, stampAccountOwner } from './preferenceMap';
-import { login, pull, register, removeLocalData } from './account';
-import { canRegister, cardError, previousOwnerQuestion, usernameFits, type CardFields, type CardMode } from './cardValidation';
+import { login, register } from './account';
+import { canRegister, cardError, usernameFits, type CardFields, type CardMode } from './cardValidation';
+import { OwnerQuestion, pullAndOpen } from './OwnerQuestion';
 import { previousOwnerOfThisDevice, type PreviousOwner } from './ownerSwitch';
 import { PasswordInput } from './PasswordInput';
 import { StrengthMeter } from './StrengthMeter';
 
 const EMPTY: CardFields = { identifier: '', username: '', password: '', confirm: '' };
-
-function OwnerQuestion({ previous, busy, onRemove, onKeep }: { previous: PreviousOwner; busy: boolean; onRemove: () => void; onKeep: () => void }) {
-  return (
-    <div className="auth-gate__question" role="alertdialog" aria-label="Data of another account">
-      <p className="auth-gate__question-text">{previousOwnerQuestion(previous.owner, previous.hostCount)}</p>
-      <div className="auth-gate__question-actions">
-        <button type="button" className="auth-gate__submit auth-gate__submit--danger" disabled={busy} onClick={onRemove}>
-          Remove them
-        </button>
-        <button type="button" className="auth-gate__secondary" disabled={busy} onClick={onKeep}>
-          Keep them in this account
-        </button>
-      </div>
-    </div>
-  );
-}
 
 /** The sign-in and registration card. */
 export function SignInCard() {
@@ -37,13 +21,6 @@ export function SignInCard() {
   const stop = (text: string) => {
     setError(text);
     setBusy(false);
-  };
-
-  // The pulled data reaches the stores through the reload.
-  const pullAndOpen = async () => {
-    const pulled = await pull();
-    if (!pulled.ok) return stop(pulled.error ?? 'Could not load your data');
-    window.location.reload();
   };
 
   const submit = async (event: FormEvent) => {
@@ -62,21 +39,8 @@ export function SignInCard() {
       setBusy(false);
       return;
     }
-    await pullAndOpen();
-  };
-
-  const answer = async (remove: boolean) => {
-    if (!previous) return;
-    setBusy(true);
-    setError('');
-    if (remove) {
-      const removed = await removeLocalData();
-      if (removed.error !== undefined) return stop(String(removed.error));
-      clearAccountScopedLocalStorage();
-    }
-    stampAccountOwner(previous.email);
-    setPrevious(null);
-    await pullAndOpen();
+    const failure = await pullAndOpen();
+    if (failure !== null) stop(failure);
   };
 
   const switchMode = () => {
@@ -96,7 +60,7 @@ export function SignInCard() {
         <h1 className="auth-gate__title">{registering ? 'Create your account' : 'Sign in to your account'}</h1>
       </div>
       {previous ? (
-        <OwnerQuestion previous={previous} busy={busy} onRemove={() => void answer(true)} onKeep={() => void answer(false)} />
+        <OwnerQuestion previous={previous} />
       ) : (
         <form className="auth-gate__form" onSubmit={(event) => void submit(event)} noValidate={!registering}>
           <label className="auth-gate__field">
@@ -171,11 +135,6 @@ export function SignInCard() {
             {busy ? 'Please wait…' : registering ? 'Create account' : 'Sign in'}
           </button>
         </form>
-      )}
-      {previous && error && (
-        <p className="auth-gate__error" role="alert">
-          {error}
-        </p>
       )}
       {!previous && (
         <p className="auth-gate__switch">

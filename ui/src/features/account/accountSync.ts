@@ -1,2 +1,2 @@
 // What the start-up uses before the application loads.
-export { applyPreferenceMap, reconcileAccountOwner } from './preferenceMap';
+export { applyPreferenceMap, ownedByAnotherAccount, reconcileAccountOwner } from './preferenceMap';

@@ -1,6 +1,6 @@
 import { LOCALHOST_HOST_ID } from '../../model/localHost';
 import { getStatus } from './account';
-import { sameOwner, storedAccountOwner } from './preferenceMap';
+import { ownedByAnotherAccount, storedAccountOwner } from './preferenceMap';
 
 export interface PreviousOwner {
   owner: string;
@@ -16,7 +16,7 @@ export async function previousOwnerOfThisDevice(): Promise<PreviousOwner | null>
   const owner = storedAccountOwner();
   if (owner === '') return null;
   const email = (await getStatus().catch(() => null))?.email ?? '';
-  if (email === '' || sameOwner(owner, email)) return null;
+  if (!ownedByAnotherAccount(email)) return null;
   const hosts = await window.api.hosts.load().catch(() => []);
   return { owner, email, hostCount: hosts.filter((host) => host.id !== LOCALHOST_HOST_ID).length };
 }

@@ -8,6 +8,7 @@ import {
   clearAccountScopedLocalStorage,
   collectPreferenceMap,
   preferenceMapToPush,
+  ownedByAnotherAccount,
   reconcileAccountOwner,
   SAVED_WORKSPACES_KEY,
 } from './preferenceMap';
@@ -67,6 +68,19 @@ describe('mergeSavedWorkspaces', () => {
   });
 });
 
+describe('ownedByAnotherAccount', () => {
+  it.each([
+    ['never stamped', null, 'a@example.com', false],
+    ['the same account', 'a@example.com', 'a@example.com', false],
+    ['the same but for ASCII case', 'A@Example.com', 'a@example.com', false],
+    ['another account', 'a@example.com', 'b@example.com', true],
+    ['no e-mail to compare', 'a@example.com', '', false],
+  ])('%s', (_name, stored, email, other) => {
+    if (stored !== null) localStorage.setItem(ACCOUNT_OWNER_KEY, stored);
+    expect(ownedByAnotherAccount(email)).toBe(other);
+  });
+});
+
 describe('reconcileAccountOwner', () => {
   function fillAccountData() {
     for (const key of SYNCED_KEYS) localStorage.setItem(key, 'x');
@@ -81,6 +95,7 @@ describe('reconcileAccountOwner', () => {
     ['equal: nothing happens', 'a@example.com', 'a@example.com', false, 'a@example.com', true],
     ['equal but for ASCII case: nothing happens', 'A@Example.com', 'a@example.com', false, 'A@Example.com', true],
     ['another account: wipes, then stamps', 'a@example.com', 'b@example.com', true, 'b@example.com', false],
+    ['another account that differs beyond ASCII case: wipes, then stamps', 'É@example.com', 'é@example.com', true, 'é@example.com', false],
     ['no status: nothing happens', 'a@example.com', '', false, 'a@example.com', true],
   ])('%s', (_name, stored, owner, wiped, stamped, dataKept) => {
     fillAccountData();

@@ -96,8 +96,20 @@ export function storedAccountOwner(): string {
   return read(ACCOUNT_OWNER_KEY) ?? '';
 }
 
+const asciiLower = (text: string) => text.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+
+/** E-mail owners compare without ASCII case; other letters stay as they are. */
 export function sameOwner(a: string, b: string): boolean {
-  return a.toLowerCase() === b.toLowerCase();
+  return asciiLower(a) === asciiLower(b);
+}
+
+/**
+ * True when this device's account data is stamped for an account other than `email`: nothing
+ * may be pulled, stamped or pushed until the user has said what becomes of that data.
+ */
+export function ownedByAnotherAccount(email: string): boolean {
+  const stored = storedAccountOwner();
+  return stored !== '' && email !== '' && !sameOwner(stored, email);
 }
 
 /**
