@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
 import { AGENT_SETTINGS_KEY, guardPulledAgentSettings } from './agentModeGuard';
-import { applyPreferenceMap } from './preferenceMap';
+import { applyPreferenceMap, preferenceMapToPush } from './preferenceMap';
 
 const record = (mode: string | null, extra: object = {}) => JSON.stringify({ maxIterations: 9, ...extra, ...(mode ? { agentRuntime: { permissionMode: mode, language: 'en' } } : {}) });
 const modeIn = (raw: string) => (JSON.parse(raw) as { agentRuntime?: { permissionMode?: string } }).agentRuntime?.permissionMode;
@@ -35,5 +35,18 @@ describe('a pulled agent permission mode', () => {
     expect(modeIn(stored)).toBe('default');
     expect((JSON.parse(stored) as { maxIterations: number }).maxIterations).toBe(30);
     expect(localStorage.getItem(PULLED_PERMISSION_MODE_KEY)).toBe('bypass_permissions');
+  });
+
+  it.each([
+    ['while the pulled mode waits, a push keeps it for the account', 'bypass_permissions', 'bypass_permissions'],
+    ['with nothing held, a push sends this device mode', null, 'default'],
+  ])('%s', (_name, held, pushed) => {
+    localStorage.setItem(AGENT_SETTINGS_KEY, record('default', { maxIterations: 30 }));
+    if (held) localStorage.setItem(PULLED_PERMISSION_MODE_KEY, held);
+    const sent = preferenceMapToPush()[AGENT_SETTINGS_KEY];
+    expect(modeIn(sent)).toBe(pushed);
+    expect((JSON.parse(sent) as { maxIterations: number }).maxIterations).toBe(30);
+    // The device itself keeps running in its own mode until the user answers.
+    expect(modeIn(localStorage.getItem(AGENT_SETTINGS_KEY) ?? '')).toBe('default');
   });
 });

@@ -39,3 +39,15 @@ export function guardPulledAgentSettings(storedRaw: string | null, incomingRaw: 
   const runtime = isObject(incoming[key]) ? incoming[key] : {};
   return { next: JSON.stringify({ ...incoming, [key]: { ...runtime, permissionMode: localMode } }), heldMode: RAISED_MODE };
 }
+
+/**
+ * The agent settings record a push sends while a pulled mode waits for this user's answer: the
+ * account keeps the held mode, so the device that chose it does not lose it to this one's.
+ */
+export function agentSettingsToPush(storedRaw: string, heldMode: AgentPermissionMode | null): string {
+  const record = parse(storedRaw);
+  if (!heldMode || !record) return storedRaw;
+  const key = runtimeKey(record);
+  const runtime = isObject(record[key]) ? record[key] : {};
+  return JSON.stringify({ ...record, [key]: { ...runtime, permissionMode: heldMode } });
+}

@@ -1,6 +1,6 @@
 import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
-import { notePulledPermissionMode, PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
-import { AGENT_SETTINGS_KEY, guardPulledAgentSettings } from './agentModeGuard';
+import { notePulledPermissionMode, PULLED_PERMISSION_MODE_KEY, readPulledPermissionMode } from '../../lib/pulledPermissionMode';
+import { AGENT_SETTINGS_KEY, agentSettingsToPush, guardPulledAgentSettings } from './agentModeGuard';
 import { isEmptyWorkspaceList, mergeSavedWorkspaces } from './savedWorkspaceMerge';
 
 export const SAVED_WORKSPACES_KEY = 'vantrel.savedWorkspaces.v1';
@@ -28,10 +28,15 @@ export function collectPreferenceMap(): PreferenceMap {
   return map;
 }
 
-/** What a push sends: an empty local workspace list never overwrites the server's copy. */
+/**
+ * What a push sends: an empty local workspace list never overwrites the server's copy, and a
+ * pulled permission mode still waiting for this user's answer stays the account's.
+ */
 export function preferenceMapToPush(): PreferenceMap {
   const map = collectPreferenceMap();
   if (isEmptyWorkspaceList(map[SAVED_WORKSPACES_KEY])) delete map[SAVED_WORKSPACES_KEY];
+  const agentSettings = map[AGENT_SETTINGS_KEY];
+  if (agentSettings !== undefined) map[AGENT_SETTINGS_KEY] = agentSettingsToPush(agentSettings, readPulledPermissionMode());
   return map;
 }
 
