@@ -43,7 +43,7 @@ describe('the script texts', () => {
     const script = buildGrepScript(grepRequest({ pattern: `-x'$(id)`, glob: '*.ts', type: 'js', path: '/srv/a b', workingDirectory: '/srv', mode: 'content', context: 2, caseInsensitive: true, exclusions: { names: ['*.pem'], dirs: ['secrets'], anchored: ['.ssh'] } }));
     expect(script).toBe(
       `cd -- '/srv' 2>/dev/null; if [ -d '/srv/a b' ]; then cd -- '/srv/a b' || exit 1; set -- .; elif [ -f '/srv/a b' ]; then set -- '/srv/a b'; else echo ERR:NOT_FOUND; exit 0; fi; ` +
-        `{ if command -v rg >/dev/null 2>&1; then rg -i -C 2 -n --type 'js' --hidden -g '*.ts' -g '!.git' -g '!node_modules' -g '!*.pem' -g '!secrets/' -g '!/.ssh' -e '-x'"'"'$(id)' "$@" 2>/dev/null; ` +
+        `{ if command -v rg >/dev/null 2>&1; then rg -i -C 2 -n --type 'js' --hidden --sort path -g '*.ts' -g '!.git' -g '!node_modules' -g '!*.pem' -g '!secrets/' -g '!/.ssh' -e '-x'"'"'$(id)' "$@" 2>/dev/null; ` +
         `else grep -i -n -r -I --color=never --include='*.ts' --exclude-dir=.git --exclude-dir=node_modules --exclude='*.pem' --exclude='.ssh' --exclude-dir='*.pem' --exclude-dir='.ssh' --exclude-dir='secrets' -e '-x'"'"'$(id)' "$@" 2>/dev/null; fi; } | sed 's|^\\./||' | head -n 251`,
     );
   });
@@ -62,6 +62,7 @@ describe('the scripts on a real tree', () => {
   beforeAll(() => {
     root = mkdtempSync(join(tmpdir(), 'search-'));
     for (const dir of ['src', '.ssh', 'secrets', 'node_modules', 'project/.ssh']) mkdirSync(join(root, dir), { recursive: true });
+    writeFileSync(join(root, 'src/c.ts'), 'other\n');
     for (const file of ['src/a.ts', 'src/b.ts', 'key.pem', '.ssh/id_rsa', 'secrets/x.txt', 'node_modules/m.ts', 'project/.ssh/k', 'notes.md']) writeFileSync(join(root, file), 'needle\n');
     noRg = mkdtempSync(join(tmpdir(), 'search-bin-'));
     for (const tool of ['sh', 'find', 'grep', 'sed', 'sort', 'head', 'tail', 'cut', 'xargs', 'stat', 'cat']) symlinkSync(`/usr/bin/${tool}`, join(noRg, tool));
@@ -79,8 +80,9 @@ describe('the scripts on a real tree', () => {
       const expected = ['notes.md', 'project/.ssh/k', 'src/a.ts', 'src/b.ts'];
       // grep matches folders by name only: a .ssh deeper down is left out too.
       expect(run(buildGrepScript(grepRequest({ workingDirectory: root, exclusions })), bin)).toEqual(label === 'with rg' ? expected : expected.filter((file) => !file.includes('.ssh')));
-      expect(run(buildGlobScript({ pattern: '*', workingDirectory: root, headLimit: 0, offset: 0, exclusions }), bin)).toEqual(expected);
+      expect(run(buildGlobScript({ pattern: '*', workingDirectory: root, headLimit: 0, offset: 0, exclusions }), bin)).toEqual([...expected, 'src/c.ts']);
       expect(run(buildGlobScript({ pattern: '*.ts', path: 'src', workingDirectory: root, headLimit: 1, offset: 0, exclusions }), bin)).toHaveLength(2);
+      expect(run(buildGrepScript(grepRequest({ mode: 'count', path: 'src', workingDirectory: root, exclusions })), bin)).toEqual(['a.ts:1', 'b.ts:1']);
       // The model's own glob does not bring back what a deny pattern left out.
       expect(run(buildGrepScript(grepRequest({ glob: '*.pem', workingDirectory: root, exclusions })), bin)).toEqual([]);
       expect(run(buildGlobScript({ pattern: 'id_rsa', workingDirectory: root, headLimit: 0, offset: 0, exclusions }), bin)).toEqual([]);

@@ -140,7 +140,8 @@ function rgFlags(request: GrepRequest): string[] {
   }
   if (request.type) flags.push(`--type ${shellQuoteSingle(request.type)}`);
   if (request.multiline) flags.push('-U --multiline-dotall');
-  flags.push('--hidden');
+  // A stable order, so that an offset pages on where the last call stopped.
+  flags.push('--hidden', '--sort path');
   if (request.glob) flags.push(`-g ${shellQuoteSingle(request.glob)}`);
   flags.push(...rgExcludes(request.exclusions));
   if (request.pattern.startsWith('-')) flags.push('-e');
@@ -167,6 +168,8 @@ export function buildGrepScript(request: GrepRequest): string {
     : 'set -- .; ';
   const pattern = shellQuoteSingle(request.pattern);
   const rg = `rg ${rgFlags(request).join(' ')} ${pattern} "$@" 2>/dev/null`;
-  const grep = `grep ${grepFlags(request).join(' ')} -e ${pattern} "$@" 2>/dev/null`;
+  // grep counts every file it read, those without a match as 0; ripgrep names only the matching ones.
+  const zeroCounts = request.mode === 'count' ? ` | grep -v -e ':0$' -e '^0$'` : '';
+  const grep = `grep ${grepFlags(request).join(' ')} -e ${pattern} "$@" 2>/dev/null${zeroCounts}`;
   return `${startIn(request.workingDirectory)}${target}{ if command -v rg >/dev/null 2>&1; then ${rg}; else ${grep}; fi; } | ${STRIP_DOT}${pageFilters(request.offset, request.headLimit)}`;
 }
