@@ -67,17 +67,19 @@ test("the provider's calls run on the host: ~/.ssh stays closed, false is exit c
     { events: textEvents(["done"]) },
   );
   await app.run(startTurn, sshd.home);
-  const card = await app.run(`
+  // Answers the next card the turn shows: Run or Cancel.
+  const answerNextCard = `
     const ai = window.__pageModules[${JSON.stringify(AI)}];
     while (ai.pendingCommands().length === 0) await new Promise((r) => setTimeout(r, 20));
-    return ai.pendingCommands()[0];`);
-  assert.equal(card.command, `ls; touch ${file}`);
+    const card = ai.pendingCommands()[0];
+    if (args[0]) ai.resolveCommandConfirmation(card.id, true);
+    return card.command;`;
+  // `false` is no reader: it asks too.
+  assert.equal(await app.run(answerNextCard, true), "false");
+  assert.equal(await app.run(answerNextCard, false), `ls; touch ${file}`);
   assert.equal(existsSync(file), false);
-  const ended = await app.run(`
-    const ai = window.__pageModules[${JSON.stringify(AI)}];
-    ai.resolveCommandConfirmation(args[0], true);
-    return window.__turn;`, card.id);
-  assert.equal(ended, "turn_complete");
+  assert.equal(await app.run(answerNextCard, true), `ls; touch ${file}`);
+  assert.equal(await app.run(`return window.__turn;`), "turn_complete");
   assert.equal(existsSync(file), true);
   const toolMessages = fake.requests.slice(1).map((request) => request.body.messages.at(-1));
   assert.deepEqual(toolMessages.slice(0, 2).map((message) => [message.role, message.tool_call_id, message.content]), [
