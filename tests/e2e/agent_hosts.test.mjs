@@ -5,18 +5,18 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
-import { startSshd, e2eUser, e2ePassword, sudoUser, sudoPasswordUser } from "./sshd.mjs";
+import { startSshd, e2eUser, e2ePassword, noRipgrepUser, sudoUser, sudoPasswordUser } from "./sshd.mjs";
 
 const AI = "src/features/ai/index.ts";
 let sshd;
 let scratch;
 before(async () => {
-  sshd = await startSshd({ sudoUsers: true });
+  sshd = await startSshd({ sudoUsers: true, noRipgrep: true, gitRepo: true });
   // Shared with the host's users: the sshd runs on this machine.
   scratch = mkdtempSync(join(tmpdir(), "vantrel-agent-hosts-"));
   chmodSync(scratch, 0o1777);
@@ -202,4 +202,101 @@ test("the turn's runner takes a model's call through the engine to the host, and
     pwd: "/tmp",
     denied: "Error: Path is protected by runtime policy.",
   });
+});
+
+// A runner of the turn on a session, with the settings given and the user's home as the folder.
+const runnerPrelude = `${prelude}
+  const runner = (sessionId, cwdHint, patch = {}) => ai.createToolRunner({
+    conversationId: 'e2e-' + sessionId, agentMode: true, remoteHome: args[0],
+    agentTarget: { sessionId, hostLabel: 'fixture', cwdHint },
+    addCard: (card) => window.__cards.push(card),
+    settings: () => ({ ...ai.defaultAgentSettings(), ...patch }),
+  });`;
+
+// Files a user's searches must find, or never read: one in the home, one in its ~/.ssh.
+function plantSecret(user, token) {
+  const home = `/home/${user}`;
+  const ssh = join(home, ".ssh");
+  mkdirSync(ssh, { recursive: true, mode: 0o700 });
+  const files = [join(ssh, `e2e-${token}`), join(home, `visible-${token}.txt`)];
+  for (const file of files) writeFileSync(file, `${token}\n`);
+  execFileSync("chown", [`${user}:`, ssh, ...files]);
+  return { home, files };
+}
+
+for (const user of [e2eUser, noRipgrepUser]) {
+  test(`grep_files on ~/.ssh reads nothing, and a search of the home leaves it out (${user === e2eUser ? "ripgrep" : "no ripgrep on PATH"})`, async () => {
+    const sessionId = `agent-search-${user}`;
+    await connect(sessionId, user);
+    const token = `PRIVATE${sshd.port}${user.length}`;
+    const { home, files } = plantSecret(user, token);
+    try {
+      const outcome = await env.app.run(`${runnerPrelude}
+        const run = runner(args[1], args[0]);
+        const rg = await ai.runOnSession(args[1], 'command -v rg || echo none', { silent: true });
+        return {
+          rg: rg.output === 'none' ? 'none' : 'found',
+          direct: await run('grep_files', { pattern: args[2], path: '~/.ssh' }),
+          glob: await run('glob_files', { pattern: 'e2e-' + args[2] }),
+          home: await run('grep_files', { pattern: args[2] }),
+        };`, home, sessionId, token);
+      assert.deepEqual(outcome, {
+        rg: user === e2eUser ? "found" : "none",
+        direct: "Error: Path is protected by runtime policy.",
+        glob: "No files found",
+        home: `Found 1 file\nvisible-${token}.txt`,
+      });
+    } finally {
+      for (const file of files) rmSync(file, { force: true });
+    }
+  });
+}
+
+test("a link under a folder a path rule allows, pointing out of it, raises a card, and the search runs only after Run", async () => {
+  await connect("agent-link");
+  const token = `OUTSIDE${sshd.port}`;
+  const outside = mkdtempSync(join(tmpdir(), "vantrel-link-target-"));
+  chmodSync(outside, 0o755);
+  writeFileSync(join(outside, "found.txt"), `${token}\n`);
+  const allowed = join(sshd.home, `allowed-${sshd.port}`);
+  mkdirSync(allowed);
+  writeFileSync(join(allowed, "inside.txt"), `${token}\n`);
+  symlinkSync(outside, join(allowed, "out"));
+  execFileSync("chown", ["-R", `${e2eUser}:`, allowed]);
+  try {
+    const outcome = await env.app.run(`${runnerPrelude}
+      const rule = { id: 'r', scope: 'path_prefix', action: 'allow', value: args[1] };
+      const run = runner('agent-link', args[0], { agentRuntime: { ...ai.defaultAgentSettings().agentRuntime, permissionRules: [rule] } });
+      const inside = await run('grep_files', { pattern: args[2], path: args[1] });
+      const cardsBefore = ai.pendingCommands().length;
+      let answered = false;
+      const call = run('grep_files', { pattern: args[2], path: args[1] + '/out' }).then((answer) => { answered = true; return answer; });
+      const card = await nextCard();
+      const early = answered;
+      ai.resolveCommandConfirmation(card.id, true);
+      return { inside, cardsBefore, early, warning: card.warning, answer: await call };`, sshd.home, allowed, token);
+    assert.deepEqual(outcome, {
+      inside: "Found 1 file\ninside.txt",
+      cardsBefore: 0,
+      early: false,
+      warning: `"${allowed}/out" leads to ${outside} on the host, which the rule does not cover.`,
+      answer: "Found 1 file\nfound.txt",
+    });
+  } finally {
+    rmSync(allowed, { recursive: true, force: true });
+    rmSync(outside, { recursive: true, force: true });
+  }
+});
+
+test("in the fixture's git repository a log runs unasked, while deleting a branch waits for a card", async () => {
+  await connect("agent-git");
+  const outcome = await env.app.run(`${runnerPrelude}
+    const run = runner('agent-git', args[1]);
+    const log = await run('run_command', { command: 'git log --oneline' });
+    const call = run('run_command', { command: 'git branch -D other' });
+    const card = await nextCard();
+    ai.resolveCommandConfirmation(card.id, false);
+    return { log: log.replace(/^[0-9a-f]+ /, ''), command: card.command, answer: await call };`, sshd.home, sshd.repo);
+  assert.deepEqual(outcome, { log: "first commit", command: "git branch -D other", answer: "User cancelled the command." });
+  assert.equal(existsSync(join(sshd.repo, ".git", "refs", "heads", "other")), true);
 });

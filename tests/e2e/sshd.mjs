@@ -1,7 +1,8 @@
 // A real OpenSSH server on 127.0.0.1 for the end-to-end tests, with one password user, and on
-// request two more that may use sudo: one without a password, one with.
+// request two more that may use sudo (one without a password, one with), a user whose PATH has no
+// ripgrep, and a git repository in the first user's home.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, writeFileSync, rmSync, mkdirSync, symlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import net from "node:net";
@@ -13,6 +14,8 @@ export const e2ePassword = "e2e-Passw0rd";
 // Passwordless sudo, and sudo that asks for the password.
 export const sudoUser = "vt_e2e_sudo";
 export const sudoPasswordUser = "vt_e2e_sudopw";
+// Logs in with a PATH that holds every program of /usr/bin but ripgrep.
+export const noRipgrepUser = "vt_e2e_norg";
 
 function ensureUser(name = e2eUser) {
   try {
@@ -31,6 +34,26 @@ function ensureSudoUsers() {
   execFileSync("visudo", ["-cf", rules], { stdio: "ignore" });
 }
 
+// A folder anyone may read, with a link to each program of /usr/bin except rg.
+function pathWithoutRipgrep() {
+  const bin = mkdtempSync(join(tmpdir(), "vantrel-e2e-norg-"));
+  chmodSync(bin, 0o755);
+  for (const name of readdirSync("/usr/bin")) if (name !== "rg") symlinkSync(join("/usr/bin", name), join(bin, name));
+  return bin;
+}
+
+// A repository with one commit on main, owned by the user so that git trusts it.
+function gitRepository(path) {
+  const git = (...args) => execFileSync("git", ["-C", path, "-c", "user.name=e2e", "-c", "user.email=e2e@localhost", ...args], { stdio: "ignore" });
+  mkdirSync(path);
+  execFileSync("git", ["init", "-q", "-b", "main", path], { stdio: "ignore" });
+  writeFileSync(join(path, "README"), "fixture\n");
+  git("add", "README");
+  git("commit", "-q", "-m", "first commit");
+  git("branch", "other");
+  execFileSync("chown", ["-R", `${e2eUser}:`, path]);
+}
+
 function banner(port) {
   return new Promise((resolve) => {
     const socket = net.connect(port, "127.0.0.1");
@@ -39,9 +62,11 @@ function banner(port) {
   });
 }
 
-export async function startSshd({ sudoUsers = false } = {}) {
+export async function startSshd({ sudoUsers = false, noRipgrep = false, gitRepo = false } = {}) {
   ensureUser();
   if (sudoUsers) ensureSudoUsers();
+  if (noRipgrep) ensureUser(noRipgrepUser);
+  const bin = noRipgrep ? pathWithoutRipgrep() : null;
   const dir = mkdtempSync(join(tmpdir(), "vantrel-e2e-sshd-"));
   const port = await freePort();
   for (const type of ["ed25519", "ecdsa"]) execFileSync("ssh-keygen", ["-q", "-t", type, "-N", "", "-f", join(dir, `ssh_host_${type}_key`)]);
@@ -52,16 +77,21 @@ export async function startSshd({ sudoUsers = false } = {}) {
   const fields = { PORT: String(port), FOLDER: dir, MAX_SESSIONS: "100", SFTP_SERVER: "/usr/lib/openssh/sftp-server" };
   const shared = readFileSync(join(repoRoot, "tests", "fixtures", "sshd_config.in"), "utf8");
   const config = join(dir, "sshd_config");
-  writeFileSync(config, shared.replace(/@([A-Z_]+)@/g, (_, name) => fields[name]));
+  const matches = bin ? `Match User ${noRipgrepUser}\n  SetEnv PATH=${bin}\n` : "";
+  writeFileSync(config, shared.replace(/@([A-Z_]+)@/g, (_, name) => fields[name]) + matches);
   const server = spawn("/usr/sbin/sshd", ["-D", "-e", "-f", config], { stdio: ["ignore", "ignore", "pipe"] });
   const deadline = Date.now() + 10000;
   while (!(await banner(port))) {
     if (Date.now() > deadline) throw new Error("sshd did not start");
     await new Promise((r) => setTimeout(r, 30));
   }
+  // Named by the port: other suites may use the same user's home at the same time.
+  const repo = gitRepo ? `/home/${e2eUser}/repo-${port}` : null;
+  if (repo) gitRepository(repo);
   return {
     port,
     home: `/home/${e2eUser}`,
+    repo,
     // Holds `authorized_keys/<user>` for a client that logs in with a key of its own.
     folder: dir,
     // The connections this server serves: sshd forks one child per client. Counted from our own
@@ -86,7 +116,7 @@ export async function startSshd({ sudoUsers = false } = {}) {
     },
     async stop() {
       server.kill("SIGTERM");
-      rmSync(dir, { recursive: true, force: true });
+      for (const made of [dir, bin, repo]) if (made) rmSync(made, { recursive: true, force: true });
     },
   };
 }

@@ -12,6 +12,9 @@ declare module 'node:fs' {
   export function mkdtempSync(prefix: string): string;
   export function writeFileSync(path: string, data: string, options?: { mode?: number }): void;
   export function rmSync(path: string, options?: { recursive?: boolean; force?: boolean }): void;
+  export function mkdirSync(path: string, options?: { recursive?: boolean }): void;
+  export function symlinkSync(target: string, path: string): void;
+  export function existsSync(path: string): boolean;
 }
 
 declare module 'node:os' {

@@ -3,7 +3,9 @@ import { readAgentSettings, type AgentSettings } from './agentSettings';
 import { askCommandConfirmation } from './approvalQueue';
 import { appendAgentRuntimeEvent } from './diagnostics';
 import { listAgentDirectory, runAgentCommand, runAskModeCommand, type AgentFolder } from './hostCommandTools';
-import { evaluateToolPermission, recordDeniedPermission } from './permissionEngine';
+import { judgeResolvedPath, pathToResolve, resolveOnHost } from './hostPathCheck';
+import { evaluateToolPermission, recordDeniedPermission, type PermissionDecision, type PermissionRequest } from './permissionEngine';
+import { globFiles, grepFiles } from './searchTools';
 import { validateToolInput } from './tools/toolRegistry';
 import { normalizeClaudeToolInput, toClaudePrimaryToolName } from './tools/vantrelCompat';
 import { USER_CANCELLED_COMMAND, type CommandSession, type ToolCommandContext } from './toolCommand';
@@ -105,6 +107,22 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
     ...(meta?.control ? { control: meta.control } : {}),
   });
 
+  /** A refusal, or where the call's path leads when the host resolved it. */
+  async function followPath(session: CommandSession, request: PermissionRequest, decision: PermissionDecision, meta?: ToolCallMeta): Promise<string | { resolvedRoot?: string }> {
+    const target = pathToResolve(request, decision);
+    if (!target) return {};
+    const verdict = judgeResolvedPath(request, target, await resolveOnHost(session.sessionId, target.path, folder.current, context.abortSignal));
+    const toolName = toClaudePrimaryToolName(request.toolName);
+    appendAgentRuntimeEvent({ type: 'permission', conversationId: context.conversationId, toolName, action: verdict.action === 'run' ? 'allow' : verdict.action, reason: 'reason' in verdict ? verdict.reason : 'Where the path leads on the host is allowed.', path: target.path });
+    if (verdict.action === 'run') return verdict.resolved ? { resolvedRoot: verdict.resolved } : {};
+    if (verdict.action === 'deny') {
+      recordDeniedPermission(context.conversationId, request.toolName, request.toolInput);
+      return `Error: ${verdict.reason}`;
+    }
+    const approved = await askCommandConfirmation({ command: `${toolName} ${target.path}`, warning: verdict.reason, sessionId: session.sessionId, hostLabel: session.hostLabel }, meta?.control, context.abortSignal);
+    return approved ? {} : USER_CANCELLED_OPERATION;
+  }
+
   async function dispatch(name: string, input: Record<string, unknown>, meta?: ToolCallMeta): Promise<string> {
     const invalid = validateToolInput(name, input);
     if (invalid !== null) return `Error: ${invalid}`;
@@ -121,12 +139,22 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       const answer = await handler(name, input, meta);
       if (answer !== undefined) return answer;
     }
-    const decision = evaluateToolPermission({ conversationId: context.conversationId, toolName: name, toolInput: input, workingDirectory: folder.current ?? undefined, remoteHome: context.remoteHome, settings: settingsOf() });
+    const request: PermissionRequest = { conversationId: context.conversationId, toolName: name, toolInput: input, workingDirectory: folder.current ?? undefined, remoteHome: context.remoteHome, settings: settingsOf() };
+    const decision = evaluateToolPermission(request);
     const path = text(input.file_path) || text(input.path) || text(input.command);
     appendAgentRuntimeEvent({ type: 'permission', conversationId: context.conversationId, toolName: toClaudePrimaryToolName(name), action: decision.action, reason: decision.reason, ...(path ? { path } : {}) });
     if (decision.action === 'deny') {
       recordDeniedPermission(context.conversationId, name, input);
       return `Error: ${decision.reason}`;
+    }
+    const session = context.agentTarget ?? context.askCommandTarget;
+    const checked = session ? await followPath(session, request, decision, meta) : {};
+    if (typeof checked === 'string') return checked;
+    const { resolvedRoot } = checked;
+    if (name === 'glob_files' || name === 'grep_files') {
+      if (!session) return `Error: no active session for ${name}.`;
+      const search = { sessionId: session.sessionId, workingDirectory: folder.current, remoteHome: context.remoteHome, denyPatterns: settingsOf().fileReadDenyPatterns, ...(resolvedRoot ? { resolvedRoot } : {}), ...(context.abortSignal ? { signal: context.abortSignal } : {}) };
+      return name === 'glob_files' ? globFiles(search, input) : grepFiles(search, input);
     }
     if (context.agentTarget) {
       if (name === 'run_command') return runAgentCommand(commandContext(context.agentTarget, meta), input, { requireConfirmation: decision.action === 'ask', folder, conversationId: context.conversationId, toolCallId: meta?.toolCallId });
