@@ -1,7 +1,8 @@
 // The account screens in the real window, as a person uses them, against the real account
 // service on loopback: the sign-in card, the delayed push, a second and a third device, the
 // e-mail code from the outbox, a password change, a conflict merged three ways, another
-// account on a device that holds the first one's hosts, and an account deleted.
+// account on a device that holds the first one's hosts, an account deleted, and a change that
+// goes out as the window closes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -295,4 +296,33 @@ test("another account on the first device: the question, Remove, and nothing of 
   await third.waitFor("return !!document.querySelector('.auth-gate__error');", "the refusal of the deleted account");
   await third.screenshot("account-card-deleted-account");
   await stop("third");
+});
+
+test("a host saved just before the window is closed goes out before the window does", async () => {
+  const carol = { email: "carol@example.com", username: "carol", password: "Carol-pass-3" };
+  const app = await start("fourth");
+  await registerOnCard(app, carol);
+  await app.click(".auth-gate__submit");
+  await app.waitFor(openedApp, "the workspace after registering", 30000);
+  await sleep(4500);
+  const before = puts();
+  await addHost(app, "late", "late-secret");
+  // Closed with the window's own button, well inside the 3.5 s the push waits for.
+  await app.click('.window-controls [aria-label="Close"]').catch(() => {});
+  const deadline = Date.now() + 15000;
+  let alive = true;
+  while (alive && Date.now() < deadline) {
+    alive = await app.title().then(() => true, () => false);
+    if (alive) await sleep(100);
+  }
+  assert.equal(alive, false, "the window closed");
+  await app.driver.stop();
+  delete running.fourth;
+  assert.equal(puts(), before + 1, `the push before the close: ${service.requests().join(", ")}`);
+
+  const fifth = await start("fifth");
+  await signInOnCard(fifth, carol.username, carol.password);
+  await fifth.waitFor(openedApp, "the account on another device", 30000);
+  assert.deepEqual(await hostsOf(fifth), ["late"]);
+  await stop("fifth");
 });

@@ -19,7 +19,8 @@ let openai, openrouter, mcp;
 before(async () => {
   openai = await startFakeProvider({ basePath: "/openai" });
   openrouter = await startFakeProvider({ basePath: "/openrouter" });
-  mcp = await startFakeMcp({ tools: [{ name: "uptime" }, { name: "disk_usage", description: "df -h" }], answer: "event-stream" });
+  // A server that keeps sessions, as current ones do: it refuses every method before initialize.
+  mcp = await startFakeMcp({ tools: [{ name: "uptime" }, { name: "disk_usage", description: "df -h" }], answer: "event-stream", sessions: true });
 });
 after(async () => {
   await openai?.close();
@@ -92,7 +93,8 @@ test("the Agent tab adds an MCP server and its test shows the tools discovered",
   await env.app.screenshot("agent-settings-mcp-connected");
   const stored = await env.app.run("return JSON.parse(localStorage.getItem('vantrel.v2.agentSettings')).mcpServers;");
   assert.deepEqual(stored.map(({ name, url, enabled }) => ({ name, url, enabled })), [{ name: "fixture-tools", url: mcp.url, enabled: true }]);
-  assert.deepEqual(mcp.requests.map((request) => request.body.method), ["tools/list"]);
+  assert.deepEqual(mcp.requests.map((request) => request.body.method), ["initialize", "tools/list"]);
+  assert.equal(mcp.requests[1].headers["mcp-session-id"], mcp.sessionId);
 });
 
 test("a permission mode pulled from another device waits in the Agent tab until the user applies it", async () => {

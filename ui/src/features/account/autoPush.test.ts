@@ -81,4 +81,41 @@ describe('AutoPushScheduler', () => {
     await vi.advanceTimersByTimeAsync(2 * PUSH_DELAY_MS);
     expect(pushes).toBe(0);
   });
+
+  describe('flush, as the window closes', () => {
+    it('pushes a waiting change at once, and nothing when nothing waits', async () => {
+      scheduler.markInitialPullDone();
+      await scheduler.flush();
+      expect(pushes).toBe(0);
+      scheduler.changed();
+      await vi.advanceTimersByTimeAsync(100);
+      await scheduler.flush();
+      expect(pushes).toBe(1);
+      await vi.advanceTimersByTimeAsync(10 * PUSH_DELAY_MS);
+      expect(pushes).toBe(1);
+    });
+
+    it('waits for the push in flight and the one more that a change during it owes', async () => {
+      scheduler.markInitialPullDone();
+      pushGate = deferred();
+      scheduler.changed();
+      await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      scheduler.changed();
+      let flushed = false;
+      const flushing = scheduler.flush().then(() => (flushed = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(flushed).toBe(false);
+      const first = pushGate;
+      pushGate = null;
+      first.resolve();
+      await flushing;
+      expect(pushes).toBe(2);
+    });
+
+    it('pushes nothing before the first pull has finished', async () => {
+      scheduler.changed();
+      await scheduler.flush();
+      expect(pushes).toBe(0);
+    });
+  });
 });

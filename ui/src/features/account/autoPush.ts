@@ -13,7 +13,8 @@ export interface AutoPushSteps {
 export class AutoPushScheduler {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private initialPullDone = false;
-  private pushing = false;
+  // The push in flight, with the one more it may owe.
+  private running: Promise<void> | null = null;
   private dirtyAgain = false;
   private stopped = false;
 
@@ -29,6 +30,23 @@ export class AutoPushScheduler {
     this.timer = setTimeout(() => void this.fire(), PUSH_DELAY_MS);
   };
 
+  /**
+   * Pushes now what waits for its timer, or waits for the push in flight (and the one more it
+   * owes): the window is closing. Nothing goes before the window's first pull has finished.
+   */
+  async flush(): Promise<void> {
+    if (this.stopped || !this.initialPullDone) return;
+    const due = this.timer !== null;
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    if (this.running) {
+      if (due) this.dirtyAgain = true;
+      await this.running;
+    } else if (due) {
+      await this.fire();
+    }
+  }
+
   stop(): void {
     this.stopped = true;
     if (this.timer !== null) clearTimeout(this.timer);
@@ -37,7 +55,7 @@ export class AutoPushScheduler {
 
   private async fire(): Promise<void> {
     this.timer = null;
-    if (this.pushing) {
+    if (this.running) {
       this.dirtyAgain = true;
       return;
     }
@@ -45,15 +63,16 @@ export class AutoPushScheduler {
       this.changed();
       return;
     }
-    this.pushing = true;
-    try {
-      if (await this.steps.isSignedIn().catch(() => false)) await this.steps.push().catch(() => undefined);
-    } finally {
-      this.pushing = false;
-    }
-    if (this.dirtyAgain && !this.stopped) {
+    this.running = this.pushWhileDirty().finally(() => {
+      this.running = null;
+    });
+    await this.running;
+  }
+
+  private async pushWhileDirty(): Promise<void> {
+    do {
       this.dirtyAgain = false;
-      await this.fire();
-    }
+      if (await this.steps.isSignedIn().catch(() => false)) await this.steps.push().catch(() => undefined);
+    } while (this.dirtyAgain && !this.stopped);
   }
 }

@@ -7,13 +7,10 @@ import { isAskModeCommandAllowed } from './readOnlyCommands';
 import { runOnSession } from './sessionExec';
 import { createStoredTask } from './tasks';
 import { executeToolCommand, type ToolCommandContext } from './toolCommand';
+import { commandTimeouts } from './turn/toolTimeouts';
 
 export const ASK_MODE_BLOCKED = 'Error: This command is blocked in Ask mode. Ask mode is read-only — switch to Agent mode for write/delete operations.';
 export const ASK_MODE_NO_TERMINAL = 'Tool run_command is not available because no connected terminal session matches this context.';
-
-const RACE_SLACK_MS = 1500;
-const DEFAULT_TIMEOUT_MS = 120000;
-const LONGEST_TIMEOUT_MS = 600000;
 
 /** The folder the agent's commands start in for one turn; each foreground command moves it. */
 export interface AgentFolder {
@@ -37,16 +34,11 @@ export interface RunCommandOptions {
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
-/** The model's time-out when it is at least a second (at most ten minutes), else two minutes. */
-export function commandTimeout(value: unknown): number {
-  return typeof value === 'number' && value >= 1000 ? Math.min(value, LONGEST_TIMEOUT_MS) : DEFAULT_TIMEOUT_MS;
-}
-
-/** The run, or its time-out a little after the host's own, whichever comes first. */
-async function withinTimeout<T>(run: Promise<T>, ms: number): Promise<T> {
+/** The run, or its time-out once the race a little after the host's own ends, whichever comes first. */
+async function withinTimeout<T>(run: Promise<T>, execMs: number, raceMs: number): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`Command timed out after ${ms}ms`)), ms + RACE_SLACK_MS);
+    timer = setTimeout(() => reject(new Error(`Command timed out after ${execMs}ms`)), raceMs);
   });
   try {
     return await Promise.race([run, timeout]);
@@ -85,11 +77,12 @@ export async function runAgentCommand(context: ToolCommandContext, input: RunCom
   const command = text(input.command).trim();
   const blocked = validateBashCommand(command);
   if (blocked !== undefined) return `Error: ${blocked}`;
-  const timeoutMs = commandTimeout(input.timeout);
   if (input.run_in_background === true) return startInBackground(context, input, options, command);
+  // The model's time-out, else the Command timeout setting: the same one the pipeline waits for.
+  const { execMs, raceMs } = commandTimeouts(input.timeout, (context.settings ?? readAgentSettings()).commandTimeoutSec);
   try {
-    const run = executeToolCommand(context, { command, requireConfirmation: options.requireConfirmation, folder: options.folder.current, timeoutMs, toolCallId: options.toolCallId, toolName: 'run_command', toolInput: input as Record<string, unknown> });
-    const result = await withinTimeout(run, timeoutMs);
+    const run = executeToolCommand(context, { command, requireConfirmation: options.requireConfirmation, folder: options.folder.current, timeoutMs: execMs, toolCallId: options.toolCallId, toolName: 'run_command', toolInput: input as Record<string, unknown> });
+    const result = await withinTimeout(run, execMs, raceMs);
     if (result.cwd) options.folder.current = result.cwd;
     return result.text;
   } catch (error) {

@@ -34,12 +34,20 @@ export function invalidateMcpToolCache(url?: string): void {
   else discoveryCache.delete(url);
 }
 
+/**
+ * Opens the server's session: servers that keep sessions refuse every other method before it.
+ * Its answer and its failure are ignored; a server without sessions answers what follows alike.
+ */
+export async function openMcpSession(url: string): Promise<void> {
+  await request(url, 'initialize', { protocolVersion: '2024-11-05', capabilities: { tools: {} }, clientInfo: { name: 'Vantrel', version: '1.0' } }).catch(() => undefined);
+}
+
 /** The tools of a server, discovered once per URL; a failed discovery answers none until the cache entry goes. */
 export async function discoverMcpTools(serverName: string, serverUrl: string): Promise<McpDiscoveredTool[]> {
   const cached = discoveryCache.get(serverUrl);
   if (cached !== undefined) return cached === 'failed' ? [] : cached;
   try {
-    await request(serverUrl, 'initialize', { protocolVersion: '2024-11-05', capabilities: { tools: {} }, clientInfo: { name: 'Vantrel', version: '1.0' } }).catch(() => undefined);
+    await openMcpSession(serverUrl);
     const result = await request(serverUrl, 'tools/list', {});
     const entries = isObject(result) && Array.isArray(result.tools) ? result.tools : [];
     const tools = entries

@@ -104,3 +104,25 @@ describe('runner texts', () => {
     expect(activityLabel(name, input)).toBe(label);
   });
 });
+
+describe('the time-out a command gets on the host', () => {
+  afterEach(() => {
+    delete (window as { api?: unknown }).api;
+  });
+
+  it.each([
+    ['no timeout from the model: the 300 s setting', undefined, 300, 300000],
+    ['no timeout from the model: the 30 s setting', undefined, 30, 30000],
+    ["the model's timeout given as text", '5000', 120, 5000],
+    ["the model's timeout under a second counts as none", 500, 45, 45000],
+  ])('%s', async (_name, timeout, commandTimeoutSec, expected) => {
+    // The host's side of the exec: only the limit it is handed matters here.
+    const exec = vi.fn(async (_request: { command: string; timeoutMs: number }) => ({ stdout: 'done\n__VANTREL_CWD__:0:/srv/app\n', stderr: '', code: 0 }));
+    Object.assign(window, { api: { ssh: { execTool: exec } } });
+    const { run } = runner({ settings: () => ({ ...settings(), commandTimeoutSec }) });
+    await run('run_command', { command: 'ls', ...(timeout === undefined ? {} : { timeout }) });
+    const commandRuns = exec.mock.calls.filter(([request]) => /\bls\b/.test(request.command));
+    expect(commandRuns.map(([request]) => request.timeoutMs)).toEqual([expected]);
+  });
+});
+

@@ -1,4 +1,5 @@
 import { useAppStore } from '../../store/useAppStore';
+import { announceWindowClosing } from '../../lib/windowClosing';
 import { mayClosePanes } from '../editor';
 
 type Ask = Parameters<typeof mayClosePanes>[1];
@@ -7,6 +8,8 @@ let pending: Promise<boolean> | null = null;
 
 async function settleThenClose(ask?: Ask): Promise<boolean> {
   if (!(await mayClosePanes(Object.keys(useAppStore.getState().panes), ask))) return false;
+  // What the page still owes elsewhere (a change not yet pushed) goes out before the window does.
+  await announceWindowClosing();
   await window.api.window.close();
   return true;
 }

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { randomId } from '../../../lib/randomId';
 import type { McpServer } from '../agentSettings';
 import { removeMcpServer, saveMcpServer, updateMcpServer } from '../agentSettingsEdits';
-import { invalidateMcpToolCache } from '../mcpClient';
+import { invalidateMcpToolCache, openMcpSession } from '../mcpClient';
 import type { AgentPartProps } from './AgentSafety';
 import { AgentSectionHeading, MiniSwitch } from './ToggleCard';
 
@@ -15,6 +15,7 @@ interface TestResult {
 /** The line a connection test shows: the server's error, or how many tools it listed. */
 export async function testMcpServer(url: string): Promise<{ ok: boolean; text: string }> {
   try {
+    await openMcpSession(url);
     const reply = await window.api.util.mcpCall({ url, method: 'tools/list' });
     if ('error' in reply) return { ok: false, text: reply.error };
     const tools = (reply.result as { tools?: unknown } | null)?.tools;
