@@ -1,9 +1,7 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { completionBody, startFakeProvider, textEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
-import { setProviderTransport } from '../../../lib/providerTransport';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { completionBody, textEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
+import { withFakeProviderPage } from '../../../test/fakeProviderPage';
 import type { ApiMessage, DisplayMsg } from '../../../types/aiConversation';
-import type { VantrelApi } from '../../../types/api';
 import { readAgentRuntimeEvents } from '../diagnostics';
 import { runProviderOnce } from '../turn/providerTurn';
 import { COMPACTED_NOTE, createContextOverflowHandler, keptApiMessages, readFilesOf, SUMMARY_HEADER_LEAD } from './apiCompaction';
@@ -11,25 +9,12 @@ import { readCompactionCircuitBreakerState, resetCompactionCircuitBreakers } fro
 import { microcompactApiMessages } from './microCompact';
 import { CLEARED_TOOL_RESULT } from './summaryRequest';
 
+const page = withFakeProviderPage();
 let fake: FakeProvider;
-beforeAll(async () => {
-  fake = await startFakeProvider();
-  setProviderTransport(nodeTransport);
-  const apiBases = { openai: fake.baseUrl, openrouter: `${fake.baseUrl}/or`, anthropic: `${fake.baseUrl}/an` };
-  window.api = { ai: { providerConfig: async () => ({ apiBases, openrouterReferer: 'https://vantrel.example' }) } } as unknown as VantrelApi;
+beforeAll(() => {
+  fake = page();
 });
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-beforeEach(() => {
-  localStorage.clear();
-  resetCompactionCircuitBreakers();
-});
-afterEach(() => {
-  expect(fake.pending).toBe(0);
-  fake.requests.length = 0;
-});
+beforeEach(() => resetCompactionCircuitBreakers());
 
 const text = (role: 'user' | 'assistant', content: string): ApiMessage => ({ role, content });
 const callMsg = (id: string, name = 'run_command', args: unknown = {}): ApiMessage => ({ role: 'assistant', content: null, tool_calls: [{ id, type: 'function', function: { name, arguments: JSON.stringify(args) } }] });

@@ -1,33 +1,18 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { completionBody, startFakeProvider, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
-import { setProviderTransport } from '../../../lib/providerTransport';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { completionBody, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
+import { withFakeProviderPage } from '../../../test/fakeProviderPage';
 import type { DisplayMsg, ToolDisplayMsg } from '../../../types/aiConversation';
-import type { VantrelApi } from '../../../types/api';
 import { estimateMessageTokens } from '../contextBudget';
 import { readAgentRuntimeEvents } from '../diagnostics';
 import { readCompactionCircuitBreakerState, resetCompactionCircuitBreakers, setCompactionFailures } from './breaker';
 import { compactConversation, compactionSplitIndex, compactionThresholdTokens, needsCompaction, postCompactCleanup } from './displayCompaction';
 
+const page = withFakeProviderPage();
 let fake: FakeProvider;
-beforeAll(async () => {
-  fake = await startFakeProvider();
-  setProviderTransport(nodeTransport);
-  const apiBases = { openai: fake.baseUrl, openrouter: `${fake.baseUrl}/or`, anthropic: `${fake.baseUrl}/an` };
-  window.api = { ai: { providerConfig: async () => ({ apiBases, openrouterReferer: 'https://vantrel.example' }) } } as unknown as VantrelApi;
+beforeAll(() => {
+  fake = page();
 });
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-beforeEach(() => {
-  localStorage.clear();
-  resetCompactionCircuitBreakers();
-});
-afterEach(() => {
-  expect(fake.pending).toBe(0);
-  fake.requests.length = 0;
-});
+beforeEach(() => resetCompactionCircuitBreakers());
 
 const user = (content: string): DisplayMsg => ({ kind: 'user', content });
 const plain = (content: string): DisplayMsg => ({ kind: 'assistant', content });

@@ -1,32 +1,19 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { completionBody, startFakeProvider, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
-import { setProviderTransport } from '../../../lib/providerTransport';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { completionBody, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
+import { withFakeProviderPage } from '../../../test/fakeProviderPage';
 import type { ApiMessage, DisplayMsg, ProviderId } from '../../../types/aiConversation';
-import type { VantrelApi } from '../../../types/api';
 import {
   apiMessagesText, CLEARED_TOOL_RESULT, fetchApiMessageCompactionSummary, fetchCompactionSummary, formatCompactSummary, msgToText,
   SUMMARY_TIMEOUT_MS, summaryModelFor,
 } from './summaryRequest';
 import { compactionSystemPrompt } from './compactPrompt';
 
+const page = withFakeProviderPage();
 let fake: FakeProvider;
-beforeAll(async () => {
-  fake = await startFakeProvider();
-  setProviderTransport(nodeTransport);
-  const apiBases = { openai: fake.baseUrl, openrouter: `${fake.baseUrl}/or`, anthropic: `${fake.baseUrl}/an` };
-  window.api = { ai: { providerConfig: async () => ({ apiBases, openrouterReferer: 'https://vantrel.example' }) } } as unknown as VantrelApi;
+beforeAll(() => {
+  fake = page();
 });
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-beforeEach(() => localStorage.clear());
-afterEach(() => {
-  vi.useRealTimers();
-  expect(fake.pending).toBe(0);
-  fake.requests.length = 0;
-});
+afterEach(() => vi.useRealTimers());
 
 const entries: DisplayMsg[] = [
   { kind: 'user', content: 'why is nginx down?' },
