@@ -73,6 +73,13 @@ export interface RuntimeTurnSnapshot {
 
 export type AgentTaskStatus = 'pending' | 'in_progress' | 'completed' | 'blocked' | 'stopped' | 'cancelled' | 'failed';
 
+/** The process a background command started; set by `run_command` alone, never from the model's words. */
+export interface BackgroundProcessFacts {
+  pid: string;
+  sessionId: string;
+  logPath: string;
+}
+
 export interface AgentRuntimeTaskRecord {
   id: string;
   subject: string;
@@ -85,6 +92,7 @@ export interface AgentRuntimeTaskRecord {
   metadata?: Record<string, unknown>;
   planStepId?: string;
   output?: string;
+  backgroundProcess?: BackgroundProcessFacts;
   createdAt: string;
   updatedAt: string;
 }

@@ -5,7 +5,7 @@ import { validateBashCommand } from './commandValidator';
 import { backgroundLogPath, OLD_LOG_CLEANUP } from './commandWrapping';
 import { isAskModeCommandAllowed } from './readOnlyCommands';
 import { runOnSession } from './sessionExec';
-import { createStoredTask } from './tasks';
+import { createStoredTask, setTaskBackgroundProcess } from './tasks';
 import { executeToolCommand, type ToolCommandContext } from './toolCommand';
 import { commandTimeouts } from './turn/toolTimeouts';
 
@@ -63,9 +63,10 @@ async function startInBackground(context: ToolCommandContext, input: RunCommandI
             description: command,
             activeForm: `Running ${(description || command).slice(0, 80) || 'background command'}`,
             status: 'in_progress',
-            metadata: { kind: 'background_command', pid, logPath: log, sessionId: context.session.sessionId, command },
+            metadata: { kind: 'background_command', command },
           })
         : undefined;
+    if (task && options.conversationId) setTaskBackgroundProcess(options.conversationId, task.id, { pid, logPath: log, sessionId: context.session.sessionId });
     return `Command running in background with PID: ${pid}. Output is being written to: ${log}.${task ? ` Task: #${task.id}.` : ''}`;
   } catch (error) {
     return `Error starting background command: ${error instanceof Error ? error.message : String(error)}`;

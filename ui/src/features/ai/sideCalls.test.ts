@@ -1,26 +1,15 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { completionBody, startFakeProvider, type FakeProvider } from '../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../tests/fakes/node_transport.mjs';
-import type { VantrelApi } from '../../types/api';
-import { generateConversationTitle, generateToolBatchSummary, maybeAutoGenerateTitle, setProviderTransport, toolBatchText } from './index';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { completionBody, type FakeProvider } from '../../../../tests/fakes/fake_provider.mjs';
+import { FAKE_REFERER, withFakeProviderPage } from '../../test/fakeProviderPage';
+import { generateConversationTitle, generateToolBatchSummary, maybeAutoGenerateTitle, toolBatchText } from './index';
 
-const REFERER = 'https://vantrel.example';
+const REFERER = FAKE_REFERER;
+const page = withFakeProviderPage();
 let fake: FakeProvider;
-beforeAll(async () => {
-  fake = await startFakeProvider();
-  setProviderTransport(nodeTransport);
-  const apiBases = { openai: fake.baseUrl, openrouter: `${fake.baseUrl}/or`, anthropic: `${fake.baseUrl}/an` };
-  window.api = { ai: { providerConfig: async () => ({ apiBases, openrouterReferer: REFERER }) } } as unknown as VantrelApi;
+beforeAll(() => {
+  fake = page();
 });
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-afterEach(() => {
-  vi.useRealTimers();
-  fake.requests.length = 0;
-  expect(fake.pending).toBe(0);
-});
+afterEach(() => vi.useRealTimers());
 
 describe('conversation titles', () => {
   it('asks with the session model and one user message, and answers the title normalised', async () => {

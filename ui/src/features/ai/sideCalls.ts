@@ -24,13 +24,14 @@ const LABEL_INSTRUCTION = [
   'Edited crontab entry',
 ].join('\n');
 
-function firstChoiceContent(data: unknown): string {
+export function firstChoiceContent(data: unknown): string {
   const choices = (data as { choices?: Array<{ message?: { content?: unknown } }> } | null)?.choices;
   const content = choices?.[0]?.message?.content;
   return typeof content === 'string' ? content.trim() : '';
 }
 
-async function headersFor(provider: ProviderId): Promise<Record<string, string>> {
+/** The headers a provider wants beside the key: OpenRouter asks who refers the request. */
+export async function providerHeaders(provider: ProviderId): Promise<Record<string, string>> {
   if (provider !== 'openrouter') return {};
   return { 'HTTP-Referer': (await loadProviderConfig()).openrouterReferer };
 }
@@ -111,7 +112,7 @@ export async function generateToolBatchSummary(tools: FinishedTool[], provider: 
         { role: 'user', content: `Tools completed:\n\n${toolBatchText(tools)}\n\nLabel:` },
       ],
     };
-    const data = await fetchJson(url, chatRequestInit(apiKey, body, signal, await headersFor(provider)), 'background');
+    const data = await fetchJson(url, chatRequestInit(apiKey, body, signal, await providerHeaders(provider)), 'background');
     return firstChoiceContent(data);
   } catch {
     return '';

@@ -1,5 +1,5 @@
 import { randomId } from '../../lib/randomId';
-import type { AgentRuntimeTaskRecord, AgentTaskStatus } from '../../types/aiRuntime';
+import type { AgentRuntimeTaskRecord, AgentTaskStatus, BackgroundProcessFacts } from '../../types/aiRuntime';
 import { readConversationMap, writeConversationMap } from './runtimeMaps';
 
 export const TASKS_KEY = 'vantrel.agentRuntime.tasks.v1';
@@ -85,7 +85,7 @@ export function createStoredTask(conversationId: string, input: NewTask, context
   return task;
 }
 
-export type TaskPatch = Partial<Omit<AgentRuntimeTaskRecord, 'id' | 'createdAt' | 'updatedAt'>>;
+export type TaskPatch = Partial<Omit<AgentRuntimeTaskRecord, 'id' | 'createdAt' | 'updatedAt' | 'backgroundProcess'>>;
 
 /** The changed task; nothing for an unknown task or a status change the table forbids. */
 export function updateStoredTask(conversationId: string, taskId: string, patch: TaskPatch, context: TaskStoreContext = {}): AgentRuntimeTaskRecord | undefined {
@@ -108,4 +108,19 @@ export function updateStoredTask(conversationId: string, taskId: string, patch: 
   });
   replaceStoredTasks(conversationId, next, context);
   return updated;
+}
+
+/** Records the process of a background command on its task; only `run_command` calls this. */
+export function setTaskBackgroundProcess(conversationId: string, taskId: string, facts: BackgroundProcessFacts, context: TaskStoreContext = {}): void {
+  const tasks = readStoredTasks(conversationId, context);
+  if (!tasks.some((task) => task.id === taskId)) return;
+  replaceStoredTasks(conversationId, tasks.map((task) => (task.id === taskId ? { ...task, backgroundProcess: { ...facts }, updatedAt: nowOf(context) } : task)), context);
+}
+
+export function deleteStoredTask(conversationId: string, taskId: string, context: TaskStoreContext = {}): boolean {
+  const tasks = readStoredTasks(conversationId, context);
+  const next = tasks.filter((task) => task.id !== taskId);
+  if (next.length === tasks.length) return false;
+  replaceStoredTasks(conversationId, next, context);
+  return true;
 }

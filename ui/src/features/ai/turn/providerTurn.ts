@@ -6,6 +6,9 @@ import { buildOpenAICompatMessages } from '../apiMessages';
 import { appendAgentRuntimeEvent } from '../diagnostics';
 import { errorMessage } from '../providerRequest';
 import { getRuntimeToolRegistry } from '../tools/providerTools';
+import { createContextOverflowHandler, type OverflowTurn } from '../compaction/apiCompaction';
+import { GLOBAL_BREAKER_KEY } from '../compaction/breaker';
+import { microcompactApiMessages } from '../compaction/microCompact';
 import type { Clock } from './clock';
 import { callOpenAICompat, type AgentLoopParams, type StreamCompletion } from './agentLoop';
 
@@ -41,11 +44,8 @@ export interface RuntimeProviderOutcome {
 export interface ProviderTurnDeps {
   /** The API base of a provider id (the build's addresses, or the test executable's). */
   apiBase(provider: ProviderId): Promise<string>;
-  /** The API-layer compaction, for the conversation id ("__global__" without one). */
-  contextOverflowHandler?: (
-    conversationKey: string,
-    onCompacted?: (summary: string, keptCount: number) => void,
-  ) => NonNullable<AgentLoopParams['onContextOverflow']>;
+  /** The API-layer compaction of one turn (the summary call's own by default). */
+  contextOverflowHandler?: (turn: OverflowTurn) => NonNullable<AgentLoopParams['onContextOverflow']>;
   microCompact?: AgentLoopParams['microCompact'];
   stream?: StreamCompletion;
   clock?: Clock;
@@ -97,8 +97,14 @@ export async function runProviderOnce(params: ProviderCallParams, deps: Provider
       signal: params.abortSignal,
       maxIterations: params.iterCap,
       onRateLimit: params.onRateLimit,
-      onContextOverflow: deps.contextOverflowHandler?.(params.conversationId || '__global__', params.onCompacted),
-      microCompact: deps.microCompact,
+      onContextOverflow: (deps.contextOverflowHandler ?? createContextOverflowHandler)({
+        provider: params.activeProvider,
+        apiKey: params.apiKey,
+        conversationKey: params.conversationId || GLOBAL_BREAKER_KEY,
+        signal: params.abortSignal,
+        onCompacted: params.onCompacted,
+      }),
+      microCompact: deps.microCompact ?? microcompactApiMessages,
       maxRetries: requestRetriesFor(policy),
       stream: deps.stream,
       clock: deps.clock,
