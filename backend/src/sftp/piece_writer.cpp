@@ -90,8 +90,8 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
             {
                 std::lock_guard lock(mutex);
                 if (failure || queue.empty() || !may_write()) {
-                    // Held by the disk: the flushing task runs (the limits see to it) and
-                    // starts the writes again.
+                    // Held back by the disk, the flushing task runs (the limits see to it)
+                    // and starts the writes again once it has caught up.
                     writing = false;
                     wake = take_ready_waiter();
                 } else {
