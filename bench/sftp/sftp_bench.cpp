@@ -5,11 +5,14 @@
 // set beside `sftp -b get` followed by an fsync, and beside its limit in the same run: the
 // slower of the connection's raw read and the durable write of the target disk. The machine
 // may be busy: compare the ratios, which are measured within seconds of each other.
+// The same downloads into a tmpfs folder take the disk out: what is left is the protocol, the
+// crypto and our pipeline.
 //
 // Usage: sftp_bench [bytes of the large file, default 1 GiB] [small files, default 1000, 0 skips
 //        them] [ciphers, comma-separated, default chacha20-poly1305@openssh.com,aes256-gcm@openssh.com]
 // Runs as root (it uses the test users of the sshd fixture); build it with `scripts/build --bench`,
-// run it as build/release/bench/sftp/sftp_bench. The disk under /tmp needs room for 3 such files.
+// run it as build/release/bench/sftp/sftp_bench. The disk under /tmp needs room for 3 such files,
+// the memory for 2 more (the tmpfs).
 
 
 #include "base/runtime.h"
@@ -29,6 +32,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +160,34 @@ bool fsync_file(fs::path const& path)
     bool const ok = ::fsync(file) == 0;
     return ::close(file) == 0 && ok;
 }
+
+// A tmpfs folder inside the home folder, where our downloads may write, with room for two
+// copies of the file; unmounted at the end.
+class TmpfsFolder {
+public:
+    TmpfsFolder(fs::path path, std::uint64_t size)
+        : m_path(std::move(path))
+    {
+        fs::create_directory(m_path);
+        auto const options = "size=" + std::to_string(2 * size + (16u << 20));
+        m_mounted = ::mount("vantrel-bench", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        if (!m_mounted)
+            std::perror("mount tmpfs");
+    }
+    TmpfsFolder(TmpfsFolder const&) = delete;
+    ~TmpfsFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+
+    bool mounted() const { return m_mounted; }
+    fs::path const& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+    bool m_mounted { false };
+};
 
 // Ours as a multiple of the reference (both in seconds), beside the multiple it should reach.
 void print_ratio(std::string const& what, double ours, double reference, double target)
@@ -293,6 +325,7 @@ int main(int argc, char** argv)
     write_pattern_file(big, size);
     ::chmod(big.c_str(), 0644);
     auto const local_copy = bench.home.home() / "big.bin";
+    TmpfsFolder tmpfs(bench.home.home() / "tmpfs", size);
 
     std::printf("SFTP transfers of %llu bytes on loopback (our figure beside OpenSSH's on the same server)\n",
         static_cast<unsigned long long>(size));
@@ -327,6 +360,17 @@ int main(int argc, char** argv)
         print_ratio("download over a file, ours / limit", replacing, limit, 0.9);
         print_ratio("download, ours / (get + fsync)", ours, openssh_durable, 1.15);
         fs::remove(openssh_copy);
+        if (tmpfs.mounted()) {
+            auto const ours_in_memory = measured(size, [&](auto&) { return bench.download(big, tmpfs.path() / "ours.bin"); },
+                [&](double seconds) { print_row(cipher, "into tmpfs, ours (sftp_download)", size, seconds); });
+            fs::remove(tmpfs.path() / "ours.bin");
+            auto const get_in_memory = seconds_of([&] {
+                return bench.openssh(cipher, server.port(), "get " + big.string() + " " + (tmpfs.path() / "openssh.bin").string());
+            });
+            print_row(cipher, "into tmpfs, OpenSSH sftp -b get", size, get_in_memory);
+            fs::remove(tmpfs.path() / "openssh.bin");
+            print_ratio("into tmpfs, ours / get", ours_in_memory, get_in_memory, 1.0);
+        }
         auto const upload = measured(size, [&](auto&) { return bench.upload(local_copy, bench.remote_folder / "ours.bin"); },
             [&](double seconds) { print_row(cipher, "upload, ours (sftp_upload)", size, seconds); });
         fs::remove(bench.remote_folder / "ours.bin");

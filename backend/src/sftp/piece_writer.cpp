@@ -6,7 +6,6 @@
 #include <asio/post.hpp>
 
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,22 +14,33 @@
 
 namespace vantrel::sftp {
 
-namespace {
-
-// Queued bytes beyond this hold the network back until the disk caught up.
-constexpr std::size_t most_queued = 8 * 1024 * 1024;
-
-}
-
+// Two tasks on the blocking pool share the file: one writes the queued pieces, the other sends
+// what is written on to the disk and waits for it. Neither waits for the other on a pool
+// thread: a task that has to wait ends, and the other one starts it again.
 struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
-    explicit State(store::StagedFile& file) : file(file) { }
+    State(store::StagedFile& file, PieceWriterLimits limits, PieceWriterFlush flush)
+        : file(file)
+        , limits(limits)
+        , flush(std::move(flush))
+    {
+        if (!this->flush.start)
+            this->flush.start = [&file](std::uint64_t from, std::uint64_t to) { file.start_flush(from, to); };
+        if (!this->flush.wait)
+            this->flush.wait = [&file](std::uint64_t from, std::uint64_t to) { file.wait_flushed(from, to); };
+    }
 
     store::StagedFile& file;
+    PieceWriterLimits const limits;
+    PieceWriterFlush flush;
     std::mutex mutex;
     std::deque<DataChunk> queue;
-    std::size_t queued_bytes { 0 };
-    // A pool task is writing; it takes what is queued meanwhile too.
-    bool draining { false };
+    std::uint64_t queued_bytes { 0 };
+    bool writing { false };
+    bool flushing { false };
+    // Offsets in the file: written, sent on to the disk, known to be out on the disk.
+    std::uint64_t written { 0 };
+    std::uint64_t sent { 0 };
+    std::uint64_t flushed { 0 };
     std::optional<std::string> failure;
     // The task waiting for room or for the end of the writes, and what it waits for.
     struct Waiter {
@@ -39,7 +49,23 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     };
     std::optional<Waiter> waiter;
 
-    bool has_room() const { return failure || queued_bytes < most_queued; }
+    bool has_room() const { return failure || queued_bytes < limits.most_queued; }
+    bool may_write() const { return written - flushed < limits.most_unflushed; }
+    bool done() const { return !writing && !flushing && (failure || queue.empty()); }
+
+    // Under the lock: whether a stopped task has work again; it counts as running from here.
+    bool restart_writes()
+    {
+        if (writing || failure || queue.empty() || !may_write())
+            return false;
+        return writing = true;
+    }
+    bool restart_flushes()
+    {
+        if (flushing || failure || written - sent < limits.flush_step)
+            return false;
+        return flushing = true;
+    }
 
     // Under the lock: the waiter's resumption once what it waits for holds. Room may come
     // while a finish waits for the end of the writes: that one must go on waiting.
@@ -52,16 +78,21 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
         return resume;
     }
 
-    // Runs on the blocking pool until the queue is empty.
-    void drain()
+    void post_writes() { asio::post(blocking_pool(), [self = shared_from_this()] { self->write_queued(); }); }
+    void post_flushes() { asio::post(blocking_pool(), [self = shared_from_this()] { self->flush_written(); }); }
+
+    // Writes what is queued until the queue is empty or much written is not out on the disk yet.
+    void write_queued()
     {
         for (;;) {
             std::deque<DataChunk> batch;
             std::function<void()> wake;
             {
                 std::lock_guard lock(mutex);
-                if (failure || queue.empty()) {
-                    draining = false;
+                if (failure || queue.empty() || !may_write()) {
+                    // Held back by the disk, the flushing task runs (the limits see to it)
+                    // and starts the writes again once it has caught up.
+                    writing = false;
                     wake = take_ready_waiter();
                 } else {
                     batch.swap(queue);
@@ -72,33 +103,76 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
                     wake();
                 return;
             }
-            auto written = write_all(batch);
+            std::uint64_t bytes = 0;
+            std::vector<std::string_view> pieces;
+            pieces.reserve(batch.size());
+            for (auto const& piece : batch) {
+                pieces.push_back(piece.bytes());
+                bytes += piece.length;
+            }
+            auto result = file.write(pieces);
+            bool flush = false;
             {
                 std::lock_guard lock(mutex);
-                if (!written)
-                    failure = written.error();
-                for (auto const& piece : batch)
-                    queued_bytes -= piece.length;
+                if (!result)
+                    failure = result.error();
+                written += bytes;
+                queued_bytes -= bytes;
+                flush = restart_flushes();
                 wake = take_ready_waiter();
             }
+            if (flush)
+                post_flushes();
             if (wake)
                 wake();
         }
     }
 
-    Result<Unit> write_all(std::deque<DataChunk> const& batch)
+    // Each round sends on what was written since the last one, then waits for what the last
+    // one sent, so that the disk always has the next step to write while it is waited for.
+    void flush_written()
     {
-        std::vector<std::string_view> pieces;
-        pieces.reserve(batch.size());
-        for (auto const& piece : batch)
-            pieces.push_back(piece.bytes());
-        auto written = file.write(pieces);
-        if (written)
-            file.start_flush();
-        return written;
+        for (;;) {
+            std::uint64_t start_from = 0, start_to = 0, wait_from = 0, wait_to = 0;
+            bool idle = false;
+            std::function<void()> wake;
+            {
+                std::lock_guard lock(mutex);
+                start_from = sent;
+                start_to = written - sent >= limits.flush_step ? written : sent;
+                wait_from = flushed;
+                wait_to = sent;
+                idle = failure || (start_to == start_from && wait_to == wait_from);
+                if (idle) {
+                    flushing = false;
+                    wake = take_ready_waiter();
+                }
+            }
+            if (idle) {
+                if (wake)
+                    wake();
+                return;
+            }
+            if (start_to > start_from)
+                flush.start(start_from, start_to);
+            if (wait_to > wait_from)
+                flush.wait(wait_from, wait_to);
+            bool write = false;
+            {
+                std::lock_guard lock(mutex);
+                sent = start_to;
+                flushed = wait_to;
+                write = restart_writes();
+                wake = take_ready_waiter();
+            }
+            if (write)
+                post_writes();
+            if (wake)
+                wake();
+        }
     }
 
-    // Suspends the caller until `ready` holds; the drain task wakes it.
+    // Suspends the caller until `ready` holds; the tasks wake it.
     template<typename Ready>
     asio::awaitable<void> wait_until(Ready ready)
     {
@@ -114,8 +188,8 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     }
 };
 
-PieceWriter::PieceWriter(store::StagedFile& file)
-    : m_state(std::make_shared<State>(file))
+PieceWriter::PieceWriter(store::StagedFile& file, PieceWriterLimits limits, PieceWriterFlush flush)
+    : m_state(std::make_shared<State>(file, limits, std::move(flush)))
 {
 }
 
@@ -129,11 +203,11 @@ asio::awaitable<Result<Unit>> PieceWriter::write(DataChunk piece)
             co_return fail(*m_state->failure);
         m_state->queued_bytes += piece.length;
         m_state->queue.push_back(std::move(piece));
-        start = !std::exchange(m_state->draining, true);
+        start = m_state->restart_writes();
         full = !m_state->has_room();
     }
     if (start)
-        asio::post(blocking_pool(), [state = m_state] { state->drain(); });
+        m_state->post_writes();
     if (full) {
         auto room = m_state->wait_until([](State const& state) { return state.has_room(); });
         co_await std::move(room);
@@ -146,7 +220,7 @@ asio::awaitable<Result<Unit>> PieceWriter::write(DataChunk piece)
 
 asio::awaitable<Result<Unit>> PieceWriter::finish()
 {
-    auto idle = m_state->wait_until([](State const& state) { return !state.draining; });
+    auto idle = m_state->wait_until([](State const& state) { return state.done(); });
     co_await std::move(idle);
     std::lock_guard lock(m_state->mutex);
     if (m_state->failure)

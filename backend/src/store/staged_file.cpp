@@ -17,9 +17,6 @@ namespace vantrel::store {
 
 namespace {
 
-// Unflushed bytes that make `start_flush` send them on.
-constexpr std::uint64_t flush_step = 8 * 1024 * 1024;
-
 // Leaves room for the rest of the name within the longest name a folder takes.
 constexpr std::size_t longest_name_kept = 200;
 
@@ -88,8 +85,6 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
     , m_file(std::move(other.m_file))
     , m_form(std::move(other.m_form))
     , m_committed(std::exchange(other.m_committed, true))
-    , m_written(other.m_written)
-    , m_flushed(other.m_flushed)
 {
 }
 
@@ -115,7 +110,6 @@ Result<Unit> StagedFile::write(std::span<std::string_view const> pieces)
                 continue;
             return failure_of(m_form, StagedStep::Write, errno, m_path);
         }
-        m_written += static_cast<std::uint64_t>(count);
         auto taken = static_cast<std::size_t>(count);
         while (first < left.size() && taken >= left[first].iov_len)
             taken -= left[first++].iov_len;
@@ -127,13 +121,15 @@ Result<Unit> StagedFile::write(std::span<std::string_view const> pieces)
     return Unit {};
 }
 
-void StagedFile::start_flush()
+void StagedFile::start_flush(std::uint64_t from, std::uint64_t to)
 {
-    if (m_written - m_flushed < flush_step)
-        return;
-    // A failure here shows again in the flush of `commit`.
-    ::sync_file_range(m_file.get(), static_cast<off_t>(m_flushed), static_cast<off_t>(m_written - m_flushed), SYNC_FILE_RANGE_WRITE);
-    m_flushed = m_written;
+    ::sync_file_range(m_file.get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
+void StagedFile::wait_flushed(std::uint64_t from, std::uint64_t to)
+{
+    ::sync_file_range(m_file.get(), static_cast<off_t>(from), static_cast<off_t>(to - from),
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 }
 
 Result<Unit> StagedFile::commit()

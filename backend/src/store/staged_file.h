@@ -56,9 +56,11 @@ public:
 
     // Appends the pieces in order.
     Result<Unit> write(std::span<std::string_view const> pieces);
-    // Starts writing what was written so far out to the disk, without waiting for it, once
-    // enough has gathered: the flush of `commit` then has little left to do.
-    void start_flush();
+    // Start writing the bytes in [from, to) out to the disk, and wait until they are, so that
+    // the flush of `commit` has little left to do. Either may run beside `write` on another
+    // thread. A failure shows again in the flush of `commit`.
+    void start_flush(std::uint64_t from, std::uint64_t to);
+    void wait_flushed(std::uint64_t from, std::uint64_t to);
     // Flushes the file to disk and renames it over the target.
     Result<Unit> commit();
 
@@ -70,8 +72,6 @@ private:
     UniqueFd m_file;
     StagedFileForm m_form;
     bool m_committed { false };
-    std::uint64_t m_written { 0 };
-    std::uint64_t m_flushed { 0 };
 };
 
 // Whether `name` is the name of a staged file of `target` in `form`.

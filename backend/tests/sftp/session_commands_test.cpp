@@ -58,6 +58,15 @@ protected:
     // How many SFTP subsystems the server has started so far (logged from LogLevel VERBOSE on).
     static std::size_t sftp_subsystems(Sshd const& sshd) { return logged(sshd, "Starting session: subsystem 'sftp'"); }
 
+    // The staged files of downloads in `folder`: none once a download has ended either way.
+    static std::size_t staged_parts_in(fs::path const& folder)
+    {
+        std::size_t count = 0;
+        for (auto const& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().ends_with(".part");
+        return count;
+    }
+
     // A path in the server's /tmp that this test process alone uses.
     static std::string remote_temp_path(std::string const& name) { return "/tmp/vt-" + name + "-" + std::to_string(::getpid()); }
 
@@ -364,6 +373,31 @@ TEST_F(SftpSessions, ALargeUploadWhoseServerEndsFails)
     fs::remove(target);
 }
 
+// A download of many flush steps from the real server lands byte for byte over a longer local
+// file, renamed into place by the time it is reported done, with nothing staged left.
+TEST_F(SftpSessions, ALargeDownloadReplacesTheLocalFileWhole)
+{
+    ASSERT_EQ(run("sftp_connect", login("pane")), ok);
+    auto const content = pattern_bytes(40 * 1048576 + 100003);
+    auto const remote = remote_temp_path("large-download");
+    write_file(remote, content);
+    chmod(remote.c_str(), 0644);
+    auto const local = m_home.home() / "large.bin";
+    write_file(local, std::string(content.size() + 4096, 'x'));
+    EXPECT_EQ(run("sftp_download", { { "sessionId", "pane" }, { "remotePath", remote }, { "localPath", local.string() }, { "transferId", "dl-1" } }),
+        ok);
+    EXPECT_TRUE(read_file(local) == content);
+    EXPECT_EQ(staged_parts_in(m_home.home()), 0u);
+    auto const events = progress_events("pane");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front()["transferred"], 0);
+    EXPECT_EQ(events.back()["transferred"], content.size());
+    EXPECT_EQ(events.back()["total"], content.size());
+    EXPECT_EQ(events.back()["done"], true);
+    EXPECT_EQ(by_session("sftp_disconnect", "pane"), Json(true));
+    fs::remove(remote);
+}
+
 // A transfer holds its own client: removing the entry closes it under the transfer.
 TEST_F(SftpSessions, DetachEndsATransferUnderWay)
 {
@@ -380,6 +414,7 @@ TEST_F(SftpSessions, DetachEndsATransferUnderWay)
     EXPECT_EQ(reply.get().value, error("SFTP session closed"));
     EXPECT_EQ(progress_events().back()["done"], true);
     EXPECT_FALSE(fs::exists(m_home.home() / "f"));
+    EXPECT_EQ(staged_parts_in(m_home.home()), 0u);
 }
 
 }
