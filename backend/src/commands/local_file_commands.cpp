@@ -14,7 +14,7 @@ namespace vantrel::commands {
 namespace {
 
 constexpr char const* not_dropped_text = "This file was not dropped on this window.";
-constexpr char const* too_large_text = "File is too large to transfer here.";
+constexpr char const* local_limit_text = "File is too large to transfer here.";
 
 asio::awaitable<Result<Json>> run_save_download(ipc::CommandCall call)
 {
@@ -31,7 +31,7 @@ asio::awaitable<Json> util_read_dropped_file(store::DroppedFiles& dropped, Dropp
     if (!contents)
         co_return ipc::err(contents.error());
     if (contents.value().over_limit)
-        co_return ipc::err(too_large_text);
+        co_return ipc::err(local_limit_text);
     auto const& bytes = contents.value().bytes;
     co_return Json { { "base64", base64_encode(bytes) }, { "size", std::uint64_t(bytes.size()) } };
 }
@@ -42,7 +42,7 @@ asio::awaitable<Json> util_save_download(SaveDownloadArgs args)
     if (!bytes)
         co_return ipc::err("invalid base64 payload");
     if (bytes->size() > content_limit)
-        co_return ipc::err(too_large_text);
+        co_return ipc::err(local_limit_text);
     auto folder = sftp::downloads_folder();
     if (!folder)
         co_return ipc::err("unknown path");
