@@ -10,21 +10,14 @@ import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
 import { installPageModule } from "../../tests/e2e/page_module.mjs";
+import { pageScript } from "../../tests/e2e/collab_page.mjs";
 import { signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 
 const BYTES = Number(process.env.RELAY_MB ?? 20) * 1024 * 1024;
 const ENTRY = "../tests/e2e/collab_relay_entry.ts";
 
-const CLIENT = `
-  const entry = window.__pageModules[${JSON.stringify(ENTRY)}];
-  const waitUntil = async (condition, what) => {
-    const deadline = Date.now() + 60000;
-    while (!condition()) {
-      if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
-  };
+const CLIENT = `${pageScript(ENTRY, 60000)}
   const makeClient = (sessionOf) => entry.createCollabClient({
     openSocket: entry.openWindowSocket,
     account: window.api.account,

@@ -11,6 +11,7 @@ import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, dragEnded, xdotool } from "./harness.mjs";
+import { pageScript } from "./collab_page.mjs";
 import { installPageModule } from "./page_module.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 
@@ -18,15 +19,7 @@ const ENTRY = "../tests/e2e/collab_relay_entry.ts";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Each window's client and helpers, kept in the page.
-const CLIENT = `
-  const entry = window.__pageModules[${JSON.stringify(ENTRY)}];
-  const waitUntil = async (condition, what) => {
-    const deadline = Date.now() + 30000;
-    while (!condition()) {
-      if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
-  };`;
+const CLIENT = pageScript(ENTRY);
 
 describe("collaboration SFTP relay", () => {
   let sshd;
