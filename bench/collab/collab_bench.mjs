@@ -8,6 +8,7 @@
 // the page through the store's actions, with the store installed as a page module.
 import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
 import { installPageModule } from "../../tests/e2e/page_module.mjs";
+import { pageScript } from "../../tests/e2e/collab_page.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
 import { startAccountService } from "../../tests/e2e/account_service.mjs";
 
@@ -36,15 +37,7 @@ async function signUp(app, service, username) {
 }
 
 // Each window's client, kept in the page: its deps are the window's own.
-const CLIENT = `
-  const entry = window.__pageModules[${JSON.stringify(ENTRY)}];
-  const waitUntil = async (condition, what) => {
-    const deadline = Date.now() + 30000;
-    while (!condition()) {
-      if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
-  };
+const CLIENT = `${pageScript(ENTRY)}
   const makeClient = (sessionOfPane) => entry.createCollabClient({
     openSocket: entry.openWindowSocket,
     account: window.api.account,

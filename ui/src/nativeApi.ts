@@ -172,6 +172,7 @@ const sftp: SftpApi = {
     invoke('sftp_move', { args: { sessionId, sourcePath, destinationPath } }),
   writeFile: (sessionId, remotePath, content) => invoke('sftp_write_file', { args: { sessionId, remotePath, content } }),
   delete: (sessionId, remotePath, isDir) => invoke('sftp_delete', { args: { sessionId, remotePath, isDir } }),
+  resolvePath: (sessionId, remotePath) => invoke('sftp_resolve_path', { args: { sessionId, remotePath } }),
   onClosed: (cb) => listenBridge('sftp:closed', cb),
 };
 
@@ -219,7 +220,7 @@ export const NO_LINTER_TEXT = 'No linter runs here: the app has no local project
 const utilMembers: Pick<
   UtilApi,
   | 'openExternal' | 'homeDir' | 'localUsername' | 'sshKeys' | 'fetchUrl' | 'getAppVersion' | 'getLogPath' | 'getLogs'
-  | 'mcpCall' | 'getLinterErrors'
+  | 'mcpCall' | 'getLinterErrors' | 'readDroppedFile' | 'saveDownload'
 > = {
   openExternal: (url) => openUrl(url),
   homeDir: () => invoke('util_home_dir'),
@@ -229,6 +230,8 @@ const utilMembers: Pick<
   getAppVersion: () => invoke('util_app_version'),
   getLogPath: () => invoke('util_log_path'),
   getLogs: (lines = 800) => invoke('util_logs', { count: lines }),
+  readDroppedFile: (path) => invoke('util_read_dropped_file', { args: { path } }),
+  saveDownload: (name, base64) => invoke('util_save_download', { args: { name, base64 } }),
   mcpCall: (request) => mcpCall(request),
   getLinterErrors: async () => ({ errors: NO_LINTER_TEXT }),
 };

@@ -6,6 +6,7 @@
 #include "commands/browser_commands.h"
 #include "commands/page_fetch_commands.h"
 #include "commands/plugins_commands.h"
+#include "commands/local_file_commands.h"
 #include "commands/sftp_commands.h"
 #include "commands/ssh_commands.h"
 #include "commands/store_commands.h"
@@ -13,6 +14,7 @@
 #include "commands/util_commands.h"
 #include "commands/util_log_commands.h"
 #include "sftp/sftp_state.h"
+#include "store/dropped_files.h"
 #include "ssh/ssh_state.h"
 
 namespace vantrel {
@@ -21,6 +23,7 @@ void register_states(StateRegistry& states)
 {
     states.manage(std::make_shared<ssh::SshState>());
     states.manage(std::make_shared<sftp::SftpState>());
+    states.manage(std::make_shared<store::DroppedFiles>());
     states.manage(std::make_shared<account::AccountState>());
 }
 
@@ -31,6 +34,7 @@ void register_all_commands(ipc::Dispatcher& dispatcher)
     commands::register_log_commands(dispatcher);
     commands::register_ssh_commands(dispatcher);
     commands::register_sftp_commands(dispatcher);
+    commands::register_local_file_commands(dispatcher);
     commands::register_account_commands(dispatcher);
     commands::register_browser_commands(dispatcher);
     commands::register_plugins_commands(dispatcher);

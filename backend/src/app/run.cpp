@@ -13,6 +13,7 @@
 #include "sftp/sftp_state.h"
 #include "ssh/ssh_state.h"
 #include "store/data_dir.h"
+#include "store/dropped_files.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -140,6 +141,7 @@ void end_page_sessions(StateRegistry& states)
 {
     states.get<ssh::SshState>().disconnect_all();
     asio::co_spawn(runtime(), states.get<sftp::SftpState>().end_all(), asio::detached);
+    states.get<store::DroppedFiles>().forget_all();
 }
 
 // The modules of "plugin:<module>|<command>" commands that live outside the GUI.
@@ -195,7 +197,7 @@ int run_with(ContextBuilder builder, assets::AssetTables const& tables)
     auto updater = std::make_shared<commands::UpdaterCommands>(commands::updater_settings(context.config.updater, context.config.package.version, executable_path()));
     auto modules = runtime_modules(updater);
     try {
-        ending = gui::run_gui(std::move(context), dispatcher, std::move(modules), [&states] { end_page_sessions(states); });
+        ending = gui::run_gui(std::move(context), dispatcher, std::move(modules), [&states] { end_page_sessions(states); }, states.get<store::DroppedFiles>());
     } catch (std::exception const& error) {
         fatal_exit(std::string("error while running application: ") + error.what());
     }

@@ -63,6 +63,7 @@ void register_sftp_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_async("sftp_create_file", with_args(&sftp_create_file));
     dispatcher.add_async("sftp_move", with_args(&sftp_move));
     dispatcher.add_async("sftp_delete", with_args(&sftp_delete));
+    dispatcher.add_async("sftp_resolve_path", with_args(&sftp_resolve_path));
     dispatcher.add_async("sftp_read_file", with_args(&sftp_read_file));
     dispatcher.add_async("sftp_read_file_base64", with_args(&sftp_read_file_base64));
     dispatcher.add_async("sftp_write_file", with_args(&sftp_write_file));

@@ -3,6 +3,7 @@
 #include "base/blocking_work.h"
 #include "ipc/reply.h"
 #include "sftp/local_file_system.h"
+#include "sftp/path_resolution.h"
 #include "sftp/remote_file_system.h"
 
 namespace vantrel::commands {
@@ -106,6 +107,24 @@ asio::awaitable<Json> sftp_delete(sftp::SftpState& state, DeleteArgs args)
     if (kind == EntryKind::File)
         co_return ipc::ok_or_err(co_await client->remove(args.remote_path));
     co_return ipc::ok_or_err(co_await remove_remote_folder(*client, args.remote_path));
+}
+
+asio::awaitable<Json> sftp_resolve_path(sftp::SftpState& state, PathArgs args)
+{
+    auto session = co_await get_sftp_session(state, args.session_id);
+    if (!session)
+        co_return ipc::err(session.error());
+    if (auto const& client = session.value()) {
+        auto resolved = co_await sftp::resolve_remote_path(*client, args.remote_path);
+        co_return resolved ? Json { { "path", resolved.value() } } : ipc::err(resolved.error());
+    }
+    auto resolved = co_await on_blocking_pool(&sftp::resolve_local_path, args.remote_path);
+    if (!resolved)
+        co_return ipc::err(resolved.error());
+    Json reply { { "path", resolved.value().string() } };
+    if (sftp::is_private_local_path(resolved.value()))
+        reply["private"] = true;
+    co_return reply;
 }
 
 }

@@ -18,5 +18,8 @@ asio::awaitable<Json> sftp_mkdir(sftp::SftpState&, PathArgs);
 asio::awaitable<Json> sftp_create_file(sftp::SftpState&, PathArgs);
 asio::awaitable<Json> sftp_move(sftp::SftpState&, MoveArgs);
 asio::awaitable<Json> sftp_delete(sftp::SftpState&, DeleteArgs);
+// Where the path leads on the session's host: {"path"}, with "private": true for a local path
+// in this application's data or log folder or in ~/.ssh; or {"error"}.
+asio::awaitable<Json> sftp_resolve_path(sftp::SftpState&, PathArgs);
 
 }

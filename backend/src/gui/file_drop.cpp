@@ -25,6 +25,7 @@ std::vector<std::string> local_paths_of_uris(char const* const* uris)
 
 struct FileDrop {
     std::weak_ptr<ipc::PageLink> page;
+    store::DroppedFiles& dropped;
 };
 
 // Runs before the view's own handler, which still takes the drop as usual.
@@ -36,15 +37,18 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
     // Sent even without local files, so that the page never keeps the paths of an earlier drag.
     auto paths = local_paths_of_uris(uris);
     g_strfreev(uris);
-    if (auto page = static_cast<FileDrop*>(self)->page.lock())
+    auto* drop = static_cast<FileDrop*>(self);
+    if (auto page = drop->page.lock()) {
+        drop->dropped.hand_out(paths);
         page->emit("window:fileDrop", Json { { "paths", std::move(paths) } });
+    }
 }
 
 }
 
-void install_file_drop(WebKitWebView* view, std::weak_ptr<ipc::PageLink> page)
+void install_file_drop(WebKitWebView* view, std::weak_ptr<ipc::PageLink> page, store::DroppedFiles& dropped)
 {
-    g_signal_connect_data(view, "drag-data-received", G_CALLBACK(on_drag_data_received), new FileDrop { std::move(page) },
+    g_signal_connect_data(view, "drag-data-received", G_CALLBACK(on_drag_data_received), new FileDrop { std::move(page), dropped },
         +[](gpointer self, GClosure*) { delete static_cast<FileDrop*>(self); }, GConnectFlags {});
 }
 

@@ -40,7 +40,7 @@ void set_window_icon(GtkWindow* window, assets::AssetProvider const& assets)
 
 }
 
-GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules, std::function<void()> page_replaced)
+GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<RuntimeModule> modules, std::function<void()> page_replaced, store::DroppedFiles& dropped)
 {
     g_set_prgname("vantrel");
     if (!gtk_init_check(nullptr, nullptr))
@@ -60,7 +60,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     auto page = std::make_shared<WebPage>(window.view());
     register_asset_scheme(window.context(), window.view(), context.assets);
     set_window_icon(window.window(), context.assets);
-    install_file_drop(window.view(), page);
+    install_file_drop(window.view(), page, dropped);
     WindowCloseGuard close_guard(window, page);
 
     GuiEnding ending = GuiEnding::Quit;

@@ -584,6 +584,17 @@ asio::awaitable<Result<Unit>> SftpClient::rename(std::string from, std::string t
     co_return status_reply(reply);
 }
 
+asio::awaitable<Result<std::string>> SftpClient::realpath(std::string path)
+{
+    PacketBuilder builder(MessageType::Realpath);
+    builder.add_string(path);
+    CO_TRY(auto reply, co_await request(std::move(builder)));
+    CO_TRY(auto names, name_reply(reply));
+    if (!names || names->size() != 1)
+        co_return bad_message("realpath reply without one name");
+    co_return std::move(names->front().name);
+}
+
 asio::awaitable<Result<PendingReply>> SftpClient::send_read(RemoteHandle const& handle, std::uint64_t offset, std::uint32_t length)
 {
     PacketBuilder builder(MessageType::Read);

@@ -70,6 +70,8 @@ public:
     asio::awaitable<Result<Unit>> rmdir(std::string path);
     asio::awaitable<Result<Unit>> remove(std::string path);
     asio::awaitable<Result<Unit>> rename(std::string from, std::string to);
+    // The server's canonical form of `path` (REALPATH): links resolved, "." and ".." gone.
+    asio::awaitable<Result<std::string>> realpath(std::string path);
 
     // Sent now, answered later, so that many can be in flight: the reply of a READ goes
     // through `data_reply`, the one of a WRITE through `status_reply`. The handle and the data

@@ -139,6 +139,11 @@ export interface SftpApi {
   move(sessionId: string, sourcePath: string, destinationPath: string): Promise<OkOrError>;
   writeFile(sessionId: string, remotePath: string, content: string): Promise<OkOrError>;
   delete(sessionId: string, remotePath: string, isDir: boolean): Promise<OkOrError>;
+  /**
+   * Where the session's server puts `remotePath`: its deepest existing part with links
+   * resolved, plus the rest; `private` marks this computer's own app data, logs and ~/.ssh.
+   */
+  resolvePath(sessionId: string, remotePath: string): Promise<{ path?: string; private?: boolean; error?: string }>;
   onClosed(cb: (sessionId: unknown) => void): Unsubscribe;
 }
 
@@ -181,6 +186,10 @@ export interface UtilApi {
   getLogPath(): Promise<string | null>;
   /** The last `lines` lines of the app's log (800 when not given), oldest first. */
   getLogs(lines?: number): Promise<string[]>;
+  /** A file dropped on this window (only a path a "window:fileDrop" notice gave), at most 25 MiB. */
+  readDroppedFile(path: string): Promise<{ base64?: string; size?: number; error?: string }>;
+  /** Saves bytes in ~/Downloads under `name`, beside an existing file rather than over it. */
+  saveDownload(name: string, base64: string): Promise<{ path?: string; error?: string }>;
 }
 
 export interface AccountApi {

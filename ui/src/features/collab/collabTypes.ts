@@ -37,6 +37,8 @@ export interface SharePane {
   kind: CollabPaneKind;
   title: string;
   meta?: string;
+  /** An SFTP pane's shared folder ("/" shares all the login can reach); else the folder it shows. */
+  root?: string;
 }
 
 export interface ShareRequest {

@@ -25,3 +25,4 @@ export { collabSoundEnabled, setCollabSoundEnabled } from './collabSound';
 export { sharedKindFromLayout } from './collabRules';
 export { GUEST_BUFFER_CAP } from './guestMirrors';
 export type { CollabChatMsg, CollabInvite, CollabSession, SharePane, ShareRequest, SwitchQuestion } from './collabTypes';
+export { createCollabSftpTransport } from './collabSftpTransport';

@@ -1,10 +1,14 @@
 // Host and guest stores against the real account service on loopback, each on its own socket.
+import { promises as fsp } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { newPaneState } from '../../model/paneRecords';
 import { followShellOutput, setSessionPtyDims } from '../../services/terminalSessions';
 import { useAppStore } from '../../store/useAppStore';
 import { revokeToken, startAccountService, type AccountService, type ServiceUser } from '../../test/accountService';
 import { rawConnection, recordingSocketOpener, type SocketLog } from '../../test/nodeSocket';
+import { fileSystemSftp } from '../../test/fileSystemSftp';
 import { installShellBridge, type ShellBridge } from '../../test/shellBridge';
 import { startTcpProxy } from '../../test/tcpProxy';
 import { oneLeafLayout } from './collabRules';
@@ -13,6 +17,7 @@ import type { SharePane } from './collabTypes';
 import { MAX_FRAME_BYTES, utf8Length } from './frameSize';
 import { GUEST_BUFFER_CAP } from './guestMirrors';
 import { MAX_WAITING_PER_STREAM } from './outputForwarder';
+import { RPC_CHUNK } from './sftpRelayRules';
 import { createCollabClient, KIND_SWITCH_TIMEOUT_MS, TEXTS, workspacePaneSessionId, type CollabClient, type CollabStore } from './useCollabStore';
 
 const realSetTimeout = globalThis.setTimeout;
@@ -42,6 +47,7 @@ let bob: ServiceUser;
 let carol: ServiceUser;
 let shell: ShellBridge;
 const clients: TestClient[] = [];
+const hostFiles = fileSystemSftp();
 const consoleText: string[] = [];
 
 function clientOf(user: ServiceUser, rewrite?: (address: string) => string): TestClient {
@@ -51,6 +57,7 @@ function clientOf(user: ServiceUser, rewrite?: (address: string) => string): Tes
     account: user,
     shellInput: (sessionId, data) => window.api.ssh.sendInput(sessionId, data),
     paneSessionId: workspacePaneSessionId,
+    sftp: () => hostFiles,
   });
   const test = { client, state: () => client.useCollabStore.getState(), log, user };
   clients.push(test);
@@ -495,5 +502,121 @@ describe('the host checks every guest frame itself', () => {
     expect(guest.state().pendingKindSwitch).toBeNull();
     host.state().answerKindSwitch(true);
     expect(switches).toEqual(['sftp']);
+  });
+});
+
+describe('the SFTP relay against the real service and real files', () => {
+  let top: string;
+  let share: string;
+
+  beforeEach(async () => {
+    top = await fsp.realpath(await fsp.mkdtemp(join(tmpdir(), 'relay-')));
+    share = join(top, 'share');
+    await fsp.mkdir(join(share, 'docs'), { recursive: true });
+    await fsp.writeFile(join(top, 'secret.txt'), 'not shared');
+    await fsp.symlink(top, join(share, 'way-out'));
+  });
+
+  afterEach(async () => {
+    await fsp.rm(top, { recursive: true, force: true });
+  });
+
+  // A host sharing the SFTP pane "p-files" at `share` and a guest with write access.
+  async function writerSession(root = share) {
+    const host = clientOf(alice);
+    const guest = clientOf(bob);
+    setPane('p-files', { kind: 'sftp', sessionId: 'f-files' });
+    await shareOne(host, { paneId: 'p-files', sessionId: 'f-files', kind: 'sftp', title: 'files', root });
+    await joinRoom(guest, host, host.state().session!.code);
+    host.state().grant(host.state().members.find((m) => m.role === 'guest')!.connId, true);
+    await until(() => guest.state().canWrite, 'write access');
+    return { host, guest };
+  }
+
+  it('lets a writer list, create, rename, delete, upload and download inside the share', async () => {
+    const { guest } = await writerSession();
+    const rpc = (op: string, args: Record<string, unknown>) => guest.state().sftpRpc('p-files', op, args);
+    expect(await rpc('mkdir', { remotePath: `${share}/new` })).toEqual({ ok: true });
+    expect(await rpc('createFile', { remotePath: `${share}/new/a.txt` })).toEqual({ ok: true });
+    expect(await rpc('move', { sourcePath: `${share}/new/a.txt`, destinationPath: `${share}/docs/b.txt` })).toEqual({ ok: true });
+    const listed = (await rpc('list', { remotePath: `${share}/docs` })) as { files: Array<{ name: string }> };
+    expect(listed.files.map((f) => f.name)).toEqual(['b.txt']);
+    expect(await rpc('delete', { remotePath: `${share}/new`, isDir: true })).toEqual({ ok: true });
+
+    const bytes = Buffer.from(Array.from({ length: RPC_CHUNK }, (_, i) => i % 251));
+    const sent: number[] = [];
+    expect(await guest.state().sftpUpload('p-files', `${share}/docs/up.bin`, bytes.toString('base64'), (done) => sent.push(done))).toEqual({ ok: true });
+    expect(sent).toEqual([1, 2]);
+    expect(Buffer.compare(await fsp.readFile(join(share, 'docs', 'up.bin')), bytes)).toBe(0);
+    const got = [] as number[];
+    const down = await guest.state().sftpDownload('p-files', `${share}/docs/up.bin`, (done, total) => got.push(done, total));
+    expect(got).toEqual([1, 2, 2, 2]);
+    expect(Buffer.from((down as { base64: string }).base64, 'base64').equals(bytes)).toBe(true);
+    expect(await guest.state().sftpUpload('p-files', `${share}/docs/empty`, '')).toEqual({ ok: true });
+    expect(await fsp.readFile(join(share, 'docs', 'empty'), 'utf8')).toBe('');
+  });
+
+  it('refuses every path outside the shared folder before any command runs', async () => {
+    const { guest } = await writerSession();
+    const rpc = (op: string, args: Record<string, unknown>) => guest.state().sftpRpc('p-files', op, args);
+    hostFiles.calls.length = 0;
+    const refusals = [
+      ['readFile', { remotePath: `${share}/../secret.txt` }],
+      ['readFile', { remotePath: `${share}/way-out/secret.txt` }],
+      ['list', { remotePath: `/${share}` }],
+      ['list', { remotePath: 'share/docs' }],
+      ['list', { remotePath: `${share}/docs\0` }],
+      ['list', { remotePath: top }],
+      ['move', { sourcePath: `${share}/docs`, destinationPath: `${top}/docs` }],
+      ['move', { sourcePath: share, destinationPath: `${share}/docs/share` }],
+      ['delete', { remotePath: share, isDir: true }],
+      ['writeFile', { remotePath: `${share}/way-out/planted`, content: 'x' }],
+    ] as const;
+    for (const [op, args] of refusals) expect([op, args, await rpc(op, args)]).toEqual([op, args, { error: 'Outside the shared folder' }]);
+    expect(await guest.state().sftpDownload('p-files', `${share}/way-out/secret.txt`)).toEqual({ error: 'Outside the shared folder' });
+    expect(await guest.state().sftpUpload('p-files', `${share}/way-out/planted`, 'eA==')).toEqual({ error: 'Outside the shared folder' });
+    expect(hostFiles.calls).toEqual([]);
+    expect(await rpc('delete', { remotePath: `${share}/docs`, isDir: 'yes' })).toEqual({ error: 'Invalid arguments' });
+    expect(await rpc('exec', { command: 'id' })).toEqual({ error: 'Unsupported SFTP op: exec' });
+  });
+
+  it('answers "SFTP pane is not shared" for a terminal stream and a pane that holds another session', async () => {
+    const { guest } = await writerSession();
+    expect(await guest.state().sftpRpc('p-term-none', 'list', { remotePath: share })).toEqual({ error: 'SFTP pane is not shared' });
+    setPane('p-files', { kind: 'sftp', sessionId: 'f-files-again' });
+    expect(await guest.state().sftpRpc('p-files', 'list', { remotePath: share })).toEqual({ error: 'SFTP pane is not shared' });
+  });
+
+  it('writes nothing when a piece of an upload went missing, and answers a result too large for a frame', async () => {
+    const { host } = await writerSession();
+    const raw = await rawConnection(`ws://127.0.0.1:${service.port}/ws`, carol.token);
+    try {
+      raw.socket.send(JSON.stringify({ type: 'join', code: host.state().session!.code }));
+      await until(() => host.state().members.some((m) => m.connId === raw.connId), 'the scripted guest');
+      host.state().grant(raw.connId, true);
+      await until(() => host.state().members.some((m) => m.connId === raw.connId && m.canWrite), 'its grant');
+      await pause(200);
+      const piece = (seq: number) => ({ type: 'sftp-rpc', op: 'upload', reqId: 'rpc-gap', stream: 'p-files', args: { remotePath: `${share}/gap.bin`, chunk: 'AAAA', seq, total: 3 } });
+      raw.socket.send(JSON.stringify(piece(0)));
+      raw.socket.send(JSON.stringify(piece(2)));
+      await until(() => raw.frames.some((f) => f.reqId === 'rpc-gap'), 'the answer');
+      expect(raw.frames.find((f) => f.reqId === 'rpc-gap')).toMatchObject({ error: 'Upload incomplete' });
+      await expect(fsp.stat(join(share, 'gap.bin'))).rejects.toThrow();
+
+      await Promise.all(Array.from({ length: 2500 }, (_, i) => fsp.writeFile(join(share, 'docs', `${String(i).padStart(4, '0')}-${'n'.repeat(200)}`), '')));
+      raw.socket.send(JSON.stringify({ type: 'sftp-rpc', op: 'list', reqId: 'rpc-big', stream: 'p-files', args: { remotePath: `${share}/docs` } }));
+      await until(() => raw.frames.some((f) => f.reqId === 'rpc-big'), 'the listing answer');
+      expect(raw.frames.find((f) => f.reqId === 'rpc-big')).toMatchObject({ error: 'Result too large for the relay' });
+    } finally {
+      raw.socket.terminate();
+    }
+  });
+
+  it('ends waiting requests with "Session ended" when the host ends the session', async () => {
+    const { host, guest } = await writerSession();
+    const waiting = guest.state().sftpRpc('p-files', 'list', { remotePath: share });
+    guest.state().leave();
+    expect(await waiting).toEqual({ error: 'Session ended' });
+    expect(host.state().session).not.toBeNull();
   });
 });

@@ -37,6 +37,9 @@ import { fittedListing, framesOfText } from './frameSize';
 import { parseServerFrame, type CollabClientMessage, type CollabServerMessage } from './frames';
 import { GuestMirrors, type MirrorSubscriber } from './guestMirrors';
 import { OutputForwarder } from './outputForwarder';
+import { SftpRelayGuest, type RelayProgress, type RelayReply } from './sftpRelayGuest';
+import { SftpRelayHost, type HostSftp } from './sftpRelayHost';
+import { RELAY_TEXTS } from './sftpRelayRules';
 
 export const KIND_SWITCH_TIMEOUT_MS = 8000;
 
@@ -87,6 +90,9 @@ export interface CollabActions {
   broadcastBrowserUrlForPane(paneId: string, url: string): void;
   broadcastBrowserUrlAsGuest(stream: string, url: string): void;
   subscribeTerminal(stream: string, callback: MirrorSubscriber): Unsubscribe;
+  sftpRpc(stream: string, op: string, args: Record<string, unknown>): Promise<RelayReply>;
+  sftpDownload(stream: string, remotePath: string, onProgress?: RelayProgress): Promise<{ base64: string } | { error: string }>;
+  sftpUpload(stream: string, remotePath: string, base64: string, onProgress?: RelayProgress): Promise<RelayReply>;
   dismissInvite(code: string): void;
   clearError(): void;
   clearLastGuestCode(): void;
@@ -108,6 +114,8 @@ export interface CollabDeps {
   shellInput(sessionId: string, data: string): void;
   /** The session the workspace's pane holds now, if any. */
   paneSessionId(paneId: string): string | null;
+  /** The SFTP commands a host runs for its guests. */
+  sftp(): HostSftp;
 }
 
 export type SwitchKindHandler = (kind: 'terminal' | 'sftp') => void;
@@ -154,11 +162,26 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
   let kindSwitchTimer: ReturnType<typeof setTimeout> | null = null;
   let switchQuestionTimer: ReturnType<typeof setTimeout> | null = null;
   let switchHandler: SwitchKindHandler | null = null;
-  const sharedPanes = new Map<string, { sessionId: string; kind: CollabPaneKind }>();
+  const sharedPanes = new Map<string, { sessionId: string; kind: CollabPaneKind; root: string | null }>();
   const sftpListings = new Map<string, SftpListing>();
   const mirrors = new GuestMirrors();
 
   const send = (frame: CollabClientMessage) => sender?.send(frame);
+  const relayGuest = new SftpRelayGuest({ isOpen: () => socket !== null && ready && socket.readyState === SOCKET_OPEN, send });
+  const relayHost = new SftpRelayHost(deps.sftp, {
+    send,
+    sharedFolder: (stream) => {
+      const pane = sharedPanes.get(stream);
+      // Only a shared SFTP pane, and only while it still holds the session it was shared with.
+      if (pane?.kind !== 'sftp' || deps.paneSessionId(stream) !== pane.sessionId) return null;
+      return { sessionId: pane.sessionId, root: pane.root };
+    },
+  });
+  const sharedEntry = (pane: SharePane) => ({
+    sessionId: pane.sessionId,
+    kind: pane.kind,
+    root: pane.kind === 'sftp' ? (pane.root ?? sftpListings.get(pane.paneId)?.path ?? null) : null,
+  });
   const sendTerminalText = (envelope: Extract<CollabClientMessage, { type: 'data' | 'snapshot' }>, text: string) => {
     for (const frame of framesOfText(envelope, text)) send(frame);
   };
@@ -187,6 +210,8 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
       for (const paneId of [...sftpListings.keys()]) if (!sharedPanes.has(paneId)) sftpListings.delete(paneId);
       sharedPanes.clear();
       mirrors.clear();
+      relayHost.clear();
+      relayGuest.endAll(RELAY_TEXTS.sessionEnded);
       pendingLayout = null;
       followFocus = false;
       lastRetargetKey = '';
@@ -343,6 +368,7 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
       presence: (frame) => {
         const grew = frame.members.length > get().members.length;
         set({ members: frame.members, canWrite: ownWriteFlag(frame.members, ownConnId) });
+        relayHost.dropGuestsExcept((guest) => writingGuest(frame.members, guest) !== null);
         const layout = get().layout ?? pendingLayout;
         if (grew && hosting() && layout) send({ type: 'layout', payload: layout });
       },
@@ -390,16 +416,18 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
         set({ switchQuestion: { from: guest.connId, username: guest.username, kind: frame.kind === 'sftp' ? 'sftp' : 'terminal' } });
         switchQuestionTimer = setTimeout(dropSwitchQuestion, KIND_SWITCH_TIMEOUT_MS);
       },
-      // The grant test answers a refused request at once, so the guest does not wait for a
-      // time-out; carrying out granted ones belongs to the SFTP relay, not built yet.
+      // The grant test answers a refused request at once, so the guest does not wait for a time-out.
       'sftp-rpc': (frame) => {
         if (!hosting()) return;
         if (!writingGuest(get().members, frame.from)) {
           send({ type: 'sftp-rpc-result', forConnId: frame.from, reqId: frame.reqId, error: TEXTS.notPermitted });
+          return;
         }
+        void relayHost.handle(frame);
       },
-      // No request of this window waits for a result until the SFTP relay exists.
-      'sftp-rpc-result': () => undefined,
+      'sftp-rpc-result': (frame) => {
+        if (isGuest()) relayGuest.receive(frame);
+      },
       'write-changed': (frame) => set({ canWrite: frame.canWrite }),
       chat: (frame) => {
         const message: CollabChatMsg = { from: frame.from, text: frame.text, ts: frame.ts, ...(frame.replyTo ? { replyTo: frame.replyTo } : {}) };
@@ -436,7 +464,7 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
     function bindPane(pane: SharePane): void {
       forwarder.bindOnly(pane.paneId, pane.kind === 'terminal' ? pane.sessionId : null);
       sharedPanes.clear();
-      sharedPanes.set(pane.paneId, { sessionId: pane.sessionId, kind: pane.kind });
+      sharedPanes.set(pane.paneId, sharedEntry(pane));
       pendingLayout = oneLeafLayout(pane.paneId, pane.kind, pane.title, pane.meta);
     }
 
@@ -473,7 +501,7 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
         } else {
           pendingLayout = request.layout;
           for (const pane of request.panes) {
-            sharedPanes.set(pane.paneId, { sessionId: pane.sessionId, kind: pane.kind });
+            sharedPanes.set(pane.paneId, sharedEntry(pane));
             if (pane.kind === 'terminal') forwarder.tap(pane.paneId, pane.sessionId);
           }
         }
@@ -581,6 +609,9 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
       },
 
       subscribeTerminal: (stream, callback) => mirrors.subscribe(stream, callback),
+      sftpRpc: (stream, op, args) => relayGuest.rpc(stream, op, args),
+      sftpDownload: (stream, remotePath, onProgress) => relayGuest.download(stream, remotePath, onProgress),
+      sftpUpload: (stream, remotePath, base64, onProgress) => relayGuest.upload(stream, remotePath, base64, onProgress),
 
       dismissInvite: (code) => set({ invites: get().invites.filter((invite) => invite.code !== code) }),
       clearError: () => set({ error: null }),
@@ -611,6 +642,7 @@ const windowClient = createCollabClient({
   },
   shellInput: (sessionId, data) => window.api.ssh.sendInput(sessionId, data),
   paneSessionId: workspacePaneSessionId,
+  sftp: () => window.api.sftp,
 });
 
 export const useCollabStore = windowClient.useCollabStore;

@@ -2,3 +2,8 @@
 export { registerEditorOpener } from './editorOpener';
 
 export const sftpPaneBody = () => import('./SftpPane');
+export type { DroppedFile, SftpListItem, SftpProgress, SftpReply, SftpTransport } from './sftpTransport';
+export { localDownloadName, UNUSABLE_DOWNLOAD_NAME } from './downloadName';
+export { NO_DROP_PATHS } from './localSftpTransport';
+export { uploadTargetPath } from './sftpPaths';
+export { newTransferId } from './transferRows';

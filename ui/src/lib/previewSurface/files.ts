@@ -20,6 +20,7 @@ export function previewSftp(): SftpApi {
     move: async () => ({ ok: true }),
     writeFile: async () => ({ ok: true }),
     delete: async () => ({ ok: true }),
+    resolvePath: async (_sessionId, remotePath) => ({ path: remotePath }),
     onClosed: noopRemover,
   };
 }

@@ -22,5 +22,7 @@ export function previewUtil(): UtilApi {
     },
     getLogPath: async () => null,
     getLogs: async () => ['[mock] No logs in browser mode'],
+    readDroppedFile: desktopOnly('readDroppedFile'),
+    saveDownload: desktopOnly('saveDownload'),
   };
 }
