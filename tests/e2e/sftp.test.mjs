@@ -252,7 +252,8 @@ describe("file browser", () => {
     await clickOnScreen(".settings-v2 #settings-tab-terminal");
     const autoReconnect = "[...document.querySelectorAll('#settings-panel-terminal .settings-v2__toggle')].find((b) => b.textContent.trim() === 'Auto-reconnect')";
     await app.waitFor(`return !!(${autoReconnect})?.offsetParent;`, "the Auto-reconnect switch");
-    await app.run(`${autoReconnect}.dataset.e2eAutoReconnect = '1'; return true;`);
+    // The switch sits low in the tab: in view before the pointer goes to it.
+    await app.run(`const b = ${autoReconnect}; b.dataset.e2eAutoReconnect = '1'; b.scrollIntoView({ block: 'center' }); return true;`);
     if ((await app.run(`return ${autoReconnect}.getAttribute('aria-pressed');`)) !== "true") await clickOnScreen("[data-e2e-auto-reconnect]");
     await app.waitFor(`return ${autoReconnect}.getAttribute('aria-pressed') === 'true';`, "Auto-reconnect on");
     await app.click(`[data-pane-id="${browser}"] .workspace-tab`);
