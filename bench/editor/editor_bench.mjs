@@ -7,10 +7,11 @@ import { chownSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+import { makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 import { windowInput } from "../../tests/e2e/window_input.mjs";
 import { addFixtureHost, openShownFile, showInFileBrowser } from "../../tests/e2e/editor_files.mjs";
+import { signedInApps } from "../signed_in_apps.mjs";
 
 const WINDOWS = 3;
 const OPENS_PER_WINDOW = 3;
@@ -73,6 +74,7 @@ async function main() {
     chownSync(remote, uid, uid);
   }
   const display = await startDisplay({ windowManager: true });
+  const apps = signedInApps();
   const first = [];
   const warm = [];
   let reads = [];
@@ -81,7 +83,7 @@ async function main() {
       const profile = makeProfile();
       const env = { display };
       try {
-        env.app = await launchApp({ display: display.display, profile });
+        env.app = await apps.launch({ display: display.display, profile });
         const input = windowInput(env);
         await addFixtureHost(env.app, input, sshd);
         for (const [i, remote] of remotes.entries()) (i === 0 ? first : warm).push(await timeOpen(env.app, input, remote));
@@ -99,6 +101,7 @@ async function main() {
     console.log(`reference, OpenSSH sftp fetching the same file (login included): ${ms(reference)}`);
     console.log(`load average while it ran: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
   } finally {
+    await apps.stop();
     await display.stop();
     await sshd.stop();
   }
