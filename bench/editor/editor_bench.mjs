@@ -73,7 +73,6 @@ async function main() {
     writeFileSync(remote, fileText());
     chownSync(remote, uid, uid);
   }
-  const display = await startDisplay({ windowManager: true });
   const apps = signedInApps();
   const first = [];
   const warm = [];
@@ -81,6 +80,9 @@ async function main() {
   try {
     for (let w = 0; w < WINDOWS; w++) {
       const profile = makeProfile();
+      // A display of its own for each window, as each end-to-end file has: on the display the
+      // window before had used, the keys typed into the next window's fields did not arrive.
+      const display = await startDisplay({ windowManager: true });
       const env = { display };
       try {
         env.app = await apps.launch({ display: display.display, profile });
@@ -91,6 +93,7 @@ async function main() {
       } finally {
         await env.app?.quit();
         profile.remove();
+        await display.stop();
       }
     }
     const reference = remotes.map((remote) => opensshFetchMs(sshd, remote));
@@ -102,7 +105,6 @@ async function main() {
     console.log(`load average while it ran: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
   } finally {
     await apps.stop();
-    await display.stop();
     await sshd.stop();
   }
 }
