@@ -16,6 +16,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     globalSetup: ['./commandTable.globalSetup.ts'],
+    setupFiles: ['./src/test/conditionBounds.ts'],
     restoreMocks: true,
     // Tests wait on conditions; these bounds only end one that hangs. The machine is shared, and
     // under load a jsdom test that mounts a terminal can take tens of seconds.

@@ -19,9 +19,10 @@ const ROUNDS = Number(process.env.ROUNDS ?? 7);
 async function loadAssistantModel() {
   const { rolldown } = await import(require.resolve("rolldown"));
   const out = mkdtempSync(join(tmpdir(), "vantrel-bench-ai-"));
-  // The face names its settings tabs lazily; bundling them would pull in the whole UI.
-  const lazyImportsStayOut = { name: "lazy-imports-stay-out", resolveDynamicImport: (source) => (source.startsWith("./settings/") ? false : null) };
-  const build = await rolldown({ input: join(uiRoot, "src/features/ai/index.ts"), cwd: uiRoot, logLevel: "warn", plugins: [lazyImportsStayOut] });
+  // The face's lazily loaded settings parts stay out (they would pull in the whole UI with its
+  // asset imports); a package loaded lazily, the tokenizer's ranks, is bundled.
+  const uiPartsStayOut = { name: "ui-parts-stay-out", resolveDynamicImport: (specifier) => (typeof specifier === "string" && specifier.startsWith(".") ? false : null) };
+  const build = await rolldown({ input: join(uiRoot, "src/features/ai/index.ts"), cwd: uiRoot, logLevel: "warn", plugins: [uiPartsStayOut] });
   await build.write({ dir: out, format: "esm", entryFileNames: "model.mjs", chunkFileNames: "[name]-[hash].mjs" });
   await build.close();
   const model = await import(pathToFileURL(join(out, "model.mjs")).href);

@@ -33,6 +33,8 @@ async function signUp(app, service, username) {
     await window.api.account.setApiBaseUrl(args[0]);
     return window.api.account.register(args[1] + '@example.com', 'correct horse battery', args[1]);`, service.baseUrl, username);
   if (!reply.ok) throw new Error(`registration of ${username}: ${JSON.stringify(reply)}`);
+  // The window opens the workspace for the signed-in account on its next start of the page.
+  await app.reload();
   await installPageModule(app, ENTRY);
 }
 

@@ -7,10 +7,11 @@ import { chownSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+import { makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 import { windowInput } from "../../tests/e2e/window_input.mjs";
 import { addFixtureHost, openShownFile, showInFileBrowser } from "../../tests/e2e/editor_files.mjs";
+import { signedInApps } from "../signed_in_apps.mjs";
 
 const WINDOWS = 3;
 const OPENS_PER_WINDOW = 3;
@@ -72,16 +73,19 @@ async function main() {
     writeFileSync(remote, fileText());
     chownSync(remote, uid, uid);
   }
-  const display = await startDisplay({ windowManager: true });
+  const apps = signedInApps();
   const first = [];
   const warm = [];
   let reads = [];
   try {
     for (let w = 0; w < WINDOWS; w++) {
       const profile = makeProfile();
+      // A display of its own for each window, as each end-to-end file has: on the display the
+      // window before had used, the keys typed into the next window's fields did not arrive.
+      const display = await startDisplay({ windowManager: true });
       const env = { display };
       try {
-        env.app = await launchApp({ display: display.display, profile });
+        env.app = await apps.launch({ display: display.display, profile });
         const input = windowInput(env);
         await addFixtureHost(env.app, input, sshd);
         for (const [i, remote] of remotes.entries()) (i === 0 ? first : warm).push(await timeOpen(env.app, input, remote));
@@ -89,6 +93,7 @@ async function main() {
       } finally {
         await env.app?.quit();
         profile.remove();
+        await display.stop();
       }
     }
     const reference = remotes.map((remote) => opensshFetchMs(sshd, remote));
@@ -99,7 +104,7 @@ async function main() {
     console.log(`reference, OpenSSH sftp fetching the same file (login included): ${ms(reference)}`);
     console.log(`load average while it ran: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
   } finally {
-    await display.stop();
+    await apps.stop();
     await sshd.stop();
   }
 }

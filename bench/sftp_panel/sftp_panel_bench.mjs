@@ -7,7 +7,8 @@ import { chownSync, rmSync, statSync, writeFileSync, openSync, writeSync, closeS
 import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+import { makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+import { signedInApps } from "../signed_in_apps.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 import { openHostTab } from "../../tests/e2e/terminal_panes.mjs";
 
@@ -37,7 +38,8 @@ async function main() {
   const uid = Number(execFileSync("id", ["-u", e2eUser]).toString());
   chownSync(remoteFile, uid, uid);
   const downloads = join(profile.home, "Downloads");
-  const app = await launchApp({ display: display.display, profile });
+  const apps = signedInApps();
+  const app = await apps.launch({ display: display.display, profile });
   try {
     await app.command("POST", "/timeouts", { script: 600000 });
     await app.invoke("creds_set", { id: "bench", cred: { password: e2ePassword } });
@@ -93,6 +95,7 @@ async function main() {
     console.log(`  panel / command: ${(bestCommand / bestPanel).toFixed(3)} (goal: at least 0.9)`);
   } finally {
     await app.quit();
+    await apps.stop();
     profile.remove();
     await display.stop();
     await sshd.stop();

@@ -9,6 +9,7 @@
 #include "support/call_command.h"
 #include "support/recording_page.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 
@@ -42,6 +43,20 @@ public:
         if (!started.resolved || !started.value.contains("ok"))
             throw std::runtime_error("shell did not start: " + started.value.dump());
     }
+
+    // The shell and the last keys' tasks run on after the bench is done with them; they use
+    // the dispatcher and the state, so those go only once the tasks have ended.
+    ~ShellPage()
+    {
+        m_state->disconnect_all();
+        if (!m_dispatcher.wait_until_idle(std::chrono::seconds(10))) {
+            // Nothing may be destroyed under a task that still runs.
+            std::fprintf(stderr, "shell_bench: the shell did not end within 10 s\n");
+            std::_Exit(1);
+        }
+    }
+    ShellPage(ShellPage const&) = delete;
+    ShellPage& operator=(ShellPage const&) = delete;
 
     void type(std::string const& text)
     {

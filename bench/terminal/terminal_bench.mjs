@@ -16,10 +16,11 @@ import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, rmSync, writ
 import { execFileSync, spawn } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appBinary, launchApp, makeProfile, startDisplay, repoRoot } from "../../tests/e2e/harness.mjs";
+import { appBinary, makeProfile, startDisplay, repoRoot } from "../../tests/e2e/harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
 import { openHostTab } from "../../tests/e2e/terminal_panes.mjs";
 import { treePssMiB } from "../process_memory.mjs";
+import { signedInApps } from "../signed_in_apps.mjs";
 
 const FLOOD_BYTES = Number(process.env.FLOOD_MB ?? 100) * 1024 * 1024;
 const ECHO_KEYS = Number(process.env.ECHO_KEYS ?? 500);
@@ -116,7 +117,7 @@ function backendEcho() {
   }
 }
 
-async function measureBuild(binary, sshd, display, remoteFile) {
+async function measureBuild(apps, binary, sshd, display, remoteFile) {
   const profile = makeProfile();
   const folder = join(profile.dataHome, "com.vantrel.app");
   mkdirSync(folder, { recursive: true });
@@ -124,7 +125,7 @@ async function measureBuild(binary, sshd, display, remoteFile) {
     join(folder, "hosts.json"),
     JSON.stringify([{ id: "bench", name: "bench", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]),
   );
-  const app = await launchApp({ display: display.display, profile, binary });
+  const app = await apps.launch({ display: display.display, profile, binary });
   try {
     await app.command("POST", "/timeouts", { script: 600000 });
     await app.invoke("creds_set", { id: "bench", cred: { password: e2ePassword } });
@@ -191,6 +192,7 @@ async function main() {
   if (process.env.BEFORE) builds.unshift({ name: `before (${process.env.BEFORE})`, binary: process.env.BEFORE });
   const sshd = await startSshd();
   const display = await startDisplay();
+  const apps = signedInApps();
   const remoteFile = join(sshd.home, "terminal-bench.txt");
   writeFileSync(remoteFile, floodText());
   const uid = Number(execFileSync("id", ["-u", e2eUser]).toString());
@@ -202,13 +204,14 @@ async function main() {
     for (let round = 0; round < ROUNDS; round++)
       for (const [index, build] of builds.entries()) {
         console.error(`round ${round + 1}: ${build.name}`);
-        runs[index].push(await measureBuild(build.binary, sshd, display, remoteFile));
+        runs[index].push(await measureBuild(apps, build.binary, sshd, display, remoteFile));
         // Printed at once: a later round that fails keeps the figures of the earlier ones.
         report(`${build.name}, round ${round + 1}`, runs[index].slice(-1), openssh);
       }
     console.log(`\nload average at the end: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")} (figures are noisy on a shared machine)`);
     if (ROUNDS > 1) builds.forEach((build, index) => report(`${build.name}, all rounds`, runs[index], openssh));
   } finally {
+    await apps.stop();
     await display.stop();
     rmSync(remoteFile, { force: true });
     await sshd.stop();

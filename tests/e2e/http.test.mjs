@@ -7,17 +7,19 @@ import { appForTests } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
 
 let server, port;
-// Settles when the client ends the connection of a request to that path.
-const closedConnections = new Map();
-function whenClosed(path) {
-  if (!closedConnections.has(path)) {
-    let resolve;
-    const closed = new Promise((r) => (resolve = r));
-    closedConnections.set(path, { closed, resolve });
+// Per path: settles when a request for it has come, and when the client ends its connection.
+const requests = new Map();
+function requestFor(path) {
+  if (!requests.has(path)) {
+    const entry = {};
+    entry.arrived = new Promise((r) => (entry.arrive = r));
+    entry.closed = new Promise((r) => (entry.close = r));
+    requests.set(path, entry);
   }
-  return closedConnections.get(path);
+  return requests.get(path);
 }
-const connectionClosed = (path) => Promise.race([whenClosed(path).closed, new Promise((r) => setTimeout(() => r(false), 10000))]);
+// The bound only ends a wait for a close that never comes.
+const connectionClosed = (path) => Promise.race([requestFor(path).closed, new Promise((r) => setTimeout(() => r(false), 30000))]);
 // The rest of /held and /stream is written once /release is asked for, so that a test sees
 // the first piece arrive alone whatever the machine's load.
 const held = [];
@@ -26,7 +28,8 @@ const eventStream = ": open\r\nevent: delta\r\ndata: Grüße\r\n\r\ndata: one\r\
 
 before(async () => {
   server = http.createServer((request, response) => {
-    request.socket.on("close", () => whenClosed(request.url).resolve(true));
+    requestFor(request.url).arrive(true);
+    request.socket.on("close", () => requestFor(request.url).close(true));
     if (request.url === "/silent") return;
     if (request.url === "/moved") {
       response.writeHead(302, { location: "/plain" });
@@ -153,10 +156,12 @@ test("an abort of the page's client closes the server's connection, before and a
     whileReading.abort(new DOMException('stopped', 'AbortError'));
     outcomes.read = await read.then(() => 'read', (e) => e.name);
     const whileWaiting = new AbortController();
-    const head = httpFetch(args[0] + '/silent', { signal: whileWaiting.signal });
-    setTimeout(() => whileWaiting.abort(new DOMException('stopped', 'AbortError')), 200);
-    outcomes.head = await head.then(() => 'answered', (e) => e.name);
+    window.__abortHead = () => whileWaiting.abort(new DOMException('stopped', 'AbortError'));
+    window.__head = httpFetch(args[0] + '/silent', { signal: whileWaiting.signal }).then(() => 'answered', (e) => e.name);
     return outcomes;`, `http://127.0.0.1:${port}`);
+  // Stopped while the server holds the request and has not answered.
+  await requestFor("/silent").arrived;
+  result.head = await env.app.run("window.__abortHead(); return await window.__head;");
   assert.deepEqual(result, { read: "AbortError", head: "AbortError" });
   assert.equal(await connectionClosed("/endless-read"), true);
   assert.equal(await connectionClosed("/silent"), true);

@@ -184,17 +184,15 @@ describe('plugin package drops', () => {
     render(<App />);
     drag('dragEnter', ['Files']);
     const files = ['new.vtplugin', 'newer.vtplugin', 'bad.vtplugin', 'notes.txt'].map((name) => new File(['zip'], name));
-    await act(async () => {
-      fireEvent.drop(document, { dataTransfer: { types: ['Files'], files } });
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    });
+    fireEvent.drop(document, { dataTransfer: { types: ['Files'], files } });
+    // The toast comes once every package was read and installed.
+    const toast = await screen.findByRole('alert');
     expect(document.querySelector('.plugin-drop-overlay')).toBeNull();
     expect(vi.mocked(window.api.plugins.installFromBuffer).mock.calls.map(([data, name]) => [Array.from(data as Uint8Array), name])).toEqual([
       [[122, 105, 112], 'new.vtplugin'],
       [[122, 105, 112], 'newer.vtplugin'],
       [[122, 105, 112], 'bad.vtplugin'],
     ]);
-    const toast = screen.getByRole('alert');
     expect(toast.className).toBe('ui-toast ui-toast--error');
     expect(toast.textContent).toContain('Plugins: 1 installed, 1 updated, 1 failed');
     expect(emit.mock.calls.filter(([name]) => name === 'app:plugin-rescan')).toHaveLength(1);

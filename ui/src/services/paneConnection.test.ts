@@ -6,6 +6,7 @@ import { useSshBackedSessions } from '../store/sshBackedSessions';
 import { initialAppState } from '../model/appState';
 import type { Credentials, Host } from '../types/records';
 import { connectPaneToHost, disconnectPaneSession, MISSING_USERNAME_MESSAGE } from './paneConnection';
+import { eventually } from '../test/conditionBounds';
 
 /** The pane closed while its connection is under way. */
 function removePane(paneId: string): void {
@@ -124,7 +125,7 @@ describe('connectPaneToHost', () => {
     vi.mocked(window.api.ssh.connect).mockImplementationOnce(async (o) => (calls.push(`ssh_connect ${o.sessionId}`), first.promise));
     withPanes({ p: {} });
     const attempt = connect('p');
-    await vi.waitFor(() => expect(calls).toHaveLength(2));
+    await eventually(() => expect(calls).toHaveLength(2));
     const stale = pane('p').sessionId;
     // The user closed the session and connected again while the first login still ran.
     useAppStore.getState().setPane('p', { sessionId: null, status: 'idle' });
@@ -143,7 +144,7 @@ describe('connectPaneToHost', () => {
     vi.mocked(window.api.sftp.connect).mockImplementation(async (o) => (calls.push(`sftp_connect ${o.sessionId}`), login.promise));
     withPanes({ f: { kind: 'sftp' } });
     const attempt = connect('f');
-    await vi.waitFor(() => expect(calls).toHaveLength(2));
+    await eventually(() => expect(calls).toHaveLength(2));
     const sessionId = pane('f').sessionId;
     removePane('f');
     login.resolve({ ok: true });

@@ -3,6 +3,7 @@ import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from
 import { nodeTransport } from '../../../../tests/fakes/node_transport.mjs';
 import type { ApiMessage } from '../../types/aiConversation';
 import { classifyFinishReason, consumeSseStream, setProviderTransport, streamOpenAICompatOnce, type StreamStepResult } from './index';
+import { eventually } from '../../test/conditionBounds';
 
 const KEY = 'sk-test-0123456789';
 const user: ApiMessage[] = [{ role: 'user', content: 'hi' }];
@@ -130,7 +131,7 @@ describe('one streamed completion against the fake provider', () => {
     const controller = new AbortController();
     const chunks: string[] = [];
     const pending = stream('gpt-4o', { chunks, signal: controller.signal });
-    await vi.waitFor(() => expect(chunks).toEqual(['first']));
+    await eventually(() => expect(chunks).toEqual(['first']));
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
     await fake.waitForClientClose(0);

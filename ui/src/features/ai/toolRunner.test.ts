@@ -1,10 +1,11 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { defaultAgentSettings } from './agentSettings';
 import { pendingCommands, resolveCommandConfirmation } from './approvalQueue';
 import { readAgentRuntimeEvents } from './diagnostics';
 import { clearDeniedPermissions } from './permissionEngine';
 import { activityLabel, capToolOutput, createToolRunner, type ToolRunnerContext } from './toolRunner';
 import type { ToolDisplayMsg } from '../../types/aiConversation';
+import { eventually } from '../../test/conditionBounds';
 
 const settings = () => ({ ...defaultAgentSettings(), deniedPatterns: ['rm'], maxOutputChars: 100 });
 
@@ -65,12 +66,12 @@ describe('createToolRunner', () => {
   it('asks before an MCP call outside agent mode, naming the server and the tool, and remembers a refusal', async () => {
     const { run } = runner({ agentMode: false, handlers: [async (name) => (name === 'mcp_call' ? 'mcp answered' : undefined)] });
     const first = run('mcp_call', { server: 'docs', tool: 'search', arguments: {} });
-    await vi.waitFor(() => expect(pendingCommands().map((card) => card.command)).toEqual(['MCP tool search on server docs']));
+    await eventually(() => expect(pendingCommands().map((card) => card.command)).toEqual(['MCP tool search on server docs']));
     resolveCommandConfirmation(pendingCommands()[0].id, true);
     expect(await first).toBe('mcp answered');
 
     const second = run('mcp_call', { server: 'docs', tool: 'drop', arguments: {} });
-    await vi.waitFor(() => expect(pendingCommands()).toHaveLength(1));
+    await eventually(() => expect(pendingCommands()).toHaveLength(1));
     resolveCommandConfirmation(pendingCommands()[0].id, false);
     expect(await second).toBe('User cancelled the operation.');
     expect(await run('mcp_call', { server: 'docs', tool: 'drop', arguments: {} })).toBe('Error: This exact tool call was already denied in this conversation.');

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { newPaneState, type PaneRuntime } from '../../model/paneRecords';
+import { eventually } from '../../test/conditionBounds';
 
 const { editors, initializeMonacoStack } = vi.hoisted(() => {
   const made: Array<{ host: HTMLElement; disposed: boolean; modelDisposed: boolean }> = [];
@@ -43,8 +44,8 @@ describe('the editor code preload', () => {
 
     showPanes(['home', 'sftp']);
     showPanes(['sftp', 'sftp']);
-    await vi.waitFor(() => expect(editors).toHaveLength(1));
-    await vi.waitFor(() => expect(editors[0]).toMatchObject({ disposed: true, modelDisposed: true }));
+    await eventually(() => expect(editors).toHaveLength(1));
+    await eventually(() => expect(editors[0]).toMatchObject({ disposed: true, modelDisposed: true }));
     expect(editors[0].host.isConnected).toBe(false);
     expect(initializeMonacoStack).toHaveBeenCalledTimes(1);
   });
@@ -53,7 +54,7 @@ describe('the editor code preload', () => {
     const shownFirst = await freshPage();
     shownFirst.showPanes(['sftp']);
     shownFirst.preloadEditorWithFileBrowser();
-    await vi.waitFor(() => expect(initializeMonacoStack).toHaveBeenCalledTimes(1));
+    await eventually(() => expect(initializeMonacoStack).toHaveBeenCalledTimes(1));
 
     const stoppedFirst = await freshPage();
     const stop = stoppedFirst.preloadEditorWithFileBrowser();

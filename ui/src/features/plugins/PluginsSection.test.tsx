@@ -7,6 +7,7 @@ import PluginsSection from './PluginsSection';
 import { usePluginPackageDrop } from './usePluginPackageDrop';
 import { usePluginStore } from './usePluginStore';
 import { storeInstaller } from './usePluginsSetup';
+import { eventually } from '../../test/conditionBounds';
 
 describe('a pasted plugin path', () => {
   it.each([
@@ -56,10 +57,9 @@ describe('the Plugins tab', () => {
     expect(screen.queryByText('Drop .vtplugin to install')).toBeNull();
     fireEvent.dragEnter(card, { dataTransfer: { types: ['Files'] } });
     const files = [new File(['zip'], 'one.vtplugin'), new File(['zip'], 'two.vtplugin')];
-    await act(async () => {
-      fireEvent.drop(tab, { dataTransfer: { types: ['Files'], files } });
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    });
+    fireEvent.drop(tab, { dataTransfer: { types: ['Files'], files } });
+    // The tab and the window would each read the package before installing it.
+    await eventually(() => expect(installFromData).toHaveBeenCalled());
     expect(installFromData.mock.calls.map((call) => (call as unknown[])[1])).toEqual(['one.vtplugin']);
     expect(screen.queryByText('Drop .vtplugin to install')).toBeNull();
   });

@@ -5,6 +5,7 @@ import type { InstalledPlugin, PluginActionPanelData } from '../../types/plugin'
 import { startFrameRuntime } from './frame/frameRuntime';
 import type { PagePort } from './pluginHost';
 import { loadInstalledPlugins, setPluginNotifyCallback, setPluginSandbox, type PluginNotifyCallback } from './pluginRuntime';
+import { eventually } from '../../test/conditionBounds';
 
 // Plugins run over a real message channel, as in their frames, but in this realm.
 const ports: MessagePort[] = [];
@@ -44,8 +45,7 @@ function panelsShown(): PluginActionPanelData[] {
   return shown;
 }
 
-// Bounded only to end a test that hangs: a loaded machine may take seconds to run a frame's script.
-const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true), { timeout: 60_000, interval: 20 });
+const until = (check: () => boolean) => eventually(() => expect(check()).toBe(true));
 
 describe('running plugins', () => {
   beforeEach(() => pluginEvents.clearPluginHandlers());

@@ -8,6 +8,7 @@ import { leafOrder } from '../../model/splitLayout';
 import type { SavedWorkspaceItem } from './savedWorkspacesStorage';
 import { createWorkspaceTab, loadSavedWorkspace, replaceConfirmBody } from './workspaceLoading';
 import type { WorkspaceSnapshot } from './workspaceSnapshot';
+import { eventually } from '../../test/conditionBounds';
 
 const feedback = vi.hoisted(() => ({ pushToast: vi.fn(), requestConfirm: vi.fn() }));
 vi.mock('../../lib/uiFeedback', () => feedback);
@@ -92,7 +93,7 @@ describe('loading a saved workspace', () => {
     const before = useAppStore.getState();
     feedback.requestConfirm.mockResolvedValue(true);
     const loading = loadSavedWorkspace(item(pair));
-    await vi.waitFor(() => expect(document.querySelector('.editor-save-prompt')?.textContent).toContain('Save changes to a.txt?'));
+    await eventually(() => expect(document.querySelector('.editor-save-prompt')?.textContent).toContain('Save changes to a.txt?'));
     document.querySelector<HTMLButtonElement>('.editor-save-prompt__button--cancel')?.click();
     await loading;
     expect(useAppStore.getState().panes).toBe(before.panes);

@@ -5,6 +5,7 @@ import { NO_DROPPED_FILES } from './droppedFiles';
 import { unsubmittedDraft } from './sftpPanelRules';
 import { createSftpPanelStore, type SftpPanelHost, type SftpPanelState } from './sftpPanelStore';
 import type { SftpTransport } from './sftpTransport';
+import { eventually } from '../../test/conditionBounds';
 
 function started(transport: SftpTransport, startFolder: string, host: Partial<SftpPanelHost> = {}) {
   const store = createSftpPanelStore({ folderListed: () => undefined, openFile: () => undefined, desktopPaths: async (files) => [...files], ...host });
@@ -14,7 +15,7 @@ function started(transport: SftpTransport, startFolder: string, host: Partial<Sf
 
 // Lets a waiting listing get asked for: the store asks from within a microtask chain.
 async function waitingFor(t: ReturnType<typeof deferredTransport>, path: string) {
-  await vi.waitFor(() => expect(t.pending.map((p) => p.path)).toContain(path));
+  await eventually(() => expect(t.pending.map((p) => p.path)).toContain(path));
 }
 
 describe('the file browser store', () => {

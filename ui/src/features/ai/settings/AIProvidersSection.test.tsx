@@ -5,6 +5,7 @@ import type { VantrelApi } from '../../../types/api';
 import { AIProvidersSection } from './AIProvidersSection';
 import { ModelsSection } from './ModelsSection';
 import { readOpenRouterModels } from '../providers';
+import { eventually } from '../../../test/conditionBounds';
 
 describe('AIProvidersSection', () => {
   let keys: Record<string, string>;
@@ -35,7 +36,7 @@ describe('AIProvidersSection', () => {
   it('fills stored keys, saves a typed one, marks the account dirty and shows Saved for 1800 ms', async () => {
     render(<AIProvidersSection />);
     const openrouter = screen.getByLabelText('OpenRouter API key') as HTMLInputElement;
-    await vi.waitFor(() => expect(openrouter.value).toBe('sk-or-stored'));
+    await eventually(() => expect(openrouter.value).toBe('sk-or-stored'));
     expect(openrouter.type).toBe('password');
     fireEvent.click(screen.getByRole('button', { name: 'Show OpenRouter API key' }));
     expect(openrouter.type).toBe('text');
@@ -55,7 +56,7 @@ describe('AIProvidersSection', () => {
   it('Enter in an emptied input clears the key and still shows Saved; a refused save shows nothing', async () => {
     render(<AIProvidersSection />);
     const openrouter = screen.getByLabelText('OpenRouter API key') as HTMLInputElement;
-    await vi.waitFor(() => expect(openrouter.value).toBe('sk-or-stored'));
+    await eventually(() => expect(openrouter.value).toBe('sk-or-stored'));
     expect((screen.getAllByRole('button', { name: 'Save' })[0] as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(openrouter, { target: { value: '' } });
     await act(async () => fireEvent.keyDown(openrouter, { key: 'Enter' }));

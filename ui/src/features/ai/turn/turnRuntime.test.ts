@@ -9,6 +9,7 @@ import { createStoredTask } from '../tasks';
 import { runRuntimeTurn, syncRuntimeState } from './runtimeClient';
 import { createAiRuntime, noKeyText } from './turnRuntime';
 import type { Clock } from './clock';
+import { eventually } from '../../../test/conditionBounds';
 
 const instant: Clock = { now: () => Date.now(), schedule: (fn) => (queueMicrotask(fn), () => undefined) };
 
@@ -171,10 +172,9 @@ describe('the turn runtime', () => {
       },
     });
     await expect(turn).rejects.toMatchObject({ name: 'AbortError' });
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    await eventually(() => expect(events.some((event) => event.type === 'status' && event.status === 'aborted')).toBe(true));
     expect(await runtime.resolveTool({ turnId, toolCallId: 'slow', output: 'too late' })).toBe(false);
     expect(await runtime.abortTurn(turnId)).toBe(false);
-    expect(events.some((event) => event.type === 'status' && event.status === 'aborted')).toBe(true);
     expect(events.some((event) => event.type === 'turn_complete' || event.type === 'turn_error')).toBe(false);
   });
 
