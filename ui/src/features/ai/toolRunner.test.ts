@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultAgentSettings } from './agentSettings';
 import { pendingCommands, resolveCommandConfirmation } from './approvalQueue';
 import { readAgentRuntimeEvents } from './diagnostics';
