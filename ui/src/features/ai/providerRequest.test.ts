@@ -1,21 +1,13 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startFakeProvider, type FakeProvider, type FakeReply } from '../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../tests/fakes/node_transport.mjs';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { startFakeProvider, type FakeReply } from '../../../../tests/fakes/fake_provider.mjs';
 import { defaultAgentSettings, saveAgentSettings } from './agentSettings';
-import { chatRequestInit, fetchJson, fetchWithRetry, OVERLOADED_FAILURE, retryDelay, setProviderTransport, type QuerySource } from './index';
+import { chatRequestInit, fetchJson, fetchWithRetry, OVERLOADED_FAILURE, retryDelay, type QuerySource } from './index';
+import { withFakeProvider } from '../../test/fakeProviderPage';
 
 const realSetTimeout = globalThis.setTimeout;
 const tick = () => new Promise((resolve) => realSetTimeout(resolve, 2));
 
-let fake: FakeProvider;
-beforeAll(async () => {
-  setProviderTransport(nodeTransport);
-  fake = await startFakeProvider();
-});
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
+const fake = withFakeProvider();
 // The waits of the client under test; Node's own fetch keeps timers of its own on the same clock.
 let clientWaits: number[] = [];
 beforeEach(() => {
@@ -31,8 +23,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  fake.requests.length = 0;
-  expect(fake.pending).toBe(0);
 });
 
 function setUnattended(on: boolean) {
@@ -62,7 +52,7 @@ const answer = (status: number, headers: Record<string, string> = {}, body = `st
 const times = (count: number, reply: FakeReply) => Array.from({ length: count }, () => reply);
 
 function request(options: { maxRetries?: number; source?: QuerySource; onRateLimit?: () => void } = {}) {
-  return fetchWithRetry(`${fake.baseUrl}/chat/completions`, chatRequestInit('sk-k', { model: 'm' }), options.maxRetries ?? 10, options.onRateLimit, options.source ?? 'foreground');
+  return fetchWithRetry(`${fake().baseUrl}/chat/completions`, chatRequestInit('sk-k', { model: 'm' }), options.maxRetries ?? 10, options.onRateLimit, options.source ?? 'foreground');
 }
 
 describe('fetchWithRetry against the fake provider, with a fake clock', () => {
@@ -99,14 +89,14 @@ describe('fetchWithRetry against the fake provider, with a fake clock', () => {
     ['a 2xx after other answers resets the run of 529s', [answer(529), answer(529), answer(500), answer(529), ok], {}, [500, 1000, 2000, 4000], 200, 3],
   ])('%s', async (_, replies, options, waits, expected, rateLimitCalls) => {
     setUnattended(options.unattended ?? false);
-    fake.script(...replies);
+    fake().script(...replies);
     const onRateLimit = vi.fn();
     const result = await settle(request({ ...options, onRateLimit }));
     expect(result.waits).toEqual(waits);
     if (typeof expected === 'number') expect((result.outcome as Response).status).toBe(expected);
     else expect((result.outcome as Error).message).toBe(expected);
     expect(onRateLimit).toHaveBeenCalledTimes(rateLimitCalls);
-    expect(fake.requests).toHaveLength(replies.length);
+    expect(fake().requests).toHaveLength(replies.length);
   });
 
   it('a connection that cannot be made is retried with growing waits, then fails as a fetch failure', async () => {
@@ -121,21 +111,21 @@ describe('fetchWithRetry against the fake provider, with a fake clock', () => {
   });
 
   it('an abort during a wait ends the call at once, without another request', async () => {
-    fake.script(answer(429, { 'retry-after': '20' }));
+    fake().script(answer(429, { 'retry-after': '20' }));
     const controller = new AbortController();
-    const call = fetchWithRetry(`${fake.baseUrl}/chat/completions`, chatRequestInit('k', {}, controller.signal));
+    const call = fetchWithRetry(`${fake().baseUrl}/chat/completions`, chatRequestInit('k', {}, controller.signal));
     call.catch(() => {});
     while (clientWaits.length === 0) await tick();
     controller.abort();
     await expect(call).rejects.toMatchObject({ name: 'AbortError' });
-    expect(fake.requests).toHaveLength(1);
+    expect(fake().requests).toHaveLength(1);
   });
 
   it('fetchJson answers the parsed body, and a background call retries only twice', async () => {
-    fake.script({ body: { choices: [] } });
-    expect((await settle(fetchJson(`${fake.baseUrl}/chat/completions`, chatRequestInit('k', {})))).outcome).toEqual({ choices: [] });
-    fake.script(...times(3, answer(502)));
-    const result = await settle(fetchJson(`${fake.baseUrl}/chat/completions`, chatRequestInit('k', {}), 'background'));
+    fake().script({ body: { choices: [] } });
+    expect((await settle(fetchJson(`${fake().baseUrl}/chat/completions`, chatRequestInit('k', {})))).outcome).toEqual({ choices: [] });
+    fake().script(...times(3, answer(502)));
+    const result = await settle(fetchJson(`${fake().baseUrl}/chat/completions`, chatRequestInit('k', {}), 'background'));
     expect((result.outcome as Error).message).toBe('502: status 502');
   });
 });

@@ -1,41 +1,29 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from '../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../tests/fakes/node_transport.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { startFakeProvider, textEvents, toolCallEvents } from '../../../../tests/fakes/fake_provider.mjs';
 import type { ApiMessage } from '../../types/aiConversation';
-import { classifyFinishReason, consumeSseStream, setProviderTransport, streamOpenAICompatOnce, type StreamStepResult } from './index';
+import { classifyFinishReason, consumeSseStream, streamOpenAICompatOnce, type StreamStepResult } from './index';
 import { eventually } from '../../test/conditionBounds';
+import { withFakeProvider } from '../../test/fakeProviderPage';
 
 const KEY = 'sk-test-0123456789';
 const user: ApiMessage[] = [{ role: 'user', content: 'hi' }];
 const system: ApiMessage[] = [{ role: 'system', content: 'be brief' }];
 const tool = { type: 'function', function: { name: 'run', parameters: { type: 'object' } } };
 
-let fake: FakeProvider;
-beforeAll(async () => {
-  setProviderTransport(nodeTransport);
-  fake = await startFakeProvider();
-});
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-afterEach(() => {
-  fake.requests.length = 0;
-  expect(fake.pending).toBe(0);
-});
+const fake = withFakeProvider();
 
 function stream(model: string, options: { tools?: unknown[]; chunks?: string[]; signal?: AbortSignal; maxTokens?: number; onRateLimit?: () => void } = {}): Promise<StreamStepResult> {
-  return streamOpenAICompatOnce(fake.baseUrl, model, KEY, user, (options.tools ?? []) as never, system, (c) => options.chunks?.push(c), options.signal, options.onRateLimit, options.maxTokens ?? 0);
+  return streamOpenAICompatOnce(fake().baseUrl, model, KEY, user, (options.tools ?? []) as never, system, (c) => options.chunks?.push(c), options.signal, options.onRateLimit, options.maxTokens ?? 0);
 }
 
 describe('one streamed completion against the fake provider', () => {
   it('streams text chunk by chunk, reports usage and the finish reason, and sends the key and body as a provider expects', async () => {
-    fake.script({ events: textEvents(['Hel', 'lo ', 'there'], { usage: { prompt_tokens: 12, completion_tokens: 3 } }) });
+    fake().script({ events: textEvents(['Hel', 'lo ', 'there'], { usage: { prompt_tokens: 12, completion_tokens: 3 } }) });
     const chunks: string[] = [];
     const result = await stream('gpt-4o', { chunks });
     expect(chunks).toEqual(['Hel', 'lo ', 'there']);
     expect(result).toEqual({ text: 'Hello there', toolCalls: [], finishReason: 'stop', inputTokens: 12, outputTokens: 3 });
-    const [request] = fake.requests;
+    const [request] = fake().requests;
     expect(request.path).toBe('/v1/chat/completions');
     expect(request.headers.authorization).toBe(`Bearer ${KEY}`);
     expect(request.headers['content-type']).toBe('application/json');
@@ -50,14 +38,14 @@ describe('one streamed completion against the fake provider', () => {
     ['a model without a cap', 'mistral-large', [], 65536, { max_tokens: 65536 }, []],
     ['gpt-4o-mini under its own key', 'gpt-4o-mini', [], 20000, { max_tokens: 16384 }, []],
   ])('body fields: %s', async (_, model, tools, maxTokens, present, absent) => {
-    fake.script({ events: textEvents(['ok']) });
+    fake().script({ events: textEvents(['ok']) });
     await stream(model, { tools, maxTokens });
-    expect(fake.requests[0].body).toMatchObject(present);
-    for (const field of absent) expect(fake.requests[0].body).not.toHaveProperty(field);
+    expect(fake().requests[0].body).toMatchObject(present);
+    for (const field of absent) expect(fake().requests[0].body).not.toHaveProperty(field);
   });
 
   it('assembles tool calls from fragments, in the order of first appearance, the first id sticking', async () => {
-    fake.script({
+    fake().script({
       events: toolCallEvents([
         { index: 1, id: 'call_b', name: 'read_', arguments: '{"pa' },
         { index: 0, id: 'call_a', name: 'run' },
@@ -74,51 +62,51 @@ describe('one streamed completion against the fake provider', () => {
   });
 
   it('a fragment without an index belongs to call 0', async () => {
-    fake.script({ events: toolCallEvents([{ id: 'c1', name: 'think', arguments: '{}' }]) });
+    fake().script({ events: toolCallEvents([{ id: 'c1', name: 'think', arguments: '{}' }]) });
     expect((await stream('gpt-4o')).toolCalls).toEqual([{ id: 'c1', type: 'function', function: { name: 'think', arguments: '{}' } }]);
   });
 
   it('an error object in the stream fails the step with its type and message, and is not sent again', async () => {
-    fake.script({ events: [{ error: { type: 'server_error', message: 'boom' } }] }, { events: [{ error: {} }] });
+    fake().script({ events: [{ error: { type: 'server_error', message: 'boom' } }] }, { events: [{ error: {} }] });
     await expect(stream('gpt-4o')).rejects.toThrow('server_error: boom');
     await expect(stream('gpt-4o')).rejects.toThrow('api_error: Unknown streaming error');
-    expect(fake.requests).toHaveLength(2);
+    expect(fake().requests).toHaveLength(2);
   });
 
   it('a data line that is not JSON fails the step and is not sent again', async () => {
-    fake.script({ events: ['data: {not json\n\n'] });
+    fake().script({ events: ['data: {not json\n\n'] });
     await expect(stream('gpt-4o')).rejects.toThrow(SyntaxError);
-    expect(fake.requests).toHaveLength(1);
+    expect(fake().requests).toHaveLength(1);
   });
 
   it('an event and data pair without blank lines between them still counts, as does CRLF', async () => {
     const piece = (content: string) => `data: ${JSON.stringify({ choices: [{ delta: { content } }] })}`;
-    fake.script({ events: [`event: message\r\n${piece('a')}\r\nevent: message\r\n${piece('b')}\r\n\r\n`], done: false });
+    fake().script({ events: [`event: message\r\n${piece('a')}\r\nevent: message\r\n${piece('b')}\r\n\r\n`], done: false });
     expect((await stream('gpt-4o')).text).toBe('ab');
   });
 
   it('a connection dropped mid-stream is sent again after 500, 1000 and 2000 ms, at most three more times', async () => {
     const cut = { events: textEvents(['partial']), cutAfter: 1 };
-    fake.script(cut, cut, cut, { events: textEvents(['whole']) });
+    fake().script(cut, cut, cut, { events: textEvents(['whole']) });
     const chunks: string[] = [];
     const onRateLimit = vi.fn();
     const result = await stream('gpt-4o', { chunks, onRateLimit });
     expect(result.text).toBe('whole');
     expect(chunks).toEqual(['partial', 'partial', 'partial', 'whole']);
     expect(onRateLimit).toHaveBeenCalledTimes(3);
-    const gaps = fake.requests.slice(1).map((request, i) => request.receivedAt - fake.requests[i].writes[0].at);
+    const gaps = fake().requests.slice(1).map((request, i) => request.receivedAt - fake().requests[i].writes[0].at);
     [500, 1000, 2000].forEach((wait, i) => expect(gaps[i]).toBeGreaterThanOrEqual(wait - 5));
 
-    fake.requests.length = 0;
-    fake.script(cut, cut, cut, cut);
+    fake().requests.length = 0;
+    fake().script(cut, cut, cut, cut);
     await expect(stream('gpt-4o')).rejects.toThrow(/^fetch failed/);
-    expect(fake.requests).toHaveLength(4);
+    expect(fake().requests).toHaveLength(4);
   }, 20000);
 
   it('a redirect to another port fails the call and that port never sees the key', async () => {
     const other = await startFakeProvider();
     try {
-      fake.script({ status: 307, headers: { location: `${other.baseUrl}/chat/completions` }, body: 'moved' });
+      fake().script({ status: 307, headers: { location: `${other.baseUrl}/chat/completions` }, body: 'moved' });
       await expect(stream('gpt-4o')).rejects.toThrow('307: moved');
       expect(other.requests).toEqual([]);
     } finally {
@@ -127,19 +115,19 @@ describe('one streamed completion against the fake provider', () => {
   });
 
   it('an abort during a stalled stream rejects at once and closes the connection', async () => {
-    fake.script({ events: textEvents(['first', 'never']), stallAfter: 1 });
+    fake().script({ events: textEvents(['first', 'never']), stallAfter: 1 });
     const controller = new AbortController();
     const chunks: string[] = [];
     const pending = stream('gpt-4o', { chunks, signal: controller.signal });
     await eventually(() => expect(chunks).toEqual(['first']));
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
-    await fake.waitForClientClose(0);
-    expect(fake.requests).toHaveLength(1);
+    await fake().waitForClientClose(0);
+    expect(fake().requests).toHaveLength(1);
   });
 
   it('a key the provider echoes in its failure is taken out of the error text', async () => {
-    fake.script({ status: 400, body: `bad key ${KEY} given` });
+    fake().script({ status: 400, body: `bad key ${KEY} given` });
     const failure: unknown = await stream('gpt-4o').catch((error: unknown) => error);
     expect((failure as Error).message).toBe('400: bad key [key] given');
   });

@@ -1,24 +1,11 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakeProvider, textEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
-import { setProviderTransport } from '../../../lib/providerTransport';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { textEvents } from '../../../../../tests/fakes/fake_provider.mjs';
 import { readAgentRuntimeEvents } from '../diagnostics';
 import { classifyProviderFailure, requestRetriesFor, runProviderOnce, type ProviderCallParams } from './providerTurn';
+import { withFakeProvider } from '../../../test/fakeProviderPage';
 
-let fake: FakeProvider;
-beforeAll(async () => {
-  setProviderTransport(nodeTransport);
-  fake = await startFakeProvider();
-});
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
+const fake = withFakeProvider();
 beforeEach(() => localStorage.clear());
-afterEach(() => {
-  expect(fake.pending).toBe(0);
-  fake.requests.length = 0;
-});
 
 const KEY = 'sk-provider-turn-0123456789';
 const params = (overrides: Partial<ProviderCallParams> = {}): ProviderCallParams => ({
@@ -37,19 +24,19 @@ const params = (overrides: Partial<ProviderCallParams> = {}): ProviderCallParams
   conversationId: 'conv-p',
   ...overrides,
 });
-const deps = { apiBase: async () => fake.baseUrl, retryPolicy: () => 'never' as const };
+const deps = { apiBase: async () => fake().baseUrl, retryPolicy: () => 'never' as const };
 
 describe('runProviderOnce', () => {
   it('sends no tools in chat mode, answers with its meta and logs a success', async () => {
-    fake.script({ events: textEvents(['hi']) });
+    fake().script({ events: textEvents(['hi']) });
     const outcome = await runProviderOnce(params(), deps);
     expect(outcome).toMatchObject({ text: 'hi', stopReason: 'completed', meta: { provider: 'openai', modelId: 'gpt-4o' } });
-    expect(fake.requests[0].body.tools).toBeUndefined();
+    expect(fake().requests[0].body.tools).toBeUndefined();
     expect(readAgentRuntimeEvents()).toEqual([expect.objectContaining({ type: 'provider', status: 'success', conversationId: 'conv-p' })]);
   });
 
   it('passes a failure on and logs its class with the first 240 characters, the key taken out', async () => {
-    fake.script({ status: 401, body: { error: { message: `invalid api key ${KEY} ${'x'.repeat(400)}` } } });
+    fake().script({ status: 401, body: { error: { message: `invalid api key ${KEY} ${'x'.repeat(400)}` } } });
     await expect(runProviderOnce(params(), deps)).rejects.toThrow(/^401:/);
     const [event] = readAgentRuntimeEvents();
     expect(event).toMatchObject({ type: 'provider', status: 'auth' });

@@ -1,31 +1,18 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakeProvider, textEvents, toolCallEvents, type FakeProvider } from '../../../../../tests/fakes/fake_provider.mjs';
-import { nodeTransport } from '../../../../../tests/fakes/node_transport.mjs';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { textEvents, toolCallEvents } from '../../../../../tests/fakes/fake_provider.mjs';
 import type { AiRuntimeApi } from '../../../types/api';
 import type { RuntimeEvent, RuntimeTurnRequest } from '../../../types/aiRuntime';
-import { setProviderTransport } from '../../../lib/providerTransport';
 import { appendAgentRuntimeEvent } from '../diagnostics';
 import { createStoredTask } from '../tasks';
 import { runRuntimeTurn, syncRuntimeState } from './runtimeClient';
 import { createAiRuntime, noKeyText } from './turnRuntime';
 import type { Clock } from './clock';
 import { eventually } from '../../../test/conditionBounds';
+import { withFakeProvider } from '../../../test/fakeProviderPage';
 
 const instant: Clock = { now: () => Date.now(), schedule: (fn) => (queueMicrotask(fn), () => undefined) };
 
-let fake: FakeProvider;
-beforeAll(async () => {
-  setProviderTransport(nodeTransport);
-  fake = await startFakeProvider();
-});
-afterAll(async () => {
-  setProviderTransport(null);
-  await fake.close();
-});
-afterEach(() => {
-  expect(fake.pending).toBe(0);
-  fake.requests.length = 0;
-});
+const fake = withFakeProvider();
 
 const request = (overrides: Partial<RuntimeTurnRequest> = {}): RuntimeTurnRequest => ({
   conversationId: 'conv-1',
@@ -48,7 +35,7 @@ beforeEach(() => {
   keys = { openai: 'sk-runtime' };
   runtime = createAiRuntime(
     { aiKeys: { get: async (provider) => keys[provider] ?? null, set: async () => null }, ai: {} as never },
-    { apiBase: async () => fake.baseUrl, clock: instant, random: () => 0.5 },
+    { apiBase: async () => fake().baseUrl, clock: instant, random: () => 0.5 },
   );
   events = [];
   runtime.onEvent((event) => events.push(event));
@@ -58,7 +45,7 @@ const todo = { todos: [{ content: 'Back up the database', status: 'in_progress',
 
 describe('the turn runtime', () => {
   it('runs a turn with a tool call: the events come in order and end with turn_complete', async () => {
-    fake.script(
+    fake().script(
       { events: toolCallEvents([{ index: 0, id: 'todo-1', name: 'TodoWrite', arguments: JSON.stringify(todo) }]) },
       { events: textEvents(['Backing up ', 'first.']) },
     );
@@ -90,10 +77,10 @@ describe('the turn runtime', () => {
     const toolResult = events.find((event) => event.type === 'tool_result');
     expect(toolResult).toMatchObject({ toolCallId: 'todo-1', toolName: 'TodoWrite', status: 'resolved' });
     expect(toolResult?.type === 'tool_result' && toolResult.output.length).toBe(2000);
-    expect(fake.requests[1].body.messages.at(-1)).toMatchObject({ role: 'tool', tool_call_id: 'todo-1' });
-    expect(fake.requests[1].body.messages.at(-1).content).toHaveLength(5000);
+    expect(fake().requests[1].body.messages.at(-1)).toMatchObject({ role: 'tool', tool_call_id: 'todo-1' });
+    expect(fake().requests[1].body.messages.at(-1).content).toHaveLength(5000);
     expect(result).toMatchObject({ text: 'Backing up first.', stopReason: 'completed', provider: 'openai', modelId: 'gpt-4o', conversationId: 'conv-1' });
-    expect(fake.requests[0].headers.authorization).toBe('Bearer sk-runtime');
+    expect(fake().requests[0].headers.authorization).toBe('Bearer sk-runtime');
   });
 
   it('fails a turn without a key with the no-key text, and the client hears it', async () => {
@@ -102,7 +89,7 @@ describe('the turn runtime', () => {
       noKeyText('openai'),
     );
     expect(events.at(-1)).toMatchObject({ type: 'turn_error', error: 'No API key configured for openai.' });
-    expect(fake.requests).toHaveLength(0);
+    expect(fake().requests).toHaveLength(0);
   });
 
   it.each([
@@ -110,13 +97,13 @@ describe('the turn runtime', () => {
     ['User cancelled the command.', 'cancelled'],
     ['fine', 'resolved'],
   ])('a tool output %j gives the status %s; a thrown runner answers with "Error: "', async (output, status) => {
-    fake.script({ events: toolCallEvents([{ index: 0, id: 't', name: 'think', arguments: '{"thought":"a"}' }]) }, { events: textEvents(['ok']) });
+    fake().script({ events: toolCallEvents([{ index: 0, id: 't', name: 'think', arguments: '{"thought":"a"}' }]) }, { events: textEvents(['ok']) });
     await runRuntimeTurn({ runtime, request: request(), runTool: async () => output, appendAssistantChunk: () => undefined });
     expect(events.find((event) => event.type === 'tool_result')).toMatchObject({ status });
   });
 
   it('answers a runner that throws with an error output', async () => {
-    fake.script({ events: toolCallEvents([{ index: 0, id: 't', name: 'think', arguments: '{"thought":"a"}' }]) }, { events: textEvents(['ok']) });
+    fake().script({ events: toolCallEvents([{ index: 0, id: 't', name: 'think', arguments: '{"thought":"a"}' }]) }, { events: textEvents(['ok']) });
     await runRuntimeTurn({
       runtime,
       request: request(),
@@ -125,11 +112,11 @@ describe('the turn runtime', () => {
       },
       appendAssistantChunk: () => undefined,
     });
-    expect(fake.requests[1].body.messages.at(-1).content).toBe('Error: runner broke');
+    expect(fake().requests[1].body.messages.at(-1).content).toBe('Error: runner broke');
   });
 
   it('keeps a sub-agent turn apart from its parent: each client hears its own events only', async () => {
-    fake.script(
+    fake().script(
       { events: toolCallEvents([{ index: 0, id: 'sub', name: 'spawn_agent', arguments: '{"description":"look","prompt":"look around"}' }]) },
       { events: textEvents(['child says hi']) },
       { events: textEvents(['parent done']) },
@@ -157,7 +144,7 @@ describe('the turn runtime', () => {
   });
 
   it('aborts a turn waiting on a tool: the client fails with an abort, the late answer is refused, a second abort is false', async () => {
-    fake.script({ events: toolCallEvents([{ index: 0, id: 'slow', name: 'run_command', arguments: '{"command":"sleep 100"}' }]) });
+    fake().script({ events: toolCallEvents([{ index: 0, id: 'slow', name: 'run_command', arguments: '{"command":"sleep 100"}' }]) });
     const controller = new AbortController();
     let turnId = '';
     const turn = runRuntimeTurn({
