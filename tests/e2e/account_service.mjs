@@ -4,25 +4,14 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import net from "node:net";
+import { freePort } from "./harness.mjs";
 
 const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const serviceBinary = process.env.VANTREL_ACCOUNT_SERVICE ?? join(repoRoot, "build", "release", "service", "vantrel-account-service");
 
-async function freeLoopbackPort() {
-  return new Promise((resolvePort, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-    server.on("error", reject);
-  });
-}
-
 export async function startAccountService() {
   const folder = mkdtempSync(join(tmpdir(), "vantrel-e2e-service-"));
-  const port = await freeLoopbackPort();
+  const port = await freePort();
   const outbox = join(folder, "outbox.jsonl");
   const child = spawn(serviceBinary, ["--listen", `127.0.0.1:${port}`, "--database", join(folder, "account.db"), "--outbox", outbox, "--threads", "2"], {
     stdio: ["ignore", "ignore", "pipe"],

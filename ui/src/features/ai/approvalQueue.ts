@@ -32,14 +32,7 @@ export function subscribePendingCommands(listener: Listener): () => void {
   return () => listeners.delete(listener);
 }
 
-export interface ConfirmationRequest {
-  command: string;
-  sessionId: string;
-  hostLabel: string;
-  fileDiff?: FileDiffPreview;
-  warning?: string;
-  needsRoot?: boolean;
-}
+export type ConfirmationRequest = Omit<PendingCommand, 'id'>;
 
 /**
  * Queues a card and resolves with the user's answer; the call's tool clock stops meanwhile, and the
