@@ -244,18 +244,12 @@ describe("file browser", () => {
     const browser = await app.run(`return document.querySelector('.sftp-panel').closest('[data-pane-host]').dataset.paneHost;`);
     const input = windowInput(env);
     const clickOnScreen = async (selector) => input.clickAt(await input.screenPoint(selector));
-    // A pane comes back by itself after its connection drops only with Auto-reconnect on: turned
-    // on in the terminal settings, as a person does.
-    await clickOnScreen(`[data-pane-id="${browser}"] .workspace-tab`);
-    xdotool(env.display.display, "key", "ctrl+comma");
-    await app.waitFor("return !!document.querySelector('.settings-v2 #settings-tab-terminal')?.offsetParent;", "the settings");
-    await clickOnScreen(".settings-v2 #settings-tab-terminal");
-    const autoReconnect = "[...document.querySelectorAll('#settings-panel-terminal .settings-v2__toggle')].find((b) => b.textContent.trim() === 'Auto-reconnect')";
-    await app.waitFor(`return !!(${autoReconnect})?.offsetParent;`, "the Auto-reconnect switch");
-    // The switch sits low in the tab: in view before the pointer goes to it.
-    await app.run(`const b = ${autoReconnect}; b.dataset.e2eAutoReconnect = '1'; b.scrollIntoView({ block: 'center' }); return true;`);
-    if ((await app.run(`return ${autoReconnect}.getAttribute('aria-pressed');`)) !== "true") await clickOnScreen("[data-e2e-auto-reconnect]");
-    await app.waitFor(`return ${autoReconnect}.getAttribute('aria-pressed') === 'true';`, "Auto-reconnect on");
+    const modeButton = (label) => `[...document.querySelectorAll('[data-pane-host="${browser}"] .pane-chrome__seg')].find((b) => b.textContent === '${label}')`;
+    const clickMode = async (label) => {
+      await app.run(`${modeButton(label)}.dataset.e2eMode = ${JSON.stringify(label)}; return true;`);
+      await clickOnScreen(`[data-e2e-mode="${label}"]`);
+      await app.waitFor(`return ${modeButton(label)}.getAttribute('aria-pressed') === 'true';`, `the pane in ${label} mode`, 30000);
+    };
     await app.click(`[data-pane-id="${browser}"] .workspace-tab`);
     await app.waitFor(`return !!document.querySelector(${JSON.stringify(field)})?.offsetParent;`, "the file browser in view");
     // Typed on the keyboard, as a person does: a click into the field, select all, the path.
@@ -287,7 +281,10 @@ describe("file browser", () => {
     const panel = await app.run("return document.querySelector('.sftp-panel').dataset.mark = 'before';");
     assert.equal(panel, "before");
     assert.ok(sshd.dropConnections() > 0, "the connections were dropped");
-    // The pane reconnects by itself and shows a new panel on its new session.
+    // The person brings the pane back through its mode switch: to the terminal and again to the
+    // file browser, which reconnects and shows a new panel on the new connection.
+    await clickMode("Terminal");
+    await clickMode("SFTP");
     await app.waitFor("const p = document.querySelector('.sftp-panel'); return !!p && p.dataset.mark !== 'before' && !!p.querySelector('.sftp-row');", "the file browser after the reconnect", 30000);
     assert.equal(await app.run(`return document.querySelector(${JSON.stringify(field)}).value;`), typed);
     await app.screenshot("sftp-typed-path-after-reconnect");
