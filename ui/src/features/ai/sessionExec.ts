@@ -52,13 +52,3 @@ export async function runOnSession(sessionId: string, command: string, options: 
   if (reply.error !== undefined) return { error: reply.error };
   return { output: cleanExecOutput(reply), code: typeof reply.code === 'number' ? reply.code : 0, reply };
 }
-
-/** The text a tool answers for an exec: the output or "(no output)", and a non-zero exit code behind it. */
-export function execReplyText(reply: SessionExecReply): string {
-  if ('error' in reply) return `Error: ${reply.error}`;
-  return `${reply.output || '(no output)'}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`;
-}
-
-export async function execViaSshChannel(sessionId: string, command: string, options: SessionExecOptions = {}): Promise<string> {
-  return execReplyText(await runOnSession(sessionId, command, options));
-}

@@ -13,7 +13,6 @@ export const BREAKER_COOLDOWN_MS = 5000;
 export const RETRY_BASE_DELAY_MS = 1500;
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-export const isErrorOutput = (output: string) => output.startsWith('Error:');
 
 /** Runs the call; what it throws becomes an "Error: " output. */
 async function answered(run: ToolRunner, name: string, input: Record<string, unknown>, meta?: ToolCallMeta): Promise<string> {
