@@ -1,10 +1,13 @@
+/** The assistant's agent settings record: the assistant owns it, the account carries it. */
+export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
+
 /** Local-storage keys that travel with the account, in this order. */
 export const SYNCED_KEYS = [
   'vantrel.savedWorkspaces.v1',
   'vantrel.v2.terminalPrefs',
   'vantrel.v2.customTerminalThemes',
   'vantrel.v2.openrouterModels',
-  'vantrel.v2.agentSettings',
+  AGENT_SETTINGS_KEY,
   'vantrel.v2.collabSoundEnabled',
   'vantrel.aiPanelWidth',
   'vantrel.aiSelection',

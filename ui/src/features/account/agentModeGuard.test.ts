@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { PULLED_PERMISSION_MODE_KEY } from '../../lib/pulledPermissionMode';
-import { AGENT_SETTINGS_KEY, guardPulledAgentSettings } from './agentModeGuard';
+import { AGENT_SETTINGS_KEY } from '../../lib/prefChangeTracking';
+import { guardPulledAgentSettings } from './agentModeGuard';
 import { applyPreferenceMap, preferenceMapToPush } from './preferenceMap';
 
 const record = (mode: string | null, extra: object = {}) => JSON.stringify({ maxIterations: 9, ...extra, ...(mode ? { agentRuntime: { permissionMode: mode, language: 'en' } } : {}) });

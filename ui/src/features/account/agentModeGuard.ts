@@ -1,7 +1,5 @@
 import type { AgentPermissionMode } from '../../types/aiRuntime';
 
-export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
-
 const RAISED_MODE: AgentPermissionMode = 'bypass_permissions';
 
 type Loose = Record<string, unknown>;

@@ -1,6 +1,6 @@
-import { SYNCED_KEYS } from '../../lib/prefChangeTracking';
+import { AGENT_SETTINGS_KEY, SYNCED_KEYS } from '../../lib/prefChangeTracking';
 import { notePulledPermissionMode, PULLED_PERMISSION_MODE_KEY, readPulledPermissionMode } from '../../lib/pulledPermissionMode';
-import { AGENT_SETTINGS_KEY, agentSettingsToPush, guardPulledAgentSettings } from './agentModeGuard';
+import { agentSettingsToPush, guardPulledAgentSettings } from './agentModeGuard';
 import { isEmptyWorkspaceList, mergeSavedWorkspaces } from './savedWorkspaceMerge';
 
 export const SAVED_WORKSPACES_KEY = 'vantrel.savedWorkspaces.v1';

@@ -1,8 +1,9 @@
+import { AGENT_SETTINGS_KEY } from '../../lib/prefChangeTracking';
 import { randomId } from '../../lib/randomId';
 import type { AgentPermissionMode } from '../../types/aiRuntime';
 import { allowedPatternMatches, deniedPatternMatches } from './commandMatch';
 
-export const AGENT_SETTINGS_KEY = 'vantrel.v2.agentSettings';
+export { AGENT_SETTINGS_KEY };
 export const AGENT_SETTINGS_CHANGED_EVENT = 'vantrel-agent-settings-changed';
 
 export type OutputStyle = 'default' | 'concise' | 'explanatory' | 'detailed' | 'technical';
