@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type CSSProperties } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useState, type CSSProperties } from 'react';
 import { appRegistry } from './app/regions';
 import { AppRegistryContext } from './components/appRegistry';
 import { Sidebar } from './components/Sidebar';
@@ -10,6 +10,7 @@ import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMark
 import { createWorkspaceTab, loadSavedWorkspace, type SavedWorkspaceItem, useSavedWorkspaces } from './features/savedWorkspaces';
 import { appAlert } from './lib/appDialogs';
 import { useAppShortcuts } from './features/shortcuts';
+import { collabGuestView, useCollabWorkspace } from './features/collab';
 import { LOCALHOST_HOST_ID } from './model/localHost';
 import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
 import { usePluginsSetup } from './features/plugins';
@@ -18,6 +19,8 @@ import { useSidePanel } from './hooks/useSidePanel';
 import { readStoredPanelWidth } from './lib/aiPanelWidth';
 import { useAppStore } from './store/useAppStore';
 import type { Credentials, Host } from './types/records';
+
+const CollabGuestView = lazy(collabGuestView);
 
 interface HostEditorState {
   open: boolean;
@@ -41,6 +44,7 @@ export function App() {
   const [aiPanelWidth, setAiPanelWidth] = useState(readStoredPanelWidth);
   const aiPanel = useSidePanel(() => setAiPanelWidth(readStoredPanelWidth()));
   const collabPanel = useSidePanel();
+  const collab = useCollabWorkspace(collabPanel.open);
   const pluginDragShown = usePluginsSetup();
 
   useWorkspaceSetup();
@@ -126,10 +130,19 @@ export function App() {
               onToggleAiPanel={aiPanel.toggle}
               collabPanelVisible={collabPanel.isOpen}
               onToggleCollabPanel={collabPanel.toggle}
+              collabActive={collab.active}
+              collabInviteCount={collab.inviteCount}
+              collabGuestTab={collab.guestTab}
+              onActivateOwnTab={collab.showOwnTabs}
               sidebarVisible={sidebarVisible}
               onToggleSidebar={toggleSidebar}
             />
             <div className="workspace-workspace">
+              {collab.guestViewShown && (
+                <Suspense fallback={null}>
+                  <CollabGuestView />
+                </Suspense>
+              )}
               <WorkspaceArea
                 tabOrder={tabOrder}
                 layout={workspaceLayout}

@@ -4,6 +4,7 @@ import type { PaneKind } from '../types/records';
 import { accountSettingsSection } from '../features/account';
 import { agentSettingsSection, aiSettingsSection } from '../features/ai';
 import { browserPaneBody } from '../features/browser';
+import { CollabPanelRegion } from '../features/collab';
 import { EditorSaveButton, editorPaneBody, PaneEditorTabs } from '../features/editor';
 import { EmptyWorkspaceRegion, homePaneBody, NewTabPicker } from '../features/home';
 import { PluginActionPanel, PluginQuickToggle, pluginsSettingsSection, PluginSidebarWidgets } from '../features/plugins';
@@ -18,7 +19,7 @@ export const regions: Regions = {
   PluginSidebarWidgets: PluginSidebarWidgets,
   EmptyWorkspace: EmptyWorkspaceRegion,
   AIChatPanel: null,
-  CollabPanel: null,
+  CollabPanel: CollabPanelRegion,
   NewTabPicker: NewTabPicker,
   NotificationsBell: NotificationsBell,
 };

@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { useAppStore } from '../../store/useAppStore';
 import { newPaneState } from '../../model/paneRecords';
 import { flushPromises, installFakeGuiHostIpc } from '../../test/fakeGuiHostIpc';
+import { deliverSharedBrowserUrl, setPaneMirrorSink } from '../../services/paneMirrors';
 
 // The panel fixes its mode when the module loads: the shell and its capability come first.
 // How many listeners the navigation event had when each view was created.
@@ -154,5 +155,23 @@ describe('BrowserPanel in native mode', () => {
     start = fake.calls.length;
     act(() => useAppStore.setState({ panes: {} }));
     expect(commandsSince(start)).toEqual([]);
+  });
+
+  it('publishes the addresses it settles on for a shared session, and follows a shared one without sending it back', async () => {
+    const published: string[] = [];
+    setPaneMirrorSink({ sftpListed: () => undefined, browserSettled: (paneId, url) => published.push(`${paneId} ${url}`) });
+    try {
+      await mounted();
+      act(() => fake.emit('browser:navigated', { label: 'browser:p1', url: 'http://start.test/next' }));
+      await act(flushPromises);
+      act(() => deliverSharedBrowserUrl('p1', 'https://example.org/shared'));
+      act(() => deliverSharedBrowserUrl('p2', 'https://example.org/elsewhere'));
+      await act(flushPromises);
+      expect(screen.getByLabelText<HTMLInputElement>('Browser URL').value).toBe('https://example.org/shared');
+      expect(useAppStore.getState().panes.p1.browserUrl).toBe('https://example.org/shared');
+      expect(published).toEqual(['p1 http://start.test/', 'p1 http://start.test/next']);
+    } finally {
+      setPaneMirrorSink(null);
+    }
   });
 });

@@ -1,4 +1,5 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { followSharedBrowserUrl, publishBrowserUrl } from '../../services/paneMirrors';
 import { useAppStore } from '../../store/useAppStore';
 import { addressFromInput } from './browserAddress';
 import { browserMode } from './browserMode';
@@ -38,6 +39,27 @@ export function BrowserPanel({ paneId }: { paneId: string }) {
     },
     [editing, paneId, setPane],
   );
+
+  // Every address the pane settles on goes out to a shared session, except one that came from it.
+  const followed = useRef<string | null>(null);
+  const shown = useRef(currentUrl);
+  useLayoutEffect(() => {
+    shown.current = currentUrl;
+  });
+  useEffect(
+    () =>
+      followSharedBrowserUrl(paneId, (url) => {
+        if (url === shown.current) return;
+        followed.current = url;
+        setCurrentUrl(url);
+        setUrlInput(url);
+        setPane(paneId, { browserUrl: url });
+      }),
+    [paneId, setPane],
+  );
+  useEffect(() => {
+    if (currentUrl !== followed.current) publishBrowserUrl(paneId, currentUrl);
+  }, [paneId, currentUrl]);
 
   const props: ModeProps = {
     paneId,

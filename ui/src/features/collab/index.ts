@@ -26,3 +26,6 @@ export { sharedKindFromLayout } from './collabRules';
 export { GUEST_BUFFER_CAP } from './guestMirrors';
 export type { CollabChatMsg, CollabInvite, CollabSession, SharePane, ShareRequest, SwitchQuestion } from './collabTypes';
 export { createCollabSftpTransport } from './collabSftpTransport';
+export { CollabPanelRegion } from './CollabPanelRegion';
+export { useCollabWorkspace, type CollabGuestTab, type CollabWorkspace } from './useCollabWorkspace';
+export const collabGuestView = () => import('./CollabGuestView');

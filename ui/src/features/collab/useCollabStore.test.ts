@@ -503,6 +503,29 @@ describe('the host checks every guest frame itself', () => {
     host.state().answerKindSwitch(true);
     expect(switches).toEqual(['sftp']);
   });
+  it('a declined switch, or one left unanswered, tells the guest so and changes nothing', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const host = clientOf(alice);
+    const guest = clientOf(bob);
+    const switches: string[] = [];
+    host.client.setSwitchKindHandler((kind) => switches.push(kind));
+    const code = await shareOne(host, terminalPane('p-no', 's-no'));
+    await joinRoom(guest, host, code);
+    host.state().grant(connIdOf(guest), true);
+    await until(() => guest.state().canWrite, 'the grant');
+
+    for (const answer of ['no', 'none'] as const) {
+      guest.state().requestKindSwitch('sftp');
+      expect(guest.state().switchNotice).toBeNull();
+      await until(() => host.state().switchQuestion !== null, 'the question');
+      if (answer === 'no') host.state().answerKindSwitch(false);
+      else await vi.advanceTimersByTimeAsync(KIND_SWITCH_TIMEOUT_MS);
+      await until(() => guest.state().pendingKindSwitch === null, 'the refusal');
+      expect(guest.state().switchNotice).toBe('The host declined the switch');
+      expect(guest.state().layout?.panes['p-no']?.kind).toBe('terminal');
+    }
+    expect(switches).toEqual([]);
+  });
 });
 
 describe('the SFTP relay against the real service and real files', () => {

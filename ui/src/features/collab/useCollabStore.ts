@@ -15,6 +15,7 @@ import {
   mergeChat,
   oneLeafLayout,
   ownWriteFlag,
+  sharedKindFromLayout,
   rejoinDelay,
   writingGuest,
 } from './collabRules';
@@ -54,6 +55,7 @@ export const TEXTS = {
   expired: 'The session expired (open too long). Start a new one.',
   ended: 'The session has ended',
   notPermitted: 'Not permitted',
+  switchDeclined: 'The host declined the switch',
 } as const;
 
 export interface CollabState {
@@ -70,6 +72,8 @@ export interface CollabState {
   browserUrlByStream: Record<string, string>;
   lastGuestCode: string | null;
   pendingKindSwitch: 'terminal' | 'sftp' | null;
+  /** Guest: why the last switch request came to nothing. */
+  switchNotice: string | null;
   /** Host: a guest asks to switch the shared pane; it waits for `answerKindSwitch`. */
   switchQuestion: SwitchQuestion | null;
 }
@@ -138,6 +142,7 @@ const noSessionState = {
   ptyDimsByStream: {},
   browserUrlByStream: {},
   pendingKindSwitch: null,
+  switchNotice: null,
   switchQuestion: null,
 } satisfies Partial<CollabState>;
 
@@ -203,6 +208,13 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
       if (switchQuestionTimer !== null) clearTimeout(switchQuestionTimer);
       switchQuestionTimer = null;
       if (get().switchQuestion) set({ switchQuestion: null });
+    }
+
+    // A refusal (or no answer) tells the asker by the layout as it stands: the pane kept its kind.
+    function declineSwitch(): void {
+      dropSwitchQuestion();
+      const layout = get().layout;
+      if (hosting() && layout) send({ type: 'layout', payload: layout });
     }
 
     function tearDown(): void {
@@ -358,12 +370,15 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
           ptyDimsByStream: {},
           browserUrlByStream: {},
           pendingKindSwitch: null,
+          switchNotice: null,
           error: null,
         });
       },
       layout: (frame) => {
         stopKindSwitchTimer();
-        set({ layout: frame.payload, pendingKindSwitch: null });
+        const pending = get().pendingKindSwitch;
+        const declined = pending !== null && frame.payload !== null && sharedKindFromLayout(frame.payload, pending) !== pending;
+        set({ layout: frame.payload, pendingKindSwitch: null, ...(declined ? { switchNotice: TEXTS.switchDeclined } : {}) });
       },
       presence: (frame) => {
         const grew = frame.members.length > get().members.length;
@@ -414,7 +429,7 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
         // The switch gives the guest a new session on the host: the host says yes first.
         dropSwitchQuestion();
         set({ switchQuestion: { from: guest.connId, username: guest.username, kind: frame.kind === 'sftp' ? 'sftp' : 'terminal' } });
-        switchQuestionTimer = setTimeout(dropSwitchQuestion, KIND_SWITCH_TIMEOUT_MS);
+        switchQuestionTimer = setTimeout(declineSwitch, KIND_SWITCH_TIMEOUT_MS);
       },
       // The grant test answers a refused request at once, so the guest does not wait for a time-out.
       'sftp-rpc': (frame) => {
@@ -574,19 +589,20 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
       requestKindSwitch: (kind) => {
         if (!isGuest() || !get().canWrite) return;
         stopKindSwitchTimer();
-        set({ pendingKindSwitch: kind });
+        set({ pendingKindSwitch: kind, switchNotice: null });
         send({ type: 'switch-kind', kind });
         kindSwitchTimer = setTimeout(() => {
           kindSwitchTimer = null;
-          set({ pendingKindSwitch: null });
+          set({ pendingKindSwitch: null, switchNotice: TEXTS.switchDeclined });
         }, KIND_SWITCH_TIMEOUT_MS);
       },
 
       answerKindSwitch: (accept) => {
         const question = get().switchQuestion;
+        if (!accept) return declineSwitch();
         dropSwitchQuestion();
         // The asker may have lost the grant while the host thought it over.
-        if (accept && question && hosting() && writingGuest(get().members, question.from)) switchHandler?.(question.kind);
+        if (question && hosting() && writingGuest(get().members, question.from)) switchHandler?.(question.kind);
       },
 
       broadcastSftpForPane: (paneId, listing) => {

@@ -7,3 +7,4 @@ export { localDownloadName, UNUSABLE_DOWNLOAD_NAME } from './downloadName';
 export { NO_DROP_PATHS } from './localSftpTransport';
 export { uploadTargetPath } from './sftpPaths';
 export { newTransferId } from './transferRows';
+export const relaySftpPanel = () => import('./SftpPanel').then((m) => ({ default: m.SftpPanel }));

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useMemo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useStore } from 'zustand';
+import { publishSftpListing } from '../../services/paneMirrors';
 import { pluginEvents } from '../../services/pluginEvents';
 import { useAppStore } from '../../store/useAppStore';
 import { isDesktopFileDrag, withDesktopPaths } from './desktopDrop';
@@ -28,10 +29,12 @@ export interface SftpPanelControllerOptions {
   initialPath?: string;
 }
 
-// The pane's folder follows the listing, and plugins hear of every folder listed.
+// The pane's folder follows the listing, plugins hear of every folder listed, and an own
+// session's folder is published for a shared session (a guest's relayed one is not).
 const appHost: SftpPanelHost = {
   folderListed({ paneId, hostId, transport }, path, files) {
     pluginEvents.emit('sftp:directory_listed', { files, hostId, sessionId: transport.id, path });
+    if (transport.local) publishSftpListing(paneId, { path, files: files.map(({ name, type, size }) => ({ name, type, size })) });
     const store = useAppStore.getState();
     const pane = store.panes[paneId];
     if (pane && normalizedFolder(pane.workspacePath) !== path) store.setPane(paneId, { workspacePath: path });

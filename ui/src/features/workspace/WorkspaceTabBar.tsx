@@ -21,8 +21,15 @@ export interface WorkspaceTabBarProps {
   onToggleAiPanel: () => void;
   collabPanelVisible: boolean;
   onToggleCollabPanel: () => void;
+  /** A collaboration session exists. */
+  collabActive: boolean;
+  collabInviteCount: number;
   sidebarVisible: boolean;
   onToggleSidebar: () => void;
+  /** A guest's tab of the shared session, before the own tabs. */
+  collabGuestTab: { title: string; active: boolean; select: () => void } | null;
+  /** Choosing an own tab leaves the shared session's view. */
+  onActivateOwnTab: () => void;
 }
 
 
@@ -117,7 +124,30 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       >
         ☰
       </button>
-      <div ref={strip} className="workspace-tabs__scroll" role="tablist" aria-label="Sessions" onKeyDown={onStripKey}>
+      <div
+        ref={strip}
+        className="workspace-tabs__scroll"
+        role="tablist"
+        aria-label="Sessions"
+        onKeyDown={onStripKey}
+        onClickCapture={(event) => {
+          const tab = (event.target as HTMLElement).closest('[role="tab"]');
+          if (tab && !tab.hasAttribute('data-collab-tab')) props.onActivateOwnTab();
+        }}
+      >
+        {props.collabGuestTab && (
+          <button
+            type="button"
+            role="tab"
+            data-collab-tab=""
+            aria-selected={props.collabGuestTab.active}
+            className={`workspace-tabs__collab-tab${props.collabGuestTab.active ? ' is-active' : ''}`}
+            title={props.collabGuestTab.title}
+            onClick={props.collabGuestTab.select}
+          >
+            <span className="workspace-tabs__collab-tab-label">{props.collabGuestTab.title}</span>
+          </button>
+        )}
         {entries.map((entry) =>
           entry.type === 'pane' ? (
             <PaneTab
@@ -173,12 +203,17 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       </button>
       <button
         type="button"
-        className={`workspace-tabs__new workspace-tabs__collab${props.collabPanelVisible ? ' is-active' : ''}`}
+        className={`workspace-tabs__new workspace-tabs__collab${props.collabPanelVisible || props.collabActive ? ' is-active' : ''}`}
         aria-label="Toggle collaboration"
         title="Toggle collaboration"
         onClick={props.onToggleCollabPanel}
       >
         ⇄
+        {props.collabInviteCount > 0 && (
+          <span className="workspace-tabs__badge" aria-label={`${props.collabInviteCount} invitations`}>
+            {props.collabInviteCount}
+          </span>
+        )}
       </button>
       {Bell && <Bell />}
       {menu && (

@@ -6,4 +6,5 @@ export { applyHostToPane, deleteHost, saveHost } from './hostActions';
 export { closeFocusedTab, cycleFocusedTab, type CycleDirection } from './tabActions';
 export { useWorkspaceSetup } from './useWorkspaceSetup';
 export { MAX_SESSIONS_MESSAGE } from './workspaceActions';
+export { switchPaneKind } from './paneKindSwitch';
 export { addTab, toggleSplitOrientation } from './workspaceCommands';
