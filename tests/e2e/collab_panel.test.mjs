@@ -1,0 +1,127 @@
+// Two real windows share a session through the collaboration panel, as two people would: the
+// host shares a terminal on the fixture sshd, the guest joins by the code it types, watches,
+// types once allowed, chats, and is told when the host ends the session.
+import { describe, test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { appForTests } from "./harness.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab } from "./terminal_panes.mjs";
+
+const ENTER = "\uE007";
+
+// The rows of a terminal under `root` as text (the DOM renderer draws the buffer as rows).
+const screenOf = (root) => `
+  const hosts = [...document.querySelectorAll(${JSON.stringify(root)})].filter((h) => h.offsetParent !== null);
+  const host = hosts[hosts.length - 1];
+  if (!host) return '';
+  return [...host.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\\u00a0/g, ' ').trimEnd()).join('\\n');`;
+const HOST_SCREEN = screenOf(".terminal-panel-host");
+const MIRROR_SCREEN = screenOf(".collab-mirror-terminal");
+
+// Keys into an element through WebDriver, as real key events.
+async function typeInto(app, selector, text) {
+  const element = await app.command("POST", "/element", { using: "css selector", value: selector });
+  await app.command("POST", `/element/${Object.values(element)[0]}/value`, { text });
+}
+
+async function waitForText(app, script, predicate, what) {
+  const deadline = Date.now() + 20000;
+  let last = "";
+  while (Date.now() < deadline) {
+    last = (await app.run(script)) ?? "";
+    if (predicate(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}; saw:\n${last}`);
+}
+
+const present = (selector) => `return !!document.querySelector(${JSON.stringify(selector)});`;
+const textOf = (selector) => `return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`;
+const chatLines = `return [...document.querySelectorAll('.collab-chat__message .collab-chat__text')].map((m) => m.textContent);`;
+
+describe("collaboration panel and guest view", () => {
+  let sshd;
+  let host;
+  let guest;
+  const env = appForTests({ start: false });
+
+  before(async () => {
+    sshd = await startSshd();
+    const profile = env.newProfile();
+    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
+    host = await env.launch({ profile });
+    await host.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
+    guest = await env.launch();
+    // What the guest's window sends over its collaboration socket, to read back.
+    await guest.run(`window.__sent = [];
+      const send = WebSocket.prototype.send;
+      WebSocket.prototype.send = function (text) { window.__sent.push(String(text)); return send.call(this, text); };
+      return true;`);
+  });
+
+  after(async () => {
+    await sshd?.stop();
+  });
+
+  const guestInputs = () => guest.run("return window.__sent.map((t) => JSON.parse(t)).filter((f) => f.type === 'input').map((f) => f.payload);");
+
+  test("a shared terminal is watched, typed into while allowed, chatted over and ended", async () => {
+    await openHostTab(host, "fixture");
+    const hostScreen = await waitForText(host, HOST_SCREEN, (s) => /[$#] ?$/m.test(s), "the host's prompt");
+    const prompt = hostScreen.split("\n").filter((line) => /[$#] ?$/.test(line)).pop().trim();
+
+    await host.click(".workspace-tabs__collab");
+    await host.waitFor(present(".collab-panel"), "the host's panel");
+    assert.ok((await host.run(textOf(".collab-panel__preview"))).includes(`ssh · ${e2eUser}@127.0.0.1`), "the preview of what goes out");
+    await host.screenshot("collab-panel-share");
+    await host.click(".collab-panel__section[aria-label='Share'] .collab-panel__primary");
+    const code = await host.waitFor(`return document.querySelector('.collab-panel__invite-code .collab-panel__code-text')?.textContent || null;`, "the invite code");
+    assert.match(code, /^[A-Z2-9]{6}$/);
+
+    await guest.click(".workspace-tabs__collab");
+    await typeInto(guest, ".collab-panel__code", `${code.toLowerCase()}x`);
+    assert.equal(await guest.run("return document.querySelector('.collab-panel__code').value;"), code);
+    await guest.click(".collab-panel__row [aria-label='Join session']");
+    assert.equal(await guest.waitFor(textOf("[data-collab-tab]"), "the guest's tab"), `${host.account.username}'s terminal`);
+    await waitForText(guest, MIRROR_SCREEN, (s) => s.includes(prompt), "the host's prompt in the mirror");
+
+    const allow = `button[aria-label="Allow ${guest.account.username} to type"]`;
+    await host.waitFor(present(allow), "the guest in the participants");
+    await host.click(allow);
+    await guest.waitFor(present(".collab-panel__badge--typing"), "the guest's grant");
+
+    // The host's program asks the terminal for its attributes: the guest's mirror answers for
+    // itself, and that answer must not travel.
+    await typeInto(host, ".terminal-panel-host .xterm-helper-textarea", `printf '\\e[c'; echo da-$((6*7))${ENTER}`);
+    await waitForText(guest, MIRROR_SCREEN, (s) => s.includes("da-42"), "the query's marker in the mirror");
+    await typeInto(guest, ".collab-mirror-terminal .xterm-helper-textarea", `echo hi-from-$((40+2))${ENTER}`);
+    await waitForText(host, HOST_SCREEN, (s) => s.includes("hi-from-42"), "the guest's echo on the host");
+    const typed = (await guestInputs()).join("");
+    assert.ok(typed.includes("echo hi-from-"), typed);
+    assert.ok(!typed.includes("\u001b["), `the guest sent a terminal reply: ${JSON.stringify(typed)}`);
+    await guest.screenshot("collab-guest-view");
+
+    await host.click(`button[aria-label="Revoke typing for ${guest.account.username}"]`);
+    await guest.waitFor(`return !document.querySelector('.collab-panel__badge--typing');`, "the revocation at the guest");
+    const sentBefore = (await guestInputs()).length;
+    await typeInto(guest, ".collab-mirror-terminal .xterm-helper-textarea", `echo revoked-$((1+1))${ENTER}`);
+    await typeInto(host, ".terminal-panel-host .xterm-helper-textarea", `echo after-$((2+2))${ENTER}`);
+    const after = await waitForText(host, HOST_SCREEN, (s) => s.includes("after-4"), "the host's own line");
+    assert.ok(!after.includes("revoked-2"), after);
+    assert.equal((await guestInputs()).length, sentBefore);
+
+    await typeInto(guest, ".collab-chat__field", `hello from the guest${ENTER}`);
+    await host.waitFor(`return document.querySelector('.collab-chat__log').textContent.includes('hello from the guest');`, "the guest's line at the host");
+    await typeInto(host, ".collab-chat__field", `hello from the host${ENTER}`);
+    for (const app of [host, guest]) {
+      await app.waitFor(`const lines = (() => { ${chatLines} })(); return lines.length === 2 && !document.querySelector('.collab-chat__time')?.textContent.includes('sending') ? lines : null;`, "both lines");
+      assert.deepEqual(await app.run(chatLines), ["hello from the guest", "hello from the host"]);
+    }
+    await host.screenshot("collab-panel-session");
+
+    await host.click(".collab-panel__leave");
+    assert.equal(await guest.waitFor(textOf(".collab-panel__error span"), "the end at the guest"), "The session has ended");
+    assert.equal(await guest.run(present("[data-collab-tab]")), false);
+    assert.equal(await guest.run(present(".collab-guest")), false);
+  });
+});
