@@ -6,37 +6,8 @@ import assert from "node:assert/strict";
 import { appForTests } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
+import { allowTyping, ENTER, HOST_SCREEN, joinByCode, MIRROR_SCREEN, openPanel, present, shareFocusedPane, textOf, typeInto, waitForText } from "./collab_windows.mjs";
 
-const ENTER = "\uE007";
-
-// The rows of a terminal under `root` as text (the DOM renderer draws the buffer as rows).
-const screenOf = (root) => `
-  const hosts = [...document.querySelectorAll(${JSON.stringify(root)})].filter((h) => h.offsetParent !== null);
-  const host = hosts[hosts.length - 1];
-  if (!host) return '';
-  return [...host.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\\u00a0/g, ' ').trimEnd()).join('\\n');`;
-const HOST_SCREEN = screenOf(".terminal-panel-host");
-const MIRROR_SCREEN = screenOf(".collab-mirror-terminal");
-
-// Keys into an element through WebDriver, as real key events.
-async function typeInto(app, selector, text) {
-  const element = await app.command("POST", "/element", { using: "css selector", value: selector });
-  await app.command("POST", `/element/${Object.values(element)[0]}/value`, { text });
-}
-
-async function waitForText(app, script, predicate, what) {
-  const deadline = Date.now() + 20000;
-  let last = "";
-  while (Date.now() < deadline) {
-    last = (await app.run(script)) ?? "";
-    if (predicate(last)) return last;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what}; saw:\n${last}`);
-}
-
-const present = (selector) => `return !!document.querySelector(${JSON.stringify(selector)});`;
-const textOf = (selector) => `return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`;
 const chatLines = `return [...document.querySelectorAll('.collab-chat__message .collab-chat__text')].map((m) => m.textContent);`;
 
 describe("collaboration panel and guest view", () => {
@@ -70,25 +41,17 @@ describe("collaboration panel and guest view", () => {
     const hostScreen = await waitForText(host, HOST_SCREEN, (s) => /[$#] ?$/m.test(s), "the host's prompt");
     const prompt = hostScreen.split("\n").filter((line) => /[$#] ?$/.test(line)).pop().trim();
 
-    await host.click(".workspace-tabs__collab");
-    await host.waitFor(present(".collab-panel"), "the host's panel");
+    await openPanel(host);
     assert.ok((await host.run(textOf(".collab-panel__preview"))).includes(`ssh · ${e2eUser}@127.0.0.1`), "the preview of what goes out");
     await host.screenshot("collab-panel-share");
-    await host.click(".collab-panel__section[aria-label='Share'] .collab-panel__primary");
-    const code = await host.waitFor(`return document.querySelector('.collab-panel__invite-code .collab-panel__code-text')?.textContent || null;`, "the invite code");
+    const code = await shareFocusedPane(host);
     assert.match(code, /^[A-Z2-9]{6}$/);
 
-    await guest.click(".workspace-tabs__collab");
-    await typeInto(guest, ".collab-panel__code", `${code.toLowerCase()}x`);
-    assert.equal(await guest.run("return document.querySelector('.collab-panel__code').value;"), code);
-    await guest.click(".collab-panel__row [aria-label='Join session']");
+    assert.equal(await joinByCode(guest, `${code.toLowerCase()}x`), code);
     assert.equal(await guest.waitFor(textOf("[data-collab-tab]"), "the guest's tab"), `${host.account.username}'s terminal`);
     await waitForText(guest, MIRROR_SCREEN, (s) => s.includes(prompt), "the host's prompt in the mirror");
 
-    const allow = `button[aria-label="Allow ${guest.account.username} to type"]`;
-    await host.waitFor(present(allow), "the guest in the participants");
-    await host.click(allow);
-    await guest.waitFor(present(".collab-panel__badge--typing"), "the guest's grant");
+    await allowTyping(host, guest, guest.account.username);
 
     // The host's program asks the terminal for its attributes: the guest's mirror answers for
     // itself, and that answer must not travel.
