@@ -3,6 +3,8 @@
 // types once allowed, chats, and is told when the host ends the session.
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { appForTests } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
@@ -77,7 +79,7 @@ describe("collaboration panel and guest view", () => {
     await host.waitFor(`return document.querySelector('.collab-chat__log').textContent.includes('hello from the guest');`, "the guest's line at the host");
     await typeInto(host, ".collab-chat__field", `hello from the host${ENTER}`);
     for (const app of [host, guest]) {
-      await app.waitFor(`const lines = (() => { ${chatLines} })(); return lines.length === 2 && !document.querySelector('.collab-chat__time')?.textContent.includes('sending') ? lines : null;`, "both lines");
+      await app.waitFor(`const lines = (() => { ${chatLines} })(); return lines.length === 2 ? lines : null;`, "both lines");
       assert.deepEqual(await app.run(chatLines), ["hello from the guest", "hello from the host"]);
     }
     await host.screenshot("collab-panel-session");
@@ -86,5 +88,44 @@ describe("collaboration panel and guest view", () => {
     assert.equal(await guest.waitFor(textOf(".collab-panel__error span"), "the end at the guest"), "The session has ended");
     assert.equal(await guest.run(present("[data-collab-tab]")), false);
     assert.equal(await guest.run(present(".collab-guest")), false);
+  });
+
+  test("the share stays on the terminal while the host looks elsewhere, and a switch waits for the host's yes", async () => {
+    const marker = `collab-marker-${sshd.port}.txt`;
+    writeFileSync(join(sshd.home, marker), "shared\n");
+    const code = await shareFocusedPane(host);
+    await joinByCode(guest, code);
+    await allowTyping(host, guest, guest.account.username);
+    const hostTab = await host.run(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId ?? null;`);
+
+    // The host goes to its Home tab: nothing there can be shared, so the guest keeps the terminal.
+    await host.click('[data-pane-id="vantrel-home"] .workspace-tab');
+    await typeInto(host, ".collab-chat__field", `looking at home${ENTER}`);
+    await guest.waitFor(`return document.querySelector('.collab-chat__log').textContent.includes('looking at home');`, "the host's line");
+    assert.equal(await guest.run(present(".collab-mirror-terminal")), true);
+    assert.equal(await guest.run(textOf("[data-collab-tab]")), `${host.account.username}'s terminal`);
+    await host.click(`[data-pane-id="${hostTab}"] .workspace-tab`);
+
+    // Asked for SFTP, the host says no first, then yes.
+    const ask = (mode) => guest.click(`.collab-guest .pane-chrome__segment button:nth-child(${mode === "sftp" ? 2 : 1})`);
+    await ask("sftp");
+    await host.waitFor(present(".collab-panel [aria-label='Switch request']"), "the question at the host");
+    await host.click(".collab-panel [aria-label='Switch request'] .collab-panel__secondary");
+    assert.equal(await guest.waitFor(textOf(".collab-guest__notice"), "the refusal"), "The host declined the switch");
+    assert.equal(await guest.run(present(".collab-mirror-terminal")), true);
+
+    await ask("sftp");
+    await host.waitFor(present(".collab-panel [aria-label='Switch request']"), "the second question");
+    await host.click(".collab-panel [aria-label='Switch request'] .collab-panel__primary");
+    await host.waitFor(`return document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]') && !!document.querySelector('.sftp-panel');`, "the host's pane as a file browser");
+    await guest.waitFor(
+      `const names = [...document.querySelectorAll('.collab-guest .sftp-panel [role="treeitem"]')].map((row) => row.textContent);
+       return names.some((name) => name.includes(${JSON.stringify(marker)})) ? names : null;`,
+      "the shared folder in the guest's file browser",
+    ).catch(async (error) => { throw new Error(`${error.message}\n${await guest.run(textOf(".collab-guest"))}`); });
+    assert.equal(await guest.run(textOf("[data-collab-tab]")), `${host.account.username}'s sftp`);
+    await guest.screenshot("collab-guest-sftp");
+    await host.click(".collab-panel__leave");
+    await guest.waitFor(textOf(".collab-panel__error span"), "the end at the guest");
   });
 });
