@@ -4,28 +4,18 @@
 //   beside the host typing into its own shell (the same shell without the room between);
 // - flood: FLOOD_MB of `base64 /dev/urandom` output until the guest has its last byte, beside
 //   the host's own tap of the same output; every byte must arrive and no refusal come back.
-// The collaboration panel is not built yet, so the share, the join and the grant are driven from
-// the page through the store's actions, with the store installed as a page module.
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+// The share, the join and the grant are driven from the page through a collaboration client's
+// actions, installed as a page module, so that the figures are the protocol's alone
+// (mirror_bench.mjs goes through the panel).
 import { installPageModule } from "../../tests/e2e/page_module.mjs";
 import { pageScript } from "../../tests/e2e/collab_page.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
-import { startAccountService } from "../../tests/e2e/account_service.mjs";
+import { runWithTwoWindows, stats } from "./two_windows.mjs";
 
 const FLOOD_BYTES = Number(process.env.FLOOD_MB ?? 50) * 1024 * 1024;
 const ECHO_KEYS = Number(process.env.ECHO_KEYS ?? 1000);
 const ENTRY = "../bench/collab/page_entry.ts";
 const STREAM = "bench-pane";
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-}
-
-const ms = (value) => `${value.toFixed(2)} ms`;
-const stats = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return `median ${ms(percentile(sorted, 50))}, p99 ${ms(percentile(sorted, 99))}`;
-};
 
 async function signUp(app, service, username) {
   await app.command("POST", "/timeouts", { script: 900000 });
@@ -147,55 +137,35 @@ async function waitForEnd(app, variable, what) {
   }
 }
 
-async function main() {
-  const service = await startAccountService();
-  const display = await startDisplay();
-  const profiles = [makeProfile(), makeProfile()];
-  // The host's window starts last, so that it is the one on top, as the sharer's own would be.
-  const guest = await launchApp({ display: display.display, profile: profiles[1] });
-  const host = await launchApp({ display: display.display, profile: profiles[0] });
-  try {
-    await signUp(host, service, "benchhost");
-    await signUp(guest, service, "benchguest");
-    await openLocalTerminal(host);
-    await host.waitFor("return !!document.querySelector('.terminal-panel-host')?.dataset.sessionId", "the local terminal", 30000);
-    const sessionId = await host.run("return document.querySelector('.terminal-panel-host').dataset.sessionId;");
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+runWithTwoWindows(async ({ host, guest, service }) => {
+  await signUp(host, service, "benchhost");
+  await signUp(guest, service, "benchguest");
+  await openLocalTerminal(host);
+  await host.waitFor("return !!document.querySelector('.terminal-panel-host')?.dataset.sessionId", "the local terminal", 30000);
+  const sessionId = await host.run("return document.querySelector('.terminal-panel-host').dataset.sessionId;");
+  await new Promise((resolve) => setTimeout(resolve, 1500));
 
-    const code = await host.run(HOST_SHARE, sessionId, STREAM);
-    await guest.run(GUEST_JOIN, code, STREAM);
-    await host.run(HOST_GRANT);
+  const code = await host.run(HOST_SHARE, sessionId, STREAM);
+  await guest.run(GUEST_JOIN, code, STREAM);
+  await host.run(HOST_GRANT);
 
-    const hostEcho = await host.run(ECHO, Math.min(ECHO_KEYS, 300), STREAM, sessionId);
-    const guestEcho = await guest.run(ECHO, ECHO_KEYS, STREAM, null);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+  const hostEcho = await host.run(ECHO, Math.min(ECHO_KEYS, 300), STREAM, sessionId);
+  const guestEcho = await guest.run(ECHO, ECHO_KEYS, STREAM, null);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
 
-    await host.run(HOST_TAP, sessionId);
-    await guest.run(GUEST_FLOOD_WATCH);
-    const randomBytes = Math.floor((FLOOD_BYTES * 3) / 4 / 57) * 57;
-    const started = await host.run(`window.api.ssh.sendInput(args[0], args[1]); return Date.now();`, sessionId, `head -c ${randomBytes} /dev/urandom | base64; printf 'END-OF-%s\\n' COLLAB-FLOOD\r`);
-    const hostEnd = await waitForEnd(host, "window.__benchHostSeen", "the host's own tap");
-    const guestEnd = await waitForEnd(guest, "window.__benchSeen", "the guest's last byte");
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    const finalHost = await host.run("return { chars: window.__benchHostSeen.chars, error: window.__benchClient.useCollabStore.getState().error };");
-    const finalGuest = await guest.run("return { chars: window.__benchSeen.chars, error: window.__benchClient.useCollabStore.getState().error };");
+  await host.run(HOST_TAP, sessionId);
+  await guest.run(GUEST_FLOOD_WATCH);
+  const randomBytes = Math.floor((FLOOD_BYTES * 3) / 4 / 57) * 57;
+  const started = await host.run(`window.api.ssh.sendInput(args[0], args[1]); return Date.now();`, sessionId, `head -c ${randomBytes} /dev/urandom | base64; printf 'END-OF-%s\\n' COLLAB-FLOOD\r`);
+  const hostEnd = await waitForEnd(host, "window.__benchHostSeen", "the host's own tap");
+  const guestEnd = await waitForEnd(guest, "window.__benchSeen", "the guest's last byte");
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const finalHost = await host.run("return { chars: window.__benchHostSeen.chars, error: window.__benchClient.useCollabStore.getState().error };");
+  const finalGuest = await guest.run("return { chars: window.__benchSeen.chars, error: window.__benchClient.useCollabStore.getState().error };");
 
-    const mb = finalHost.chars / 1048576;
-    const rate = (end) => mb / ((end - started) / 1000);
-    console.log(`echo over ${guestEcho.length} guest keys: ${stats(guestEcho)} (goal median <= 20 ms, p99 <= 60 ms); the host's own over ${hostEcho.length} keys: ${stats(hostEcho)}`);
-    console.log(`flood of ${mb.toFixed(1)} MB: guest ${rate(guestEnd.end).toFixed(1)} MB/s (${((guestEnd.end - started) / 1000).toFixed(2)} s, goal >= 10 MB/s), the host's own tap ${rate(hostEnd.end).toFixed(1)} MB/s (${((hostEnd.end - started) / 1000).toFixed(2)} s)`);
-    console.log(`bytes: host ${finalHost.chars}, guest ${finalGuest.chars} (${finalHost.chars === finalGuest.chars ? "all arrived" : "MISSING " + (finalHost.chars - finalGuest.chars)}); errors: host ${finalHost.error ?? "none"}, guest ${finalGuest.error ?? "none"}`);
-    console.log("(the machine is shared with other builds and tests: figures are noisy)");
-  } finally {
-    await host.quit();
-    await guest.quit();
-    for (const profile of profiles) profile.remove();
-    await display.stop();
-    service.stop();
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
+  const mb = finalHost.chars / 1048576;
+  const rate = (end) => mb / ((end - started) / 1000);
+  console.log(`echo over ${guestEcho.length} guest keys: ${stats(guestEcho)} (goal median <= 20 ms, p99 <= 60 ms); the host's own over ${hostEcho.length} keys: ${stats(hostEcho)}`);
+  console.log(`flood of ${mb.toFixed(1)} MB: guest ${rate(guestEnd.end).toFixed(1)} MB/s (${((guestEnd.end - started) / 1000).toFixed(2)} s, goal >= 10 MB/s), the host's own tap ${rate(hostEnd.end).toFixed(1)} MB/s (${((hostEnd.end - started) / 1000).toFixed(2)} s)`);
+  console.log(`bytes: host ${finalHost.chars}, guest ${finalGuest.chars} (${finalHost.chars === finalGuest.chars ? "all arrived" : "MISSING " + (finalHost.chars - finalGuest.chars)}); errors: host ${finalHost.error ?? "none"}, guest ${finalGuest.error ?? "none"}`);
 });

@@ -2,18 +2,12 @@
 // real account service on loopback: the host shares a local terminal from the collaboration
 // panel and the guest joins by its code, as people do. Beside it, the same keystroke until it
 // is painted in the host's own terminal. Goal: median at most 50 ms on loopback.
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
-import { signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
+import { signInForTests } from "../../tests/e2e/account_service.mjs";
 import { openLocalTerminal } from "../../tests/e2e/terminal_panes.mjs";
 import { joinByCode, MIRROR_SCREEN, shareFocusedPane, waitForText } from "../../tests/e2e/collab_windows.mjs";
+import { runWithTwoWindows, stats } from "./two_windows.mjs";
 
 const KEYS = Number(process.env.MIRROR_KEYS ?? 300);
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-const stats = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return `median ${percentile(sorted, 50).toFixed(2)} ms, p99 ${percentile(sorted, 99).toFixed(2)} ms`;
-};
 
 // Notes the time of each change of the terminal's rows text after it was armed: the DOM
 // renderer changes them in the frame that paints them.
@@ -45,40 +39,21 @@ async function delays(host, watcher, sessionId) {
   return out;
 }
 
-async function main() {
-  const service = await startAccountService();
-  const display = await startDisplay();
-  const profiles = [makeProfile(), makeProfile()];
-  const guest = await launchApp({ display: display.display, profile: profiles[1] });
-  const host = await launchApp({ display: display.display, profile: profiles[0] });
-  try {
-    for (const app of [host, guest]) {
-      await app.command("POST", "/timeouts", { script: 60000 });
-      await signInForTests(app, service);
-    }
-    await openLocalTerminal(host);
-    const sessionId = await host.waitFor("return document.querySelector('.terminal-panel-host')?.dataset.sessionId || null;", "the local terminal", 30000);
-    const code = await shareFocusedPane(host);
-    await joinByCode(guest, code);
-    await waitForText(guest, MIRROR_SCREEN, (s) => /[$#] ?$/m.test(s), "the prompt in the mirror");
-
-    await host.run(WATCH, ".terminal-panel-host");
-    await guest.run(WATCH, ".collab-mirror-terminal");
-    const own = await delays(host, host, sessionId);
-    const mirrored = await delays(host, guest, sessionId);
-    console.log(`host keystroke to its paint in the guest's mirror over ${mirrored.length} keys: ${stats(mirrored)} (goal median <= 50 ms)`);
-    console.log(`the same keystroke to its paint in the host's own terminal over ${own.length} keys: ${stats(own)}`);
-    console.log("(the machine is shared with other builds and tests: figures are noisy)");
-  } finally {
-    await host.quit();
-    await guest.quit();
-    for (const profile of profiles) profile.remove();
-    await display.stop();
-    service.stop();
+runWithTwoWindows(async ({ host, guest, service }) => {
+  for (const app of [host, guest]) {
+    await app.command("POST", "/timeouts", { script: 60000 });
+    await signInForTests(app, service);
   }
-}
+  await openLocalTerminal(host);
+  const sessionId = await host.waitFor("return document.querySelector('.terminal-panel-host')?.dataset.sessionId || null;", "the local terminal", 30000);
+  const code = await shareFocusedPane(host);
+  await joinByCode(guest, code);
+  await waitForText(guest, MIRROR_SCREEN, (s) => /[$#] ?$/m.test(s), "the prompt in the mirror");
 
-main().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
+  await host.run(WATCH, ".terminal-panel-host");
+  await guest.run(WATCH, ".collab-mirror-terminal");
+  const own = await delays(host, host, sessionId);
+  const mirrored = await delays(host, guest, sessionId);
+  console.log(`host keystroke to its paint in the guest's mirror over ${mirrored.length} keys: ${stats(mirrored)} (goal median <= 50 ms)`);
+  console.log(`the same keystroke to its paint in the host's own terminal over ${own.length} keys: ${stats(own)}`);
 });

@@ -2,8 +2,8 @@
 // the real account service and the fixture sshd on loopback: RELAY_MB of random bytes uploaded
 // by the guest through the relay into the host's shared folder on the sshd, then downloaded
 // back, beside the host's own `sftp_download` of the same file over the same session. The share,
-// the join and the grant are driven from the page through each window's collaboration client
-// (the panel is not built yet), installed as a page module.
+// the join and the grant are driven from the page through a collaboration client of each
+// window, installed as a page module.
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";

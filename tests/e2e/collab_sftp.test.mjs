@@ -1,6 +1,6 @@
 // The SFTP relay with two real windows, the real account service, the fixture sshd and the
-// local host. The collaboration panel and guest view are not built yet, so the share, the join
-// and the grant go through each window's own collaboration client, installed as a page module;
+// local host. The share, the join and the grant go through a collaboration client of each
+// window's own, installed as a page module, so that each case reaches the relay directly;
 // the guest's file operations go through the relay transport the guest's file browser uses, and
 // its upload starts from a real desktop drop from another X client.
 import { describe, test, before, after } from "node:test";

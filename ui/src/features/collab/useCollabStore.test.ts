@@ -475,16 +475,22 @@ describe('the host checks every guest frame itself', () => {
     expect(host.state().browserUrlByStream).toEqual({ 'p-web2': 'https://example.org/status' });
   });
 
-  it('a switch request waits for the host: yes switches, no answer within 8 s refuses', async () => {
+  // A host sharing one terminal, with a switch handler, and a guest who may write.
+  async function switchingPair(paneId: string) {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const host = clientOf(alice);
     const guest = clientOf(bob);
     const switches: string[] = [];
     host.client.setSwitchKindHandler((kind) => switches.push(kind));
-    const code = await shareOne(host, terminalPane('p-sw', 's-sw'));
+    const code = await shareOne(host, terminalPane(paneId, `s-${paneId}`));
     await joinRoom(guest, host, code);
     host.state().grant(connIdOf(guest), true);
     await until(() => guest.state().canWrite, 'the grant');
+    return { host, guest, switches };
+  }
+
+  it('a switch request waits for the host: yes switches, no answer within 8 s refuses', async () => {
+    const { host, guest, switches } = await switchingPair('p-sw');
 
     guest.state().requestKindSwitch('sftp');
     expect(guest.state().pendingKindSwitch).toBe('sftp');
@@ -503,16 +509,9 @@ describe('the host checks every guest frame itself', () => {
     host.state().answerKindSwitch(true);
     expect(switches).toEqual(['sftp']);
   });
+
   it('a declined switch, or one left unanswered, tells the guest so and changes nothing', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    const host = clientOf(alice);
-    const guest = clientOf(bob);
-    const switches: string[] = [];
-    host.client.setSwitchKindHandler((kind) => switches.push(kind));
-    const code = await shareOne(host, terminalPane('p-no', 's-no'));
-    await joinRoom(guest, host, code);
-    host.state().grant(connIdOf(guest), true);
-    await until(() => guest.state().canWrite, 'the grant');
+    const { host, guest, switches } = await switchingPair('p-no');
 
     for (const answer of ['no', 'none'] as const) {
       guest.state().requestKindSwitch('sftp');
