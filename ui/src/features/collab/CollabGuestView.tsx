@@ -11,9 +11,12 @@ const SftpPanel = lazy(relaySftpPanel);
 
 function RelaySftp({ stream }: { stream: string }) {
   const transport = useMemo(() => createCollabSftpTransport(stream), [stream]);
+  // The panel starts in the host's shared folder: it waits until the host has named one.
   const start = useCollabStore((s) => s.sftpByStream[stream]?.path);
+  const loading = <div className="collab-guest__state">Loading SFTP…</div>;
+  if (!start) return loading;
   return (
-    <Suspense fallback={<div className="collab-guest__state">Loading SFTP…</div>}>
+    <Suspense fallback={loading}>
       <SftpPanel paneId={stream} sessionId={stream} transport={transport} initialPath={start} />
     </Suspense>
   );
