@@ -5,7 +5,7 @@ import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { appForTests } from "./harness.mjs";
+import { appForTests, builtInLocalHost } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { allowTyping, ENTER, HOST_SCREEN, joinByCode, MIRROR_SCREEN, openPanel, present, shareFocusedPane, textOf, typeInto, waitForText } from "./collab_windows.mjs";
@@ -21,7 +21,7 @@ describe("collaboration panel and guest view", () => {
   before(async () => {
     sshd = await startSshd();
     const profile = env.newProfile();
-    profile.writeHosts([{ id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
+    profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
     host = await env.launch({ profile });
     await host.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
     guest = await env.launch();
@@ -56,8 +56,8 @@ describe("collaboration panel and guest view", () => {
     await allowTyping(host, guest, guest.account.username);
 
     // The host's program asks the terminal for its attributes: the guest's mirror answers for
-    // itself, and that answer must not travel.
-    await typeInto(host, ".terminal-panel-host .xterm-helper-textarea", `printf '\\e[c'; echo da-$((6*7))${ENTER}`);
+    // itself, and that answer must not travel. (The shell reads the host's own answer away.)
+    await typeInto(host, ".terminal-panel-host .xterm-helper-textarea", `printf '\\e[c'; read -rs -d c -t 5; echo da-$((6*7))${ENTER}`);
     await waitForText(guest, MIRROR_SCREEN, (s) => s.includes("da-42"), "the query's marker in the mirror");
     await typeInto(guest, ".collab-mirror-terminal .xterm-helper-textarea", `echo hi-from-$((40+2))${ENTER}`);
     await waitForText(host, HOST_SCREEN, (s) => s.includes("hi-from-42"), "the guest's echo on the host");

@@ -88,7 +88,10 @@ function SoundToggle() {
         setOn(!on);
       }}
     >
-      {on ? '🔔' : '🔕'}
+      <svg width="16" height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.4" aria-hidden="true">
+        <path d="M3 6h2.5L9 3v10L5.5 10H3z" />
+        {on ? <path d="M11 5.5a3.5 3.5 0 0 1 0 5M12.8 3.8a6 6 0 0 1 0 8.4" /> : <path d="M11 6l3 4M14 6l-3 4" />}
+      </svg>
     </button>
   );
 }
