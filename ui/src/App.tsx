@@ -5,7 +5,7 @@ import { Sidebar } from './components/Sidebar';
 import { UiFeedbackRoot } from './components/UiFeedbackRoot';
 import { WindowControls, WindowResizeHandles } from './features/window';
 import { useEditorOpening } from './features/editor';
-import { closeFocusedTab, cycleFocusedTab, deleteHost, HostModal, MAX_SESSIONS_MESSAGE, saveHost, toggleSplitOrientation, useWorkspaceSetup, WorkspaceArea, WorkspaceTabBar } from './features/workspace';
+import { closeFocusedTab, cycleFocusedTab, deleteHost, HostModal, MAX_SESSIONS_MESSAGE, saveHost, switchPaneKind, toggleSplitOrientation, useWorkspaceSetup, WorkspaceArea, WorkspaceTabBar } from './features/workspace';
 import { canOpenTab, createBrowserTab, createHostTab, openHostInNewTab, openMarketplaceTab, openSettingsTab } from './features/home';
 import { createWorkspaceTab, loadSavedWorkspace, type SavedWorkspaceItem, useSavedWorkspaces } from './features/savedWorkspaces';
 import { appAlert } from './lib/appDialogs';
@@ -44,7 +44,7 @@ export function App() {
   const [aiPanelWidth, setAiPanelWidth] = useState(readStoredPanelWidth);
   const aiPanel = useSidePanel(() => setAiPanelWidth(readStoredPanelWidth()));
   const collabPanel = useSidePanel();
-  const collab = useCollabWorkspace(collabPanel.open);
+  const collab = useCollabWorkspace(collabPanel.open, switchPaneKind);
   const pluginDragShown = usePluginsSetup();
 
   useWorkspaceSetup();

@@ -27,5 +27,5 @@ export { GUEST_BUFFER_CAP } from './guestMirrors';
 export type { CollabChatMsg, CollabInvite, CollabSession, SharePane, ShareRequest, SwitchQuestion } from './collabTypes';
 export { createCollabSftpTransport } from './collabSftpTransport';
 export { CollabPanelRegion } from './CollabPanelRegion';
-export { useCollabWorkspace, type CollabGuestTab, type CollabWorkspace } from './useCollabWorkspace';
+export { useCollabWorkspace, type CollabGuestTab, type CollabWorkspace, type PaneKindSwitch } from './useCollabWorkspace';
 export const collabGuestView = () => import('./CollabGuestView');

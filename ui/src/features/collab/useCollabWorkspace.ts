@@ -5,7 +5,6 @@ import { useEffect, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { deliverSharedBrowserUrl, setPaneMirrorSink } from '../../services/paneMirrors';
 import { useAppStore } from '../../store/useAppStore';
-import { switchPaneKind } from '../workspace';
 import { sharedKindFromLayout } from './collabRules';
 import { sessionSharePane } from './shareDescriptors';
 import { getCollabSharedPaneId, setCollabSwitchKindHandler, useCollabStore } from './useCollabStore';
@@ -20,7 +19,10 @@ function followFocus(): void {
   if (pane) collab().retargetShare(pane);
 }
 
-async function switchSharedPane(kind: 'terminal' | 'sftp'): Promise<void> {
+/** Turns a pane into a terminal or a file browser (the workspace's own mode switch). */
+export type PaneKindSwitch = (paneId: string, kind: 'terminal' | 'sftp') => Promise<void>;
+
+async function switchSharedPane(kind: 'terminal' | 'sftp', switchPaneKind: PaneKindSwitch): Promise<void> {
   const paneId = getCollabSharedPaneId() ?? app().focusedPaneId;
   const pane = paneId ? app().panes[paneId] : undefined;
   if (!paneId || !pane || pane.kind === kind || !app().hosts.some((h) => h.id === pane.hostId)) return;
@@ -45,7 +47,7 @@ export interface CollabWorkspace {
   showOwnTabs(): void;
 }
 
-export function useCollabWorkspace(openPanel: () => void): CollabWorkspace {
+export function useCollabWorkspace(openPanel: () => void, switchPaneKind: PaneKindSwitch): CollabWorkspace {
   const { session, layout, inviteCount, asking } = useCollabStore(
     useShallow((s) => ({ session: s.session, layout: s.layout, inviteCount: s.invites.length, asking: s.switchQuestion !== null })),
   );
@@ -66,7 +68,7 @@ export function useCollabWorkspace(openPanel: () => void): CollabWorkspace {
       sftpListed: (paneId, listing) => collab().broadcastSftpForPane(paneId, listing),
       browserSettled: (paneId, url) => collab().broadcastBrowserUrlForPane(paneId, url),
     });
-    setCollabSwitchKindHandler((kind) => void switchSharedPane(kind));
+    setCollabSwitchKindHandler((kind) => void switchSharedPane(kind, switchPaneKind));
     const stopFollowingFocus = useAppStore.subscribe(followFocus);
     const stopHearing = useCollabStore.subscribe((state, before) => {
       if (state.session !== before.session) followFocus();
@@ -81,7 +83,7 @@ export function useCollabWorkspace(openPanel: () => void): CollabWorkspace {
       stopFollowingFocus();
       stopHearing();
     };
-  }, []);
+  }, [switchPaneKind]);
 
   useEffect(() => {
     if (inviteCount > 0 || asking) openPanel();
