@@ -1,12 +1,14 @@
 // The host's shared terminals' output on its way to the room: queued per stream and flushed for
 // all streams together, so a burst costs one frame per stream. Flushes come from a bucket of 5
-// refilled every 50 ms: keystroke echoes leave at once, a flood leaves every 50 ms. Past 4 MiB
+// refilled 80 times a second: keystroke echoes leave at once even while keys repeat, a flood
+// leaves in frames gathered over 12.5 ms, and the sender's 100 frames a second keep room for
+// chat, cursors and the SFTP relay. Past 4 MiB
 // waiting for a stream the tap holds the shell back (the bridge waits for its promise) instead
 // of dropping output or piling it up.
 import { onSessionOutput } from '../../services/terminalSessions';
 import type { Unsubscribe } from '../../types/api';
 
-export const FLUSH_INTERVAL_MS = 50;
+export const FLUSH_INTERVAL_MS = 1000 / 80;
 const FLUSH_BURST = 5;
 export const MAX_WAITING_PER_STREAM = 4 * 1024 * 1024;
 
