@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
 import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
+import { markStartup } from './lib/startupMarks';
 
 /**
  * Pulls the signed-in account's data and applies its preferences, after the owner stamp says the
@@ -14,10 +15,12 @@ async function pullAccountPreferences(): Promise<void> {
     const account = window.api.account;
     if (typeof account?.status !== 'function' || !featureModules.accountSync) return;
     const status = await account.status();
+    markStartup('account-status');
     if (!status?.loggedIn) return;
     const sync = await featureModules.accountSync();
     if (sync.ownedByAnotherAccount(status.email ?? '')) return;
     const pulled = await account.pull();
+    markStartup('account-pulled');
     if (pulled?.error !== undefined) return;
     sync.reconcileAccountOwner(status.email ?? '');
     if (pulled.preferences) sync.applyPreferenceMap(pulled.preferences);
@@ -31,7 +34,10 @@ async function pullAccountPreferences(): Promise<void> {
  * effects (the update status listeners among them) have run by then.
  */
 function AfterFirstCommit({ onCommitted }: { onCommitted: () => void }) {
-  useEffect(() => onCommitted(), [onCommitted]);
+  useEffect(() => {
+    markStartup('app-committed');
+    onCommitted();
+  }, [onCommitted]);
   return null;
 }
 
@@ -47,6 +53,7 @@ function startUpdateCheck(): void {
 
 /** Start-up after window.api exists: tracking, account pull, render, one update check. */
 export async function boot(): Promise<void> {
+  markStartup('boot');
   installPrefChangeTracking();
   announcePageRecovery();
   // Before any store module loads: the stores read local storage when they load.
@@ -57,6 +64,7 @@ export async function boot(): Promise<void> {
     import('./components/AppErrorBoundary'),
     featureModules.authGate ? featureModules.authGate() : Promise.resolve(null),
   ]);
+  markStartup('app-loaded');
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
   // The check waits for the application's own listeners, so it runs once the gate has opened.

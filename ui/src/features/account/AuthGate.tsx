@@ -1,5 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import type { AuthGateProps } from '../../types/featureModules';
+import { markStartup } from '../../lib/startupMarks';
 import { WindowControls } from '../window';
 import { getStatus } from './account';
 import { OwnerQuestion } from './OwnerQuestion';
@@ -42,6 +43,7 @@ async function startPhase(): Promise<Phase> {
 export default function AuthGate({ children }: AuthGateProps) {
   const [phase, setPhase] = useState<Phase>('loading');
   useEffect(() => {
+    markStartup('gate-committed');
     let live = true;
     startPhase().then(
       (next) => live && setPhase(next),
