@@ -1,7 +1,6 @@
 import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
-import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
 import { markStartup } from './lib/startupMarks';
 
@@ -34,10 +33,7 @@ async function pullAccountPreferences(): Promise<void> {
  * effects (the update status listeners among them) have run by then.
  */
 function AfterFirstCommit({ onCommitted }: { onCommitted: () => void }) {
-  useEffect(() => {
-    markStartup('app-committed');
-    onCommitted();
-  }, [onCommitted]);
+  useEffect(() => onCommitted(), [onCommitted]);
   return null;
 }
 
@@ -51,28 +47,50 @@ function startUpdateCheck(): void {
     .catch(() => undefined);
 }
 
-/** Start-up after window.api exists: tracking, account pull, render, one update check. */
+function appCommitted(): void {
+  markStartup('app-committed');
+  startUpdateCheck();
+}
+
+const loadingCommitted = () => markStartup('loading-committed');
+
+/**
+ * Start-up after window.api exists: tracking, the gate's loading screen, account pull, render,
+ * one update check.
+ */
 export async function boot(): Promise<void> {
   markStartup('boot');
   installPrefChangeTracking();
-  announcePageRecovery();
+  const element = document.getElementById('root');
+  if (!element) throw new Error('The page has no #root element');
+  const root = createRoot(element);
+  // The window paints while the pull waits for the network; the screen loads no store.
+  const Loading = featureModules.authGateLoading;
+  if (Loading) {
+    root.render(
+      <>
+        <Loading />
+        <AfterFirstCommit onCommitted={loadingCommitted} />
+      </>,
+    );
+  }
   // Before any store module loads: the stores read local storage when they load.
   await pullAccountPreferences();
 
-  const [{ App }, { AppErrorBoundary }, AuthGate] = await Promise.all([
+  const [{ App }, { AppErrorBoundary }, AuthGate, { announcePageRecovery }] = await Promise.all([
     import('./App'),
     import('./components/AppErrorBoundary'),
     featureModules.authGate ? featureModules.authGate() : Promise.resolve(null),
+    import('./features/window'),
   ]);
   markStartup('app-loaded');
-  const root = document.getElementById('root');
-  if (!root) throw new Error('The page has no #root element');
+  announcePageRecovery();
   // The check waits for the application's own listeners, so it runs once the gate has opened.
   const app = (
     <>
       <App />
-      <AfterFirstCommit onCommitted={startUpdateCheck} />
+      <AfterFirstCommit onCommitted={appCommitted} />
     </>
   );
-  createRoot(root).render(<AppErrorBoundary>{AuthGate ? <AuthGate>{app}</AuthGate> : app}</AppErrorBoundary>);
+  root.render(<AppErrorBoundary>{AuthGate ? <AuthGate>{app}</AuthGate> : app}</AppErrorBoundary>);
 }
