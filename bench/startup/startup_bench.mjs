@@ -37,13 +37,15 @@ function contentPixels(display) {
   return count;
 }
 
-// A profile whose window opens on the workspace of a signed-in account.
-async function signedInProfile(service) {
+// A profile that has started once: signed in (its window opens on the workspace of an account
+// of `service`) or signed out (the sign-in card). Both compared starts then find their data
+// folder and the web view's stores made, as any start after the first does.
+async function startedProfile(service) {
   const display = await blackDisplay();
   const profile = makeProfile();
   const app = await launchApp({ display: display.display, profile });
   try {
-    await signInForTests(app, service);
+    if (service) await signInForTests(app, service);
   } finally {
     await app.quit();
     display.stop();
@@ -147,11 +149,13 @@ function printHops(signedIn, signedOut) {
 async function main() {
   const minimal = process.env.MINIMAL_WEBVIEW;
   const service = await startAccountService();
-  const signedIn = await signedInProfile(service);
-  const runs = { app: [], minimal: [], signedIn: [] };
+  const signedIn = await startedProfile(service);
+  const signedOut = await startedProfile(null);
+  const runs = { app: [], minimal: [], signedIn: [], signedOut: [] };
   for (let i = 0; i < RUNS; i++) {
     runs.app.push(await measureStart(appBinary));
     runs.signedIn.push(await measureStart(appBinary, signedIn));
+    runs.signedOut.push(await measureStart(appBinary, signedOut));
     runs.minimal.push(await measureStart(minimal));
   }
   const figure = (name) => ({
@@ -161,20 +165,20 @@ async function main() {
   const app = figure("app");
   const ref = figure("minimal");
   const pulled = figure("signedIn");
+  const card = figure("signedOut");
   console.log(`exec to first painted frame (median of ${RUNS}): app ${app.painted.toFixed(0)} ms, minimal WebKitGTK ${ref.painted.toFixed(0)} ms, ratio ${(app.painted / ref.painted).toFixed(2)} (goal <= 1.3)`);
   console.log(`process-tree PSS after start: app ${app.pss.toFixed(1)} MiB, minimal WebKitGTK ${ref.pss.toFixed(1)} MiB, ratio ${(app.pss / ref.pss).toFixed(2)}`);
-  console.log(`exec to first painted frame (median of ${RUNS}): signed in, with the boot pull from the loopback service, ${pulled.painted.toFixed(0)} ms, signed out (the sign-in card) ${app.painted.toFixed(0)} ms, difference ${(pulled.painted - app.painted).toFixed(0)} ms (goal <= 150 ms; the machine is shared, so the figures are noisy)`);
+  console.log(`exec to first painted frame (median of ${RUNS}): profiles started once before, signed in, with the boot pull from the loopback service, ${pulled.painted.toFixed(0)} ms, signed out (the sign-in card) ${card.painted.toFixed(0)} ms, difference ${(pulled.painted - card.painted).toFixed(0)} ms (goal <= 150 ms; the machine is shared, so the figures are noisy)`);
   const hops = { signedIn: [], signedOut: [] };
   for (let i = 0; i < RUNS; i++) {
     hops.signedIn.push(await startHops(signedIn, `performance.getEntriesByName("vantrel:app-committed").length > 0`));
-    const fresh = makeProfile();
-    hops.signedOut.push(await startHops(fresh, `!!document.querySelector("#root .auth-gate__card")`));
-    fresh.remove();
+    hops.signedOut.push(await startHops(signedOut, `!!document.querySelector("#root .auth-gate__card")`));
   }
   printHops(hops.signedIn, hops.signedOut);
   console.log(`the service's answer on loopback (an unauthorised data request, median of 9): ${(await serviceRoundTrip(service)).toFixed(1)} ms`);
   const fourPanes = await appWithFourTerminals(service);
   signedIn.remove();
+  signedOut.remove();
   await service.stop();
   console.log(`process-tree PSS with four terminal panes: app ${fourPanes.toFixed(1)} MiB, ratio to minimal ${(fourPanes / ref.pss).toFixed(2)} (goal <= 1.3)`);
 }
