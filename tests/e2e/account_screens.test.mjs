@@ -326,3 +326,38 @@ test("a host saved just before the window is closed goes out before the window d
   assert.deepEqual(await hostsOf(fifth), ["late"]);
   await stop("fifth");
 });
+
+// The Size of the terminal settings as the tab shows it, "13px" and the like.
+const terminalSizeShown = (app) =>
+  app.run(`const row = [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size');
+    return row?.querySelector('.settings-v2__range-value')?.textContent ?? null;`);
+
+async function openTerminalTab(app) {
+  keys(app, "ctrl+comma");
+  await clickText(app, "Terminal", ".settings-v2__tabbar", "[role=tab]");
+  await app.waitFor("return !!document.querySelector('#settings-panel-terminal .settings-v2__range');", "the Terminal tab");
+}
+
+test("a terminal size set on one device is the other's in the first window it opens, without a reload", async () => {
+  const first = await start("fourth");
+  await first.waitFor(openedApp, "the workspace", 30000);
+  await openTerminalTab(first);
+  const before = puts();
+  await first.run(`const row = [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size');
+    row.querySelector('input').setAttribute('data-e2e-size', '1');`);
+  await first.click("[data-e2e-size]");
+  keys(first, "End");
+  await first.waitFor("return [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-value')].some((v) => v.textContent === '24px');", "the largest size");
+  assert.equal(await terminalSizeShown(first), "24px");
+  await waitForPuts(before + 1, "the push of the terminal size");
+  await stop("fourth");
+
+  // The start pulls before the application's stores read their storage.
+  const second = await start("fifth");
+  await second.waitFor(openedApp, "the workspace on the other device", 30000);
+  await openTerminalTab(second);
+  assert.equal(await terminalSizeShown(second), "24px");
+  // A reload would have given the store a second read.
+  assert.equal(await second.run("return performance.getEntriesByType('navigation')[0]?.type ?? null;"), "navigate");
+  await stop("fifth");
+});
