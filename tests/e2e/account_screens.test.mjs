@@ -327,10 +327,10 @@ test("a host saved just before the window is closed goes out before the window d
   await stop("fifth");
 });
 
-// The Size of the terminal settings as the tab shows it, "13px" and the like.
-const terminalSizeShown = (app) =>
-  app.run(`const row = [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size');
-    return row?.querySelector('.settings-v2__range-value')?.textContent ?? null;`);
+// The Size row of the terminal settings, as page script.
+const sizeRow = "[...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size')";
+// The size as the tab shows it, "13px" and the like.
+const terminalSizeShown = (app) => app.run(`return ${sizeRow}?.querySelector('.settings-v2__range-value')?.textContent ?? null;`);
 
 async function openTerminalTab(app) {
   keys(app, "ctrl+comma");
@@ -343,12 +343,10 @@ test("a terminal size set on one device is the other's in the first window it op
   await first.waitFor(openedApp, "the workspace", 30000);
   await openTerminalTab(first);
   const before = puts();
-  await first.run(`const row = [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size');
-    row.querySelector('input').setAttribute('data-e2e-size', '1');`);
+  await first.run(`${sizeRow}.querySelector('input').setAttribute('data-e2e-size', '1');`);
   await first.click("[data-e2e-size]");
   keys(first, "End");
-  await first.waitFor("return [...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-value')].some((v) => v.textContent === '24px');", "the largest size");
-  assert.equal(await terminalSizeShown(first), "24px");
+  await first.waitFor(`return ${sizeRow}?.querySelector('.settings-v2__range-value')?.textContent === '24px';`, "the largest size");
   await waitForPuts(before + 1, "the push of the terminal size");
   await stop("fourth");
 
