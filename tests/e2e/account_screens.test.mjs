@@ -343,8 +343,8 @@ test("a terminal size set on one device is the other's in the first window it op
   await first.waitFor(openedApp, "the workspace", 30000);
   await openTerminalTab(first);
   const before = puts();
-  await first.run(`${sizeRow}.querySelector('input').setAttribute('data-e2e-size', '1');`);
-  await first.click("[data-e2e-size]");
+  // Focused without a click, which would set a size of its own: one change, one push.
+  await first.run(`${sizeRow}.querySelector('input').focus();`);
   keys(first, "End");
   await first.waitFor(`return ${sizeRow}?.querySelector('.settings-v2__range-value')?.textContent === '24px';`, "the largest size");
   await waitForPuts(before + 1, "the push of the terminal size");
