@@ -1,8 +1,8 @@
 // The account screens in the real window, as a person uses them, against the real account
 // service on loopback: the sign-in card, the delayed push, a second and a third device, the
 // e-mail code from the outbox, a password change, a conflict merged three ways, another
-// account on a device that holds the first one's hosts, an account deleted, and a change that
-// goes out as the window closes.
+// account on a device that holds the first one's hosts, an account deleted, a change that
+// goes out as the window closes, and a pulled preference in the first window of a start.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
