@@ -98,7 +98,7 @@ async function appWithFourTerminals(service) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The page's steps in the order a start takes them; a start that skips one shows "-".
+// The page's steps in the order a start takes them; a step no start reached shows "-".
 const HOPS = [
   ["vantrel:boot", "main module ran"],
   ["vantrel:account-status", "account status answered"],
@@ -138,12 +138,14 @@ async function serviceRoundTrip(service) {
 }
 
 function printHops(signedIn, signedOut) {
+  // A step that only some starts reported says in how many.
   const cell = (runs, name) => {
     const values = runs.map((steps) => steps[name]).filter((v) => v !== undefined);
-    return values.length === runs.length ? `${median(values).toFixed(0)} ms` : "-";
+    if (values.length === 0) return "-";
+    return `${median(values).toFixed(0)} ms${values.length < runs.length ? ` (${values.length}/${runs.length})` : ""}`;
   };
   console.log(`hops from the page's time origin (median of ${signedIn.length}; signed in / signed out):`);
-  for (const [name, label] of HOPS) console.log(`  ${label.padEnd(30)} ${cell(signedIn, name).padStart(8)} / ${cell(signedOut, name).padStart(8)}`);
+  for (const [name, label] of HOPS) console.log(`  ${label.padEnd(30)} ${cell(signedIn, name).padStart(14)} / ${cell(signedOut, name).padStart(14)}`);
 }
 
 async function main() {
