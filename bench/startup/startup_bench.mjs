@@ -3,7 +3,8 @@
 //   until a large area is neither black nor a light window background);
 // - process-tree PSS once started; for the app also with four open terminal panes;
 // - the app signed out (the sign-in card) beside signed in (its start pulls the account's data
-//   from the project's account service on loopback first).
+//   from the project's account service on loopback first), and hop by hop where each start
+//   spends its time: the page's own start-up marks, read through WebDriver in runs of their own.
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { appBinary, launchApp, makeProfile } from "../../tests/e2e/harness.mjs";
@@ -36,13 +37,15 @@ function contentPixels(display) {
   return count;
 }
 
-// A profile whose window opens on the workspace of a signed-in account.
-async function signedInProfile(service) {
+// A profile that has started once: signed in (its window opens on the workspace of an account
+// of `service`) or signed out (the sign-in card). Both compared starts then find their data
+// folder and the web view's stores made, as any start after the first does.
+async function startedProfile(service) {
   const display = await blackDisplay();
   const profile = makeProfile();
   const app = await launchApp({ display: display.display, profile });
   try {
-    await signInForTests(app, service);
+    if (service) await signInForTests(app, service);
   } finally {
     await app.quit();
     display.stop();
@@ -95,14 +98,66 @@ async function appWithFourTerminals(service) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// The page's steps in the order a start takes them; a step no start reached shows "-".
+const HOPS = [
+  ["vantrel:boot", "main module ran"],
+  ["vantrel:account-status", "account status answered"],
+  ["vantrel:account-pulled", "boot pull answered"],
+  ["vantrel:loading-committed", "loading screen committed"],
+  ["vantrel:app-loaded", "application modules loaded"],
+  ["vantrel:gate-committed", "gate committed"],
+  ["first-paint", "first paint"],
+  ["first-contentful-paint", "first contentful paint"],
+  ["vantrel:app-committed", "workspace committed"],
+];
+
+// Milliseconds from the page's time origin to each step of one start.
+async function startHops(profile, shown) {
+  const display = await blackDisplay();
+  const app = await launchApp({ display: display.display, profile });
+  try {
+    await app.waitFor(`return ${shown};`, shown, 30000);
+    return await app.run(`const steps = {};
+      for (const entry of [...performance.getEntriesByType("mark"), ...performance.getEntriesByType("paint")]) steps[entry.name] ??= entry.startTime;
+      return steps;`);
+  } finally {
+    await app.quit();
+    display.stop();
+  }
+}
+
+// The service's own answer on loopback, without the app: an unauthorised data request.
+async function serviceRoundTrip(service) {
+  const times = [];
+  for (let i = 0; i < 9; i++) {
+    const started = performance.now();
+    await (await fetch(`${service.baseUrl}/api/data`)).text();
+    times.push(performance.now() - started);
+  }
+  return median(times);
+}
+
+function printHops(signedIn, signedOut) {
+  // A step that only some starts reported says in how many.
+  const cell = (runs, name) => {
+    const values = runs.map((steps) => steps[name]).filter((v) => v !== undefined);
+    if (values.length === 0) return "-";
+    return `${median(values).toFixed(0)} ms${values.length < runs.length ? ` (${values.length}/${runs.length})` : ""}`;
+  };
+  console.log(`hops from the page's time origin (median of ${signedIn.length}; signed in / signed out):`);
+  for (const [name, label] of HOPS) console.log(`  ${label.padEnd(30)} ${cell(signedIn, name).padStart(14)} / ${cell(signedOut, name).padStart(14)}`);
+}
+
 async function main() {
   const minimal = process.env.MINIMAL_WEBVIEW;
   const service = await startAccountService();
-  const signedIn = await signedInProfile(service);
-  const runs = { app: [], minimal: [], signedIn: [] };
+  const signedIn = await startedProfile(service);
+  const signedOut = await startedProfile(null);
+  const runs = { app: [], minimal: [], signedIn: [], signedOut: [] };
   for (let i = 0; i < RUNS; i++) {
     runs.app.push(await measureStart(appBinary));
     runs.signedIn.push(await measureStart(appBinary, signedIn));
+    runs.signedOut.push(await measureStart(appBinary, signedOut));
     runs.minimal.push(await measureStart(minimal));
   }
   const figure = (name) => ({
@@ -112,11 +167,20 @@ async function main() {
   const app = figure("app");
   const ref = figure("minimal");
   const pulled = figure("signedIn");
+  const card = figure("signedOut");
   console.log(`exec to first painted frame (median of ${RUNS}): app ${app.painted.toFixed(0)} ms, minimal WebKitGTK ${ref.painted.toFixed(0)} ms, ratio ${(app.painted / ref.painted).toFixed(2)} (goal <= 1.3)`);
   console.log(`process-tree PSS after start: app ${app.pss.toFixed(1)} MiB, minimal WebKitGTK ${ref.pss.toFixed(1)} MiB, ratio ${(app.pss / ref.pss).toFixed(2)}`);
-  console.log(`exec to first painted frame (median of ${RUNS}): signed in, with the boot pull from the loopback service, ${pulled.painted.toFixed(0)} ms, signed out (the sign-in card) ${app.painted.toFixed(0)} ms, difference ${(pulled.painted - app.painted).toFixed(0)} ms (goal <= 150 ms; the machine is shared, so the figures are noisy)`);
+  console.log(`exec to first painted frame (median of ${RUNS}): profiles started once before, signed in, with the boot pull from the loopback service, ${pulled.painted.toFixed(0)} ms, signed out (the sign-in card) ${card.painted.toFixed(0)} ms, difference ${(pulled.painted - card.painted).toFixed(0)} ms (goal <= 150 ms; the machine is shared, so the figures are noisy)`);
+  const hops = { signedIn: [], signedOut: [] };
+  for (let i = 0; i < RUNS; i++) {
+    hops.signedIn.push(await startHops(signedIn, `performance.getEntriesByName("vantrel:app-committed").length > 0`));
+    hops.signedOut.push(await startHops(signedOut, `!!document.querySelector("#root .auth-gate__card")`));
+  }
+  printHops(hops.signedIn, hops.signedOut);
+  console.log(`the service's answer on loopback (an unauthorised data request, median of 9): ${(await serviceRoundTrip(service)).toFixed(1)} ms`);
   const fourPanes = await appWithFourTerminals(service);
   signedIn.remove();
+  signedOut.remove();
   await service.stop();
   console.log(`process-tree PSS with four terminal panes: app ${fourPanes.toFixed(1)} MiB, ratio to minimal ${(fourPanes / ref.pss).toFixed(2)} (goal <= 1.3)`);
 }

@@ -1,8 +1,8 @@
 // The account screens in the real window, as a person uses them, against the real account
 // service on loopback: the sign-in card, the delayed push, a second and a third device, the
 // e-mail code from the outbox, a password change, a conflict merged three ways, another
-// account on a device that holds the first one's hosts, an account deleted, and a change that
-// goes out as the window closes.
+// account on a device that holds the first one's hosts, an account deleted, a change that
+// goes out as the window closes, and a pulled preference in the first window of a start.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -324,5 +324,38 @@ test("a host saved just before the window is closed goes out before the window d
   await signInOnCard(fifth, carol.username, carol.password);
   await fifth.waitFor(openedApp, "the account on another device", 30000);
   assert.deepEqual(await hostsOf(fifth), ["late"]);
+  await stop("fifth");
+});
+
+// The Size row of the terminal settings, as page script.
+const sizeRow = "[...document.querySelectorAll('#settings-panel-terminal .settings-v2__range-row')].find((r) => r.querySelector('.settings-v2__range-label')?.textContent === 'Size')";
+// The size as the tab shows it, "13px" and the like.
+const terminalSizeShown = (app) => app.run(`return ${sizeRow}?.querySelector('.settings-v2__range-value')?.textContent ?? null;`);
+
+async function openTerminalTab(app) {
+  keys(app, "ctrl+comma");
+  await clickText(app, "Terminal", ".settings-v2__tabbar", "[role=tab]");
+  await app.waitFor("return !!document.querySelector('#settings-panel-terminal .settings-v2__range');", "the Terminal tab");
+}
+
+test("a terminal size set on one device is the other's in the first window it opens, without a reload", async () => {
+  const first = await start("fourth");
+  await first.waitFor(openedApp, "the workspace", 30000);
+  await openTerminalTab(first);
+  const before = puts();
+  // Focused without a click, which would set a size of its own: one change, one push.
+  await first.run(`${sizeRow}.querySelector('input').focus();`);
+  keys(first, "End");
+  await first.waitFor(`return ${sizeRow}?.querySelector('.settings-v2__range-value')?.textContent === '24px';`, "the largest size");
+  await waitForPuts(before + 1, "the push of the terminal size");
+  await stop("fourth");
+
+  // The start pulls before the application's stores read their storage.
+  const second = await start("fifth");
+  await second.waitFor(openedApp, "the workspace on the other device", 30000);
+  await openTerminalTab(second);
+  assert.equal(await terminalSizeShown(second), "24px");
+  // A reload would have given the store a second read.
+  assert.equal(await second.run("return performance.getEntriesByType('navigation')[0]?.type ?? null;"), "navigate");
   await stop("fifth");
 });

@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { featureModules } from './app/featureModules';
-import { announcePageRecovery } from './features/window';
 import { installPrefChangeTracking } from './lib/prefChangeTracking';
+import { markStartup } from './lib/startupMarks';
 
 /**
  * Pulls the signed-in account's data and applies its preferences, after the owner stamp says the
@@ -14,10 +14,12 @@ async function pullAccountPreferences(): Promise<void> {
     const account = window.api.account;
     if (typeof account?.status !== 'function' || !featureModules.accountSync) return;
     const status = await account.status();
+    markStartup('account-status');
     if (!status?.loggedIn) return;
     const sync = await featureModules.accountSync();
     if (sync.ownedByAnotherAccount(status.email ?? '')) return;
     const pulled = await account.pull();
+    markStartup('account-pulled');
     if (pulled?.error !== undefined) return;
     sync.reconcileAccountOwner(status.email ?? '');
     if (pulled.preferences) sync.applyPreferenceMap(pulled.preferences);
@@ -45,26 +47,50 @@ function startUpdateCheck(): void {
     .catch(() => undefined);
 }
 
-/** Start-up after window.api exists: tracking, account pull, render, one update check. */
+function appCommitted(): void {
+  markStartup('app-committed');
+  startUpdateCheck();
+}
+
+const loadingCommitted = () => markStartup('loading-committed');
+
+/**
+ * Start-up after window.api exists: tracking, the gate's loading screen, account pull, render,
+ * one update check.
+ */
 export async function boot(): Promise<void> {
+  markStartup('boot');
   installPrefChangeTracking();
-  announcePageRecovery();
+  const element = document.getElementById('root');
+  if (!element) throw new Error('The page has no #root element');
+  const root = createRoot(element);
+  // The window paints while the pull waits for the network; the screen loads no store.
+  const Loading = featureModules.authGateLoading;
+  if (Loading) {
+    root.render(
+      <>
+        <Loading />
+        <AfterFirstCommit onCommitted={loadingCommitted} />
+      </>,
+    );
+  }
   // Before any store module loads: the stores read local storage when they load.
   await pullAccountPreferences();
 
-  const [{ App }, { AppErrorBoundary }, AuthGate] = await Promise.all([
+  const [{ App }, { AppErrorBoundary }, AuthGate, { announcePageRecovery }] = await Promise.all([
     import('./App'),
     import('./components/AppErrorBoundary'),
     featureModules.authGate ? featureModules.authGate() : Promise.resolve(null),
+    import('./features/window'),
   ]);
-  const root = document.getElementById('root');
-  if (!root) throw new Error('The page has no #root element');
+  markStartup('app-loaded');
+  announcePageRecovery();
   // The check waits for the application's own listeners, so it runs once the gate has opened.
   const app = (
     <>
       <App />
-      <AfterFirstCommit onCommitted={startUpdateCheck} />
+      <AfterFirstCommit onCommitted={appCommitted} />
     </>
   );
-  createRoot(root).render(<AppErrorBoundary>{AuthGate ? <AuthGate>{app}</AuthGate> : app}</AppErrorBoundary>);
+  root.render(<AppErrorBoundary>{AuthGate ? <AuthGate>{app}</AuthGate> : app}</AppErrorBoundary>);
 }

@@ -103,6 +103,25 @@ describe('page start-up', { timeout: START_BOUND_MS + 5_000 }, () => {
     fake.uninstall();
   });
 
+  it('paints the loading screen before the boot pull answers; the workspace loads after the pulled data is in', async () => {
+    let answerPull: (reply: unknown) => void = () => undefined;
+    const fake = installFakeGuiHostIpc((command) => {
+      if (command === 'account_status') return { loggedIn: true, email: 'e@x', username: 'eve', apiBaseUrl: 'https://a' };
+      if (command === 'account_pull') return new Promise((resolve) => (answerPull = resolve));
+      return null;
+    });
+    const started = startPage();
+    await vi.waitFor(() => expect(fake.calls.map((c) => c.command)).toContain('account_pull'), { timeout: START_BOUND_MS });
+    await vi.waitFor(() => expect(document.querySelector('#root .auth-gate__loading')?.textContent).toBe('Loading…'), { timeout: START_BOUND_MS });
+    expect(document.querySelector('#root .app')).toBeNull();
+    answerPull({ ok: true, preferences: { 'vantrel.v2.terminalPrefs': JSON.stringify({ fontSize: 19 }) } });
+    await started;
+    // The store read its storage when it loaded, after the pulled preferences were written.
+    const { useAppStore } = await import('./store/useAppStore');
+    expect(useAppStore.getState().terminalPrefs.fontSize).toBe(19);
+    fake.uninstall();
+  });
+
   it('pulls nothing and stamps nothing while the local data belongs to another account', async () => {
     const commands: string[] = [];
     const fake = installFakeGuiHostIpc((command) => {

@@ -32,6 +32,11 @@ export interface FeatureModules {
   accountSync: (() => Promise<AccountSyncModule>) | null;
   /** The sign-in gate that the application renders inside. */
   authGate: (() => Promise<ComponentType<AuthGateProps>>) | null;
+  /**
+   * The gate's first screen, at hand without loading the gate: the start-up shows it from its
+   * first step, so the window paints while the start still waits for the account service.
+   */
+  authGateLoading: ComponentType | null;
   /** Installs the assistant's page-side turn runtime as window.api.aiRuntime. */
   installAiRuntime: ((api: VantrelApi) => void) | null;
 }

@@ -1,32 +1,19 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import type { AuthGateProps } from '../../types/featureModules';
+import { markStartup } from '../../lib/startupMarks';
 import { WindowControls } from '../window';
 import { getStatus } from './account';
+import { GateLoadingScreen, GateScreen } from './GateScreen';
 import { OwnerQuestion } from './OwnerQuestion';
 import { previousOwnerOfThisDevice, type PreviousOwner } from './ownerSwitch';
 import { SignInCard } from './SignInCard';
 import { useAccountAutoPush } from './useAccountAutoPush';
-import './auth-gate.css';
 
 type Phase = 'loading' | 'auth' | 'ready' | { previous: PreviousOwner };
 
 function SyncedApp({ children }: { children: ReactNode }) {
   useAccountAutoPush();
   return <>{children}</>;
-}
-
-function GateScreen({ children, controls }: { children: ReactNode; controls: boolean }) {
-  return (
-    <div className="auth-gate">
-      <div className="auth-gate__drag" />
-      {controls && (
-        <div className="auth-gate__controls">
-          <WindowControls />
-        </div>
-      )}
-      {children}
-    </div>
-  );
 }
 
 // A session whose device still holds another account's data (the question was never answered,
@@ -42,6 +29,7 @@ async function startPhase(): Promise<Phase> {
 export default function AuthGate({ children }: AuthGateProps) {
   const [phase, setPhase] = useState<Phase>('loading');
   useEffect(() => {
+    markStartup('gate-committed');
     let live = true;
     startPhase().then(
       (next) => live && setPhase(next),
@@ -52,11 +40,10 @@ export default function AuthGate({ children }: AuthGateProps) {
     };
   }, []);
   if (phase === 'ready') return <SyncedApp>{children}</SyncedApp>;
+  if (phase === 'loading') return <GateLoadingScreen />;
   return (
-    <GateScreen controls={phase !== 'loading'}>
-      {phase === 'loading' ? (
-        <p className="auth-gate__loading">Loading…</p>
-      ) : phase === 'auth' ? (
+    <GateScreen controls={<WindowControls />}>
+      {phase === 'auth' ? (
         <SignInCard />
       ) : (
         <div className="auth-gate__card">

@@ -2,3 +2,4 @@
 export const authGate = () => import('./AuthGate').then((module) => module.default);
 export const accountSync = () => import('./accountSync');
 export const accountSettingsSection = () => import('./AccountSection');
+export { GateLoadingScreen } from './GateScreen';
