@@ -8,8 +8,9 @@ export interface InjectedContext {
   contextLabels: string[];
 }
 
-/** A question the agent puts to the user; resolves with the answer (empty when refused). */
+/** A question the agent puts to the user. */
 export interface QuestionRequest {
+  id: string;
   question: string;
   options?: string[];
 }
@@ -50,5 +51,6 @@ export interface SendParams {
   executors: SendExecutors;
   getSessionMemory: () => readonly string[];
   appendSessionMemory: (line: string) => void;
+  /** Shows the question and resolves with the user's answer (empty when refused). */
   askQuestion: (request: QuestionRequest) => Promise<string>;
 }
