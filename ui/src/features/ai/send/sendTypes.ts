@@ -1,18 +1,12 @@
 // What the panel hands to one send: its state as it stands and the setters the send reports through.
 import type { ChatMode, DisplayMsg, ImageAttachment, ProviderId, ToolDisplayMsg } from '../../../types/aiConversation';
+import type { PendingQuestion } from '../../../types/aiRuntime';
 import type { TodoListItem } from '../todoWrite';
 
 /** The context blocks of the referenced paths and chosen contexts, with their labels. */
 export interface InjectedContext {
   injectedContext: string;
   contextLabels: string[];
-}
-
-/** A question the agent puts to the user. */
-export interface QuestionRequest {
-  id: string;
-  question: string;
-  options?: string[];
 }
 
 /** The tool executors, bound to the panel's message list. */
@@ -52,5 +46,5 @@ export interface SendParams {
   getSessionMemory: () => readonly string[];
   appendSessionMemory: (line: string) => void;
   /** Shows the question and resolves with the user's answer (empty when refused). */
-  askQuestion: (request: QuestionRequest) => Promise<string>;
+  askQuestion: (question: PendingQuestion) => Promise<string>;
 }

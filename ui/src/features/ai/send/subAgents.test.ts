@@ -45,9 +45,6 @@ describe('lesserPermissionMode', () => {
       expect(lesserPermissionMode(configured, asked)).toBe(expected);
     },
   );
-  it('keeps the configured mode when none is asked', () => {
-    expect(lesserPermissionMode('accept_edits')).toBe('accept_edits');
-  });
 });
 
 describe('subagentTaskResult', () => {
@@ -77,15 +74,15 @@ describe('createAgentRuntimeCoordinator', () => {
   it('refuses an empty task and a fourth spawn, and answers each run with its result', async () => {
     const { runs, spawn } = heldSpawn();
     const agents = coordinator(spawn);
-    expect(await agents.run({ task: '   ' })).toBe(TASK_REQUIRED_TEXT);
-    const three = ['a', 'b', 'c'].map((task) => agents.run({ task: `look at ${task}` }));
-    expect(await agents.run({ task: 'look at d' })).toBe(SPAWN_LIMIT_TEXT);
+    expect(await agents.run({ mode: 'accept_edits', task: '   ' })).toBe(TASK_REQUIRED_TEXT);
+    const three = ['a', 'b', 'c'].map((task) => agents.run({ mode: 'accept_edits', task: `look at ${task}` }));
+    expect(await agents.run({ mode: 'accept_edits', task: 'look at d' })).toBe(SPAWN_LIMIT_TEXT);
     expect(agents.getState()).toEqual({ running: 3, spawned: 3 });
     runs.forEach((held, i) => held.finish(i === 1 ? 'Error: host unreachable' : `found /srv/${i}`));
     const results = (await Promise.all(three)).map((text) => JSON.parse(text) as { status: string });
     expect(results.map((r) => r.status)).toEqual(['completed', 'failed', 'completed']);
     expect(agents.getState()).toEqual({ running: 0, spawned: 3 });
-    expect(await agents.run({ task: 'look at e' })).toBe(SPAWN_LIMIT_TEXT);
+    expect(await agents.run({ mode: 'accept_edits', task: 'look at e' })).toBe(SPAWN_LIMIT_TEXT);
     const actions = readAgentRuntimeEvents().filter((e) => e.type === 'subagent').map((e) => (e.type === 'subagent' ? e.action : ''));
     expect(actions).toEqual(['spawned', 'spawned', 'spawned', 'completed', 'failed', 'completed']);
   });
@@ -93,10 +90,10 @@ describe('createAgentRuntimeCoordinator', () => {
   it('shares a running sub-agent with the same fingerprint, and starts anew for another mode, model or isolation', async () => {
     const { runs, spawn } = heldSpawn();
     const agents = coordinator(spawn);
-    const first = agents.run({ task: ' survey the logs ' });
-    const twin = agents.run({ task: 'survey the logs' });
+    const first = agents.run({ mode: 'accept_edits', task: ' survey the logs ' });
+    const twin = agents.run({ mode: 'accept_edits', task: 'survey the logs' });
     expect(runs).toHaveLength(1);
-    const other = agents.run({ task: 'survey the logs', model: 'haiku' });
+    const other = agents.run({ mode: 'accept_edits', task: 'survey the logs', model: 'haiku' });
     expect(runs).toHaveLength(2);
     runs[0].finish('quiet');
     runs[1].finish('loud');
@@ -118,7 +115,7 @@ describe('createAgentRuntimeCoordinator', () => {
     const { clock, advance, pending } = manualClock();
     const { runs, spawn } = heldSpawn();
     const agents = coordinator(spawn, clock);
-    const run = agents.run({ task: 'slow survey' });
+    const run = agents.run({ mode: 'accept_edits', task: 'slow survey' });
     advance(SUBAGENT_WALL_CLOCK_MS - 1);
     expect(runs[0].signal.aborted).toBe(false);
     advance(1);
@@ -131,7 +128,7 @@ describe('createAgentRuntimeCoordinator', () => {
   it('cancels the time-out of a run that ended', async () => {
     const { clock, pending } = manualClock();
     const agents = coordinator(async () => 'quick', clock);
-    await agents.run({ task: 'quick look' });
+    await agents.run({ mode: 'accept_edits', task: 'quick look' });
     expect(pending()).toBe(0);
   });
 });

@@ -1,6 +1,6 @@
 // The sub-agents of one request: how many may start, which share a run, how long one may take,
 // and what the parent's model reads back.
-import type { AgentPermissionMode } from '../../../types/aiRuntime';
+import type { AgentPermissionMode, SubAgentRequest } from '../../../types/aiRuntime';
 import { appendAgentRuntimeEvent } from '../diagnostics';
 import { errorMessage } from '../providerRequest';
 import { systemClock, type Clock } from '../turn/clock';
@@ -11,17 +11,6 @@ export const SUBAGENT_WALL_CLOCK_MS = 300000;
 export const SUBAGENT_TIMEOUT_TEXT = 'Sub-agent timeout after 300 s';
 export const TASK_REQUIRED_TEXT = 'Error: task is required.';
 export const SPAWN_LIMIT_TEXT = 'Error: sub-agent spawn limit reached for this turn.';
-
-export interface SubAgentRequest {
-  task: string;
-  mode?: AgentPermissionMode;
-  model?: string;
-  name?: string;
-  teamName?: string;
-  isolation?: string;
-  cwd?: string;
-  toolCallId?: string;
-}
 
 /** One sub-agent as the spawner runs it: the mode and budget already settled. */
 export interface SubAgentRun extends SubAgentRequest {
@@ -39,7 +28,7 @@ export interface SubagentTaskResult {
 const MODE_RANK: Record<AgentPermissionMode, number> = { default: 0, accept_edits: 1, bypass_permissions: 2 };
 
 /** A sub-agent never gets more than its parent was given. */
-export function lesserPermissionMode(configured: AgentPermissionMode, asked: AgentPermissionMode = configured): AgentPermissionMode {
+export function lesserPermissionMode(configured: AgentPermissionMode, asked: AgentPermissionMode): AgentPermissionMode {
   return MODE_RANK[asked] < MODE_RANK[configured] ? asked : configured;
 }
 
