@@ -77,3 +77,4 @@ export * from './taskTools';
 export * from './runtimeHandlers';
 export * from './toolRunner';
 export * from './toolTargets';
+export type * from './send/sendTypes';

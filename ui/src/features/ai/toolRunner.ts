@@ -1,4 +1,5 @@
-import type { ToolCallMeta, ToolDisplayMsg, ToolRunner } from '../../types/aiConversation';
+import type { ProviderId, ToolCallMeta, ToolDisplayMsg, ToolRunner } from '../../types/aiConversation';
+import type { PendingQuestion, SubAgentRequest } from '../../types/aiRuntime';
 import { readAgentSettings, type AgentSettings } from './agentSettings';
 import { askCommandConfirmation } from './approvalQueue';
 import { appendAgentRuntimeEvent } from './diagnostics';
@@ -8,6 +9,8 @@ import { evaluateToolPermission, recordDeniedPermission, type PermissionDecision
 import { globFiles, grepFiles } from './searchTools';
 import { validateToolInput } from './tools/toolRegistry';
 import { normalizeClaudeToolInput, toClaudePrimaryToolName } from './tools/vantrelCompat';
+import type { TodoListItem } from './todoWrite';
+import type { ContextSource } from './toolTargets';
 import { USER_CANCELLED_COMMAND, type CommandSession, type ToolCommandContext } from './toolCommand';
 
 export const SESSION_CANCELLED_TEXT = 'Error: Session cancelled.';
@@ -33,6 +36,26 @@ export interface ToolRunnerContext {
   setCurrentActivity?: (label: string | null) => void;
   appendSessionMemory?: (line: string) => void;
   settings?: () => AgentSettings;
+  /** The pane ask mode reads files and listings from. */
+  askFileSource?: ContextSource | null;
+  /** The model's output ceiling; the setting's value when absent. */
+  maxOutputChars?: number;
+  getTodoItems?: () => readonly TodoListItem[];
+  setTodoItemsTracked?: (items: TodoListItem[]) => void;
+  /** Shows a question in the panel and resolves with the user's answer. */
+  askQuestion?: (question: PendingQuestion) => Promise<string>;
+  /** Runs a sub-agent to its end and resolves with its text. */
+  spawnSubAgent?: (request: SubAgentRequest) => Promise<string>;
+  /** Adds to the streamed reply; set only when verbose tool output is on. */
+  appendVerboseChunk?: (chunk: string) => void;
+  /** Keeps a note in the focused host's memory; absent when no host is focused. */
+  appendPersistentMemory?: (note: string) => void;
+  /** Opens the address in a new focused browser tab. */
+  openBrowserTab?: (url: string) => void;
+  provider?: ProviderId;
+  providerModelId?: string;
+  /** Told when the file tools wrote a project-instructions file on the session, so its cached copy goes. */
+  clearProjectInstructionsCache?: (sessionId: string) => void;
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
@@ -182,6 +205,6 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       durationMs: Date.now() - started,
       detail: output.slice(0, 240),
     });
-    return capToolOutput(output, Math.max(settingsOf().maxOutputChars, MIN_OUTPUT_CEILING));
+    return capToolOutput(output, Math.max(context.maxOutputChars ?? settingsOf().maxOutputChars, MIN_OUTPUT_CEILING));
   };
 }
