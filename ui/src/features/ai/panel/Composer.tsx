@@ -14,7 +14,7 @@ const ACTIVITY_TEXT: Record<string, string> = {
   compacting: 'Compacting context…',
 };
 
-const TODO_MARK: Record<TodoListItem['status'], string> = { completed: '✓', in_progress: '•', pending: '○' };
+const TODO_MARK: Record<TodoListItem['status'], string> = { completed: '✓', blocked: '!', skipped: '−', in_progress: '•', pending: '○' };
 
 function TodoCard({ items }: { items: TodoListItem[] }) {
   return (

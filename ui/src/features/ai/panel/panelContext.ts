@@ -2,7 +2,14 @@
 import { useAppStore } from '../../../store/useAppStore';
 import { buildFileContextBlock, extractReferencedPaths, trimRemoteFileContent } from '../textRules';
 import { pickContextSource } from '../toolTargets';
-import type { ManualContextEntry } from './panelSend';
+import type { InjectedContext } from '../send/sendTypes';
+
+/** A file or directory block the user added to the next message. */
+export interface ManualContextEntry {
+  id: string;
+  label: string;
+  content: string;
+}
 
 export const NO_FILE_SOURCE = 'No connected editor/SFTP session available for reading file context.';
 
@@ -24,12 +31,12 @@ export async function readFileContext(path: string, preferredHostId?: string | n
  * The added entries and one entry for each path the text references that is not one of them;
  * a referenced file that cannot be read is left out.
  */
-export async function resolveInjectedContext(text: string, manual: readonly ManualContextEntry[], droppedFrom: ReadonlyMap<string, string>): Promise<{ context: string; labels: string[] }> {
+export async function resolveInjectedContext(text: string, manual: readonly ManualContextEntry[], droppedFrom: ReadonlyMap<string, string>): Promise<InjectedContext> {
   const entries = [...manual];
   for (const path of extractReferencedPaths(text)) {
     if (entries.some((entry) => entry.label === path)) continue;
     const entry = await readFileContext(path, droppedFrom.get(path)).catch(() => null);
     if (entry) entries.push(entry);
   }
-  return { context: entries.map((entry) => entry.content).join('\n\n'), labels: entries.map((entry) => entry.label) };
+  return { injectedContext: entries.map((entry) => entry.content).join('\n\n'), contextLabels: entries.map((entry) => entry.label) };
 }

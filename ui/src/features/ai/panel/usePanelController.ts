@@ -1,7 +1,7 @@
 // The assistant panel's state and the handlers its views call.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { randomId } from '../../../lib/randomId';
-import type { ChatMode, DisplayMsg, ImageAttachment, ToolCallControl, ToolDisplayMsg } from '../../../types/aiConversation';
+import type { ChatMode, DisplayMsg, ImageAttachment, ToolDisplayMsg } from '../../../types/aiConversation';
 import type { PendingQuestion } from '../../../types/aiRuntime';
 import type { AiKeysApi } from '../../../types/api';
 import { saveAgentSettings, readAgentSettings } from '../agentSettings';
@@ -12,9 +12,9 @@ import { AI_CHAT_MODE_KEY, readStoredChatMode, type AISelection } from '../selec
 import type { TodoListItem } from '../todoWrite';
 import { warmupTokenEncoder } from '../tokenCount';
 import { waitForUser } from '../turn/toolCallControl';
-import { resolveInjectedContext } from './panelContext';
+import type { SendParams } from '../send/sendTypes';
+import { resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
-import type { ManualContextEntry, MessagesUpdate, PanelSend } from './panelSend';
 import { usePanelConversations } from './usePanelConversations';
 import { useProviderChoice } from './useProviderChoice';
 
@@ -23,8 +23,10 @@ export const WELCOME_TEXT =
 
 export type ApprovalAnswer = 'run' | 'always' | 'cancel';
 
+type MessagesUpdate = DisplayMsg[] | ((previous: DisplayMsg[]) => DisplayMsg[]);
+
 export interface PanelDeps {
-  send: PanelSend;
+  send: (params: SendParams) => Promise<void>;
   keys?: () => AiKeysApi;
 }
 
@@ -65,6 +67,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const droppedFrom = useRef(new Map<string, string>());
   const turnCount = useRef(0);
   const queuedFrame = useRef<number | null>(null);
+  const currentTurn = useRef<object | null>(null);
 
   const setMessages = useCallback((update: MessagesUpdate) => {
     const next = typeof update === 'function' ? update(messagesRef.current) : update;
@@ -92,12 +95,12 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     setSessionNotes(notesRef.current);
   }, []);
 
-  const askQuestion = useCallback((question: Omit<PendingQuestion, 'id'>, control?: ToolCallControl) => {
+  const askQuestion = useCallback((question: PendingQuestion) => {
     const signal = abort.current?.signal;
-    return waitForUser<string>(control, {
+    return waitForUser<string>(undefined, {
       show(settle) {
         questionAnswer.current = settle;
-        setPendingQuestion({ id: randomId(), ...question });
+        setPendingQuestion(question);
         return () => {
           questionAnswer.current = null;
           setPendingQuestion(null);
@@ -120,6 +123,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const endTurn = useCallback(() => {
     if (queuedFrame.current !== null) cancelAnimationFrame(queuedFrame.current);
     queuedFrame.current = null;
+    currentTurn.current = null;
     abort.current?.abort();
     abort.current = null;
     refuseAllPendingCommands();
@@ -134,37 +138,40 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     (text: string, automatic: boolean) => {
       const selection = choice.selection;
       if (!selection) return;
-      const controller = new AbortController();
-      abort.current = controller;
+      // Each send owns the turn from here; the setters of one that was stopped change nothing.
+      const turn = {};
+      currentTurn.current = turn;
+      const live = () => currentTurn.current === turn;
       turnCount.current += 1;
       setLoading(true);
       void send({
         input: text,
         attachments: automatic ? [] : attachments,
-        automatic,
         provider: selection.provider,
         modelId: selection.modelId,
         apiKeys: choice.apiKeys,
         chatMode,
-        conversationId: conversations.activeId,
-        messages: messagesRef.current,
-        signal: controller.signal,
-        setLoading: (value) => {
-          if (abort.current === controller) setLoading(value);
-        },
-        setError,
-        setMessages,
-        setTodoItems,
-        setCurrentActivity,
+        // A queued prompt goes out whatever the flag says: the turn before it has ended.
+        loading: false,
+        activeConversationId: conversations.activeId,
+        displayMsgs: messagesRef.current,
+        setLoading: (value) => live() && setLoading(value),
+        setError: (value) => live() && setError(value),
+        setDisplayMsgs: setMessages,
+        setTodoItems: (items) => live() && setTodoItems(items),
+        setCurrentActivity: (activity) => live() && setCurrentActivity(activity),
         resolveInjectedContext: (typed) => resolveInjectedContext(typed, manualContexts, droppedFrom.current),
         upsertConversation: conversations.upsert,
         updateConversationTitle: conversations.rename,
         resetDraftState,
-        appendAssistantMessage: () => setMessages((list) => appendDisplayMsg(list, { kind: 'assistant', content: '' })),
-        appendAssistantChunk: (chunk) => setMessages((list) => updateLastAssistant(list, (content) => content + chunk)),
-        addCard: (card: ToolDisplayMsg) => setMessages((list) => appendToolMsgAfterLastAssistant(list, card)),
-        readSessionNotes: () => notesRef.current,
-        appendSessionNote: appendNote,
+        appendEmptyAssistantMessage: () => setMessages((list) => appendDisplayMsg(list, { kind: 'assistant', content: '' })),
+        appendAssistantChunk: (chunk) => live() && setMessages((list) => updateLastAssistant(list, (content) => content + chunk)),
+        setAbortController: (controller) => {
+          if (live()) abort.current = controller;
+        },
+        executors: { addCard: (card: ToolDisplayMsg) => setMessages((list) => appendToolMsgAfterLastAssistant(list, card)) },
+        getSessionMemory: () => notesRef.current,
+        appendSessionMemory: appendNote,
         askQuestion,
       });
     },
