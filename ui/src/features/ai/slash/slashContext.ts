@@ -24,7 +24,6 @@ export interface SlashCommandContext {
   paneView: () => PaneView;
   /** Takes an updater, so that a reply that arrives late lands on the list as it is then. */
   setDisplayMsgs: (update: (messages: DisplayMsg[]) => DisplayMsg[]) => void;
-  setInput: (text: string) => void;
   /** False when the directory could not be added. */
   addCurrentDirectoryContext: () => Promise<boolean>;
   upsertConversation: (messages: DisplayMsg[], id?: string) => string;

@@ -8,7 +8,6 @@ import type { SlashCommandTable } from './slashMenu';
 export interface PanelRecord {
   context: SlashCommandContext;
   messages: DisplayMsg[];
-  input: string | null;
   sent: string[];
   calls: string[];
   clipboard: string[];
@@ -18,20 +17,19 @@ export interface PanelRecord {
 }
 
 export function panelRecord(patch: Partial<SlashCommandContext> = {}, panes: Record<string, PaneRuntime> = {}, focusedPaneId: string | null = null): PanelRecord {
-  const record: PanelRecord = {
+  const state: Omit<PanelRecord, 'context'> = {
     messages: [...(patch.displayMsgs ?? [])],
-    input: null,
     sent: [],
     calls: [],
     clipboard: [],
     prompts: [],
     lastReply: () => {
-      const last = record.messages.at(-1);
+      const last = state.messages.at(-1);
       return last?.kind === 'assistant' ? last.content : undefined;
     },
-  } as PanelRecord;
-  const call = (name: string) => () => void record.calls.push(name);
-  record.context = {
+  };
+  const call = (name: string) => () => void state.calls.push(name);
+  const context: SlashCommandContext = {
     provider: null,
     modelId: null,
     chatMode: 'ask',
@@ -44,22 +42,21 @@ export function panelRecord(patch: Partial<SlashCommandContext> = {}, panes: Rec
     apiKeys: {},
     turnCount: 0,
     paneView: () => ({ panes, focusedPaneId, hosts: [] }),
-    setDisplayMsgs: (update) => (record.messages = update(record.messages)),
-    setInput: (text) => (record.input = text),
-    addCurrentDirectoryContext: async () => (record.calls.push('addCurrentDirectoryContext'), true),
-    upsertConversation: (messages) => (record.calls.push(`upsertConversation:${messages.length}`), 'conversation-1'),
-    updateConversationTitle: (id, title) => void record.calls.push(`updateConversationTitle:${id}:${title}`),
+    setDisplayMsgs: (update) => (state.messages = update(state.messages)),
+    addCurrentDirectoryContext: async () => (state.calls.push('addCurrentDirectoryContext'), true),
+    upsertConversation: (messages) => (state.calls.push(`upsertConversation:${messages.length}`), 'conversation-1'),
+    updateConversationTitle: (id, title) => void state.calls.push(`updateConversationTitle:${id}:${title}`),
     startNewConversation: call('startNewConversation'),
     openModelPicker: call('openModelPicker'),
     openSettingsTab: call('openSettingsTab'),
-    sendAutomatically: (text) => void record.sent.push(text),
+    sendAutomatically: (text) => void state.sent.push(text),
     clearSessionMemory: call('clearSessionMemory'),
     ...patch,
     get displayMsgs() {
-      return record.messages;
+      return state.messages;
     },
   };
-  return record;
+  return Object.assign(state, { context });
 }
 
 /** Services whose clipboard and prompt answers the test gives; exec is refused unless handed in. */
