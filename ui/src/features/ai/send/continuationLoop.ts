@@ -48,9 +48,10 @@ export interface ContinuationParams {
 function requestBatchLabel(params: ContinuationParams, before: number, list: readonly DisplayMsg[]) {
   const cards = list.slice(before).filter((entry): entry is ToolDisplayMsg => entry.kind === 'tool');
   if (!params.labelToolBatch || cards.length === 0) return;
-  let index = list.indexOf(cards[0]);
-  while (--index >= 0 && !(list[index].kind === 'assistant' && list[index].id));
-  const owner = list[index];
+  const owner = list
+    .slice(0, list.indexOf(cards[0]))
+    .reverse()
+    .find((entry) => entry.kind === 'assistant' && entry.id);
   if (!owner?.id) return;
   params.labelToolBatch(
     cards.map((card) => ({ name: card.toolName || card.command, input: card.toolInput ?? {}, output: card.output.slice(0, 400) })),

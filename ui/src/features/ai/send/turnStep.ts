@@ -29,6 +29,8 @@ export interface TurnOutcome {
   result: RuntimeTurnResult;
   /** The entries sent (with any compaction entry), then the turn's own. */
   list: DisplayMsg[];
+  /** The turn's own entries. */
+  entries: DisplayMsg[];
 }
 
 const EMPTY_STREAMING: AssistantDisplayMsg = { kind: 'assistant', content: '' };
@@ -70,5 +72,6 @@ export async function runTurnStep(deps: TurnStepDeps, list: DisplayMsg[], iterCa
     },
     ...(deps.runtime ? { runtime: deps.runtime } : {}),
   });
-  return { result, list: [...sent, ...turnDisplayMessages(result)] };
+  const entries = turnDisplayMessages(result);
+  return { result, list: [...sent, ...entries], entries };
 }
