@@ -241,7 +241,7 @@ export async function sendMessage(params: SendParams, deps: SendDeps = {}): Prom
   } catch (error) {
     setTodos(todos.map((item) => (item.status === 'in_progress' ? { ...item, status: 'blocked' } : item)));
     params.setDisplayMsgs((current) => dropTrailingEmptyAssistant(current));
-    if (!isAbortError(error)) params.setError(mapApiErrorToUserMessage(errorMessage(error)));
+    if (!signal.aborted && !isAbortError(error)) params.setError(mapApiErrorToUserMessage(errorMessage(error)));
   } finally {
     params.setCurrentActivity(null);
     params.setAbortController(null);
