@@ -125,6 +125,17 @@ describe('createAgentRuntimeCoordinator', () => {
     expect(pending()).toBe(0);
   });
 
+  it('ends a running sub-agent with the request', async () => {
+    const { runs, spawn } = heldSpawn();
+    const parent = new AbortController();
+    const agents = createAgentRuntimeCoordinator({ maxSubagentsPerTurn: 3, spawn, configuredMode: 'default', budget: 25, signal: parent.signal });
+    const run = agents.run({ task: 'look', mode: 'default' });
+    parent.abort();
+    expect(runs[0].signal.aborted).toBe(true);
+    runs[0].finish('Error: Sub-agent execution failed: aborted');
+    expect(JSON.parse(await run).status).toBe('failed');
+  });
+
   it('cancels the time-out of a run that ended', async () => {
     const { clock, pending } = manualClock();
     const agents = coordinator(async () => 'quick', clock);

@@ -48,11 +48,13 @@ export function subagentTaskResult(text: string): SubagentTaskResult {
 export interface CoordinatorOptions {
   conversationId?: string;
   maxSubagentsPerTurn: number;
-  /** Runs the sub-agent to its text; the signal fires when its wall-clock limit is reached. */
+  /** Runs the sub-agent to its text; the signal fires at its wall-clock limit or with the request's. */
   spawn: (run: SubAgentRun, signal: AbortSignal) => Promise<string>;
   /** The mode and budget every sub-agent of this request starts from. */
   configuredMode: AgentPermissionMode;
   budget: number;
+  /** The request's abort, which ends every sub-agent with it. */
+  signal?: AbortSignal;
   clock?: Clock;
 }
 
@@ -70,6 +72,9 @@ export function createAgentRuntimeCoordinator(options: CoordinatorOptions): Agen
 
   async function start(run: SubAgentRun, fingerprint: string): Promise<string> {
     const controller = new AbortController();
+    const endWithParent = () => controller.abort(options.signal?.reason);
+    if (options.signal?.aborted) endWithParent();
+    options.signal?.addEventListener('abort', endWithParent, { once: true });
     let cancelTimer = () => undefined as void;
     const timedOut = new Promise<never>((_, reject) => {
       cancelTimer = clock.schedule(() => {
@@ -88,6 +93,7 @@ export function createAgentRuntimeCoordinator(options: CoordinatorOptions): Agen
       throw error;
     } finally {
       cancelTimer();
+      options.signal?.removeEventListener('abort', endWithParent);
       running.delete(fingerprint);
     }
   }
