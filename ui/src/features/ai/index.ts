@@ -78,3 +78,4 @@ export * from './runtimeHandlers';
 export * from './toolRunner';
 export * from './toolTargets';
 export type * from './send/sendTypes';
+export { AIChatPanelRegion } from './panel/AIChatPanelRegion';

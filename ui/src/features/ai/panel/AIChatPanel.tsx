@@ -1,5 +1,7 @@
 import { useRef, type PointerEvent } from 'react';
 import { readStoredPanelWidth, writePanelWidth } from '../../../lib/aiPanelWidth';
+import { sendMessage } from '../send/sendMessage';
+import type { SendParams } from '../send/sendTypes';
 import { Composer } from './Composer';
 import { HistoryPanel } from './HistoryPanel';
 import { MessageList } from './MessageList';
@@ -52,3 +54,10 @@ export function AIChatPanelView(deps: PanelDeps) {
     </section>
   );
 }
+
+/** The panel as the window mounts it, sending through the assistant's send loop. */
+export function AIChatPanel() {
+  return <AIChatPanelView send={sendWithWindow} />;
+}
+
+const sendWithWindow = (params: SendParams) => sendMessage(params);

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { estimateMessageTokens } from '../contextBudget';
 import { contextGauge } from './panelRules';
 import { headerTitle } from './conversationList';
@@ -29,9 +29,11 @@ function Gauge({ tokens }: { tokens: number }) {
 /** The banner shows above the mark until dismissed, and again after the tokens fell below it and rose. */
 function useLimitBanner(nearLimit: boolean) {
   const [dismissed, setDismissed] = useState(false);
-  useEffect(() => {
+  const [wasNear, setWasNear] = useState(nearLimit);
+  if (wasNear !== nearLimit) {
+    setWasNear(nearLimit);
     if (!nearLimit) setDismissed(false);
-  }, [nearLimit]);
+  }
   return { shown: nearLimit && !dismissed, dismiss: () => setDismissed(true) };
 }
 

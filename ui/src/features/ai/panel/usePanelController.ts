@@ -55,7 +55,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const [sessionNotes, setSessionNotes] = useState<string[]>([]);
   const [approvals, setApprovals] = useState<readonly PendingCommand[]>(pendingCommands);
   const [pendingQuestion, setPendingQuestion] = useState<PendingQuestion | null>(null);
-  const [queue, setQueue] = useState<string[]>([]);
+  const [queued, setQueued] = useState(0);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [modelPickerOpen, setModelPickerOpen] = useState(false);
 
@@ -67,6 +67,8 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const droppedFrom = useRef(new Map<string, string>());
   const turnCount = useRef(0);
   const queuedFrame = useRef<number | null>(null);
+  const queue = useRef<string[]>([]);
+  const sendTextRef = useRef<(text: string, automatic: boolean) => void>(() => {});
   const currentTurn = useRef<object | null>(null);
 
   const setMessages = useCallback((update: MessagesUpdate) => {
@@ -134,6 +136,24 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
 
   useEffect(() => () => endTurn(), [endTurn]);
 
+  const setQueue = useCallback((next: string[]) => {
+    queue.current = next;
+    setQueued(next.length);
+  }, []);
+
+  /** A turn's end sends the oldest queued prompt on the next frame; it owns the next turn from now. */
+  const sendQueued = useCallback(() => {
+    const [next, ...rest] = queue.current;
+    if (next === undefined) return false;
+    setQueue(rest);
+    setInput(next);
+    queuedFrame.current = requestAnimationFrame(() => {
+      queuedFrame.current = null;
+      sendTextRef.current(next, true);
+    });
+    return true;
+  }, [setQueue]);
+
   const sendText = useCallback(
     (text: string, automatic: boolean) => {
       const selection = choice.selection;
@@ -155,7 +175,10 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         loading: false,
         activeConversationId: conversations.activeId,
         displayMsgs: messagesRef.current,
-        setLoading: (value) => live() && setLoading(value),
+        setLoading: (value) => {
+          if (!live()) return;
+          if (value || !sendQueued()) setLoading(value);
+        },
         setError: (value) => live() && setError(value),
         setDisplayMsgs: setMessages,
         setTodoItems: (items) => live() && setTodoItems(items),
@@ -175,38 +198,27 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         askQuestion,
       });
     },
-    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, setLoading, manualContexts, resetDraftState, appendNote, askQuestion],
+    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, setLoading, sendQueued, manualContexts, resetDraftState, appendNote, askQuestion],
   );
+  useEffect(() => {
+    sendTextRef.current = sendText;
+  }, [sendText]);
 
   const submit = useCallback(() => {
     const text = input.trim();
     if (loadingRef.current) {
-      if (text) setQueue((waiting) => [...waiting, text]);
+      if (text) setQueue([...queue.current, text]);
       setInput('');
       return;
     }
     if (!text && attachments.length === 0) return;
     sendText(input, false);
-  }, [input, attachments.length, sendText]);
-
-  // A turn's end sends the oldest queued prompt on the next frame.
-  useEffect(() => {
-    if (loading || queue.length === 0) return;
-    const next = queue[0];
-    // The queued prompt owns the next turn from now, so a second one waits for it.
-    setLoading(true);
-    setQueue((waiting) => waiting.slice(1));
-    setInput(next);
-    queuedFrame.current = requestAnimationFrame(() => {
-      queuedFrame.current = null;
-      sendText(next, true);
-    });
-  }, [loading, queue, sendText, setLoading]);
+  }, [input, attachments.length, sendText, setQueue]);
 
   const stop = useCallback(() => {
     setQueue([]);
     endTurn();
-  }, [endTurn]);
+  }, [endTurn, setQueue]);
 
   const retry = useCallback(() => {
     const last = [...messagesRef.current].reverse().find((message) => message.kind === 'user');
@@ -312,7 +324,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     sessionNotes,
     approvals,
     pendingQuestion,
-    queued: queue.length,
+    queued,
     input,
     setInput,
     attachments,
