@@ -6,7 +6,7 @@ import type { FileToolCall, FileToolContext } from './fileCards';
 import { executeAgentReadFileTool } from './readFileTool';
 import { readSetOf } from './readSet';
 import { execStdout } from './remoteFile';
-import { checkSymlinkEscape } from './remotePath';
+import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, validateRemotePath } from './remotePath';
 import { executeRemoveFileTool } from './removeFileTool';
 import { executeStrReplaceTool } from './strReplaceTool';
 import { executeWriteTool } from './writeFileTool';
@@ -38,7 +38,9 @@ export async function runAgentFileTool(context: FileToolContext, name: FileToolN
   const path = text(input.file_path) || text(input.path);
   const { sessionId } = context.session;
   const request = { path, toolCallId: call.toolCallId, toolName: name, toolInput: input };
-  const escape = path.startsWith('/') ? await checkSymlinkEscape(sessionId, path, call.folder, context.signal) : null;
+  // What the executors refuse without the host is refused before the host is asked where the path leads.
+  const offHost = validateRemotePath(path) !== null || (name === 'read_file' && (isBlockingDevicePath(path) || hasBinaryExtension(path)));
+  const escape = offHost ? null : await checkSymlinkEscape(sessionId, path, call.folder, context.signal);
   if (escape) return escape;
   const readSet = readSetOf(call.conversationId);
   switch (name) {
@@ -48,7 +50,7 @@ export async function runAgentFileTool(context: FileToolContext, name: FileToolN
       return executeAgentReadFileTool(context, { ...request, ...readRange(input) });
     }
     case 'write_file': {
-      if (!readSet.has(path) && path.startsWith('/')) {
+      if (!readSet.has(path) && !offHost) {
         const exists = await execStdout(sessionId, `test -f ${shellQuoteSingle(path)} && echo "${EXISTS}"`, { signal: context.signal, timeoutMs: 10000 });
         if (exists?.includes(EXISTS)) {
           return `Error: File "${path}" already exists but has not been read in this session. You MUST read the file using read_file before completely overwriting it to avoid accidental data loss.`;

@@ -21,7 +21,7 @@ export function planWritePieces(content: string): string[] {
   return pieces;
 }
 
-const hashOf = (file: string) => `( sha256sum -b ${file} 2>/dev/null || shasum -a 256 ${file} 2>/dev/null || echo ${NO_HASH} ) | cut -c1-64`;
+const hashOf = (file: string) => `{ sha256sum -b ${file} 2>/dev/null || shasum -a 256 ${file} 2>/dev/null || echo ${NO_HASH}; } | cut -c1-64`;
 
 export function remoteHashScript(path: string): string {
   return hashOf(shellQuoteSingle(path));
