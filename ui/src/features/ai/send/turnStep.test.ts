@@ -5,12 +5,12 @@ import { dropTrailingEmptyAssistant, mergeRichCards } from './turnStep';
 const card = (toolCallId: string, extra: Partial<ToolDisplayMsg> = {}): ToolDisplayMsg => ({ kind: 'tool', command: `Write /srv/${toolCallId}`, output: 'ok', status: 'approved', toolCallId, ...extra });
 
 describe('mergeRichCards', () => {
-  it.each([
+  it.each<[string, Partial<ToolDisplayMsg>, boolean]>([
     ['a diff', { fileDiff: { path: '/srv/a', mode: 'updated', additions: 1, deletions: 0, blocks: [] } }, true],
     ['an undo snapshot', { undoSnapshot: { path: '/srv/a', content: 'old' } }, true],
     ['a session', { sessionId: 's-1' }, true],
     ['nothing more', { output: 'shown' }, false],
-  ] as const)('takes the shown card of the same call when it carries %s', (_, extra, replaced) => {
+  ])('takes the shown card of the same call when it carries %s', (_, extra, replaced) => {
     const shown: DisplayMsg[] = [card('a', extra)];
     const merged = mergeRichCards([{ kind: 'assistant', content: 'x' }, card('a'), card('b')], shown);
     expect(merged[1]).toEqual(replaced ? shown[0] : card('a'));
