@@ -102,7 +102,7 @@ function panel(patch: Partial<SendParams> = {}) {
 
 const reply = (text: string): FakeReply => ({ events: textEvents([text]) });
 const title = (text: string): FakeReply => ({ body: completionBody(text) });
-const shown = (list: DisplayMsg[]) => list.map((entry) => `${entry.kind}: ${entry.kind === 'tool' ? entry.command : entry.content}`);
+const shown = (list: DisplayMsg[]) => list.map((entry) => `${entry.kind}: ${entry.kind === 'tool' ? entry.command : entry.kind === 'compaction' ? entry.summary : entry.content}`);
 const systemOf = (index: number) => String(fake().requests[index].body.messages[0].content);
 const turnRequests = () => fake().requests.filter((request) => request.body.stream);
 
