@@ -44,9 +44,10 @@ export function PanelHeader({ panel }: { panel: PanelController }) {
   const notes = panel.sessionNotes;
   return (
     <header className="ai-header">
+      <div className="ai-header__title">{headerTitle(panel.activeConversation, panel.messages)}</div>
       <div className="ai-header__row">
-        <div className="ai-header__title">{headerTitle(panel.activeConversation, panel.messages)}</div>
         <Gauge tokens={tokens} />
+        <span className="ai-header__spacer" />
         {notes.length > 0 && (
           <button type="button" className="ai-header__button" title="What I remember" onClick={() => setMemoryOpen(!memoryOpen)}>
             What I remember ({notes.length === 1 ? '1 note' : `${notes.length} notes`})

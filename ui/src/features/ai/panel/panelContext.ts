@@ -1,6 +1,6 @@
 // Files the user points the next message at: read from a connected pane's host over SFTP.
 import { useAppStore } from '../../../store/useAppStore';
-import { buildFileContextBlock, extractReferencedPaths, trimRemoteFileContent } from '../textRules';
+import { buildDirectoryContextBlock, buildFileContextBlock, dirnamePosix, extractReferencedPaths, trimRemoteFileContent } from '../textRules';
 import { pickContextSource } from '../toolTargets';
 import type { InjectedContext } from '../send/sendTypes';
 
@@ -13,7 +13,9 @@ export interface ManualContextEntry {
 
 export const NO_FILE_SOURCE = 'No connected editor/SFTP session available for reading file context.';
 
-const paneView = () => {
+export const NO_DIRECTORY_SOURCE = 'No connected editor/SFTP session available for directory context.';
+
+export const paneView = () => {
   const { panes, focusedPaneId, hosts } = useAppStore.getState();
   return { panes, focusedPaneId, hosts };
 };
@@ -25,6 +27,17 @@ export async function readFileContext(path: string, preferredHostId?: string | n
   const reply = await window.api.sftp.readFile(source.sessionId, path);
   if (reply.error !== undefined || reply.content === undefined) throw new Error(reply.error ?? `Could not read ${path}`);
   return { id: path, label: path, content: buildFileContextBlock(path, trimRemoteFileContent(reply.content)) };
+}
+
+/** The source pane's folder as a listing entry. */
+export async function readDirectoryContext(): Promise<ManualContextEntry> {
+  const source = pickContextSource(paneView());
+  if (!source) throw new Error(NO_DIRECTORY_SOURCE);
+  const folder = source.workspacePath ?? (source.editorPath ? dirnamePosix(source.editorPath) : '/');
+  const reply = await window.api.sftp.list(source.sessionId, folder);
+  if (reply.error !== undefined || !reply.files) throw new Error(reply.error ?? `Could not list ${folder}`);
+  const entries = reply.files.map((file) => ({ name: file.name, isDir: file.type === 'd' }));
+  return { id: `dir:${folder}`, label: `Directory ${folder}`, content: buildDirectoryContextBlock(folder, entries) };
 }
 
 /**

@@ -13,7 +13,10 @@ import type { TodoListItem } from '../todoWrite';
 import { warmupTokenEncoder } from '../tokenCount';
 import { waitForUser } from '../turn/toolCallControl';
 import type { SendParams } from '../send/sendTypes';
-import { resolveInjectedContext, type ManualContextEntry } from './panelContext';
+import { buildSlashCommands } from '../slash/buildSlashCommands';
+import { slashInvocation } from '../slash/slashMenu';
+import { openSettingsTab } from '../../home';
+import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
 import { usePanelConversations } from './usePanelConversations';
 import { useProviderChoice } from './useProviderChoice';
@@ -69,6 +72,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const queuedFrame = useRef<number | null>(null);
   const queue = useRef<string[]>([]);
   const sendTextRef = useRef<(text: string, automatic: boolean) => void>(() => {});
+  const newConversationRef = useRef<() => void>(() => {});
   const currentTurn = useRef<object | null>(null);
 
   const setMessages = useCallback((update: MessagesUpdate) => {
@@ -204,8 +208,64 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     sendTextRef.current = sendText;
   }, [sendText]);
 
-  const submit = useCallback(() => {
+  /** Adds an entry unless one of its label is there; a failure shows on the error line. */
+  const addContext = useCallback(async (read: () => Promise<ManualContextEntry>) => {
+    try {
+      const entry = await read();
+      setManualContexts((list) => (list.some((other) => other.label === entry.label) ? list : [...list, entry]));
+      setError(null);
+      return true;
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+      return false;
+    }
+  }, []);
+
+  const sendAutomatically = useCallback((text: string) => {
+    setInput(text);
+    queuedFrame.current = requestAnimationFrame(() => {
+      queuedFrame.current = null;
+      sendTextRef.current(text, true);
+    });
+  }, []);
+
+  // Built when a command is entered, over the panel as it is then.
+  const slashCommands = () => buildSlashCommands({
+    provider: choice.selection?.provider ?? null,
+    modelId: choice.selection?.modelId ?? null,
+    chatMode,
+    displayMsgs: messages,
+    attachments,
+    manualContexts,
+    activeConversationId: conversations.activeId,
+    sessionMemory: sessionNotes,
+    providers: choice.providers,
+    conversations: conversations.conversations,
+    apiKeys: choice.apiKeys,
+    turnCount: turnCount.current,
+    paneView,
+    setDisplayMsgs: setMessages,
+    addCurrentDirectoryContext: () => addContext(readDirectoryContext),
+    upsertConversation: conversations.upsert,
+    updateConversationTitle: conversations.rename,
+    startNewConversation: () => newConversationRef.current(),
+    openModelPicker: () => setModelPickerOpen(true),
+    openSettingsTab,
+    sendAutomatically,
+    clearSessionMemory: () => {
+      notesRef.current = [];
+      setSessionNotes([]);
+    },
+  });
+
+  const submit = () => {
     const text = input.trim();
+    const command = text.startsWith('/') ? slashInvocation(text, slashCommands()) : null;
+    if (command) {
+      setInput('');
+      void command.handler(command.argument);
+      return;
+    }
     if (loadingRef.current) {
       if (text) setQueue([...queue.current, text]);
       setInput('');
@@ -213,7 +273,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     }
     if (!text && attachments.length === 0) return;
     sendText(input, false);
-  }, [input, attachments.length, sendText, setQueue]);
+  };
 
   const stop = useCallback(() => {
     setQueue([]);
@@ -267,6 +327,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   );
 
   const newConversation = useCallback(() => showConversation(null, []), [showConversation]);
+  useEffect(() => {
+    newConversationRef.current = newConversation;
+  }, [newConversation]);
 
   const openConversation = useCallback(
     (id: string) => {
@@ -350,6 +413,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     fork,
     applyModel,
     addReference,
+    addContext,
     setError,
   };
 }
