@@ -1,4 +1,5 @@
-import { useMemo, type KeyboardEvent } from 'react';
+import { useMemo, useState, type KeyboardEvent } from 'react';
+import { slashMenuEntries, slashMenuKey, type SlashMenuKey } from '../slash/slashMenu';
 import { formatSessionCost } from '../sessionCost';
 import { estimateTokenCount } from '../tokenCount';
 import type { TodoListItem } from '../todoWrite';
@@ -13,6 +14,8 @@ const ACTIVITY_TEXT: Record<string, string> = {
   auth: 'Auth error · retrying…',
   compacting: 'Compacting context…',
 };
+
+const MENU_KEYS: readonly SlashMenuKey[] = ['ArrowDown', 'ArrowUp', 'Tab', 'Enter', 'Escape'];
 
 const TODO_MARK: Record<TodoListItem['status'], string> = { completed: '✓', blocked: '!', skipped: '−', in_progress: '•', pending: '○' };
 
@@ -41,7 +44,23 @@ export function Composer({ panel }: { panel: PanelController }) {
   const activity = panel.currentActivity ? (ACTIVITY_TEXT[panel.currentActivity] ?? panel.currentActivity) : loading ? 'Thinking…' : null;
   const model = selection ? providers[selection.provider].models.find((entry) => entry.id === selection.modelId) : undefined;
 
+  const entries = slashMenuEntries(input);
+  const [highlight, setHighlight] = useState(0);
+  const [typed, setTyped] = useState(input);
+  if (typed !== input) {
+    setTyped(input);
+    setHighlight(0);
+  }
+
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (entries.length > 0 && MENU_KEYS.includes(event.key as SlashMenuKey) && !(event.key === 'Enter' && event.shiftKey)) {
+      const action = slashMenuKey(event.key as SlashMenuKey, input.trim(), entries, highlight);
+      if (action.kind !== 'pass') event.preventDefault();
+      if (action.kind === 'highlight') setHighlight(action.index);
+      if (action.kind === 'fill') panel.setInput(action.text);
+      if (action.kind === 'clear') panel.setInput('');
+      if (action.kind !== 'pass') return;
+    }
     if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
       panel.submit();
@@ -76,6 +95,29 @@ export function Composer({ panel }: { panel: PanelController }) {
               </button>
             </span>
           ))}
+        </div>
+      )}
+      {entries.length > 0 && (
+        <div className="ai-composer__slash">
+          <div className="ai-slash-menu" role="listbox" aria-label="Commands">
+            {entries.map((entry, index) => (
+              <button
+                key={entry.cmd}
+                type="button"
+                role="option"
+                aria-selected={index === highlight}
+                className={index === highlight ? 'is-highlighted' : ''}
+                onMouseDown={(event) => {
+                  event.preventDefault();
+                  panel.setInput(entry.cmd);
+                }}
+                onMouseEnter={() => setHighlight(index)}
+              >
+                {entry.cmd}
+                <small>{entry.description}</small>
+              </button>
+            ))}
+          </div>
         </div>
       )}
       <textarea

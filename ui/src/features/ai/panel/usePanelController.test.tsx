@@ -114,3 +114,17 @@ describe('approval answers', () => {
     expect(stored.allowedPatterns ?? []).toEqual(patterns);
   });
 });
+
+describe('slash commands typed in the composer', () => {
+  it('/help runs without sending; /plan goes to the model as a message', async () => {
+    const { hook, sent, type, enter } = await mountPanel();
+    type('/help');
+    enter();
+    expect(sent).toHaveLength(0);
+    expect(hook.result.current.input).toBe('');
+    await waitFor(() => expect(hook.result.current.messages.at(-1)?.kind).toBe('assistant'));
+    type('/plan ship it');
+    enter();
+    expect(sent.map((params) => params.input)).toEqual(['/plan ship it']);
+  });
+});
