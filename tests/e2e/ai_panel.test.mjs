@@ -4,7 +4,7 @@
 // and conversations that outlive a restart.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
@@ -186,6 +186,26 @@ test("run_command asks on its host; Always allow stores the command alone, which
   await turnEnded();
   assert.equal(existsSync(sneaky), false, "the refused command did not run");
   assert.ok(toolResults().includes("User cancelled the command."), "the model heard the refusal");
+});
+
+test("a file write asks with its diff, and its card shows the lines changed", async () => {
+  const notes = join(scratch, "notes.txt");
+  writeFileSync(notes, "alpha\nbeta\ngamma\n");
+  chmodSync(notes, 0o666);
+  const write = { file_path: notes, content: "alpha\nBETA\ngamma\ndelta\n" };
+  turns.push({ events: toolCallEvents([{ index: 0, id: "call-w", name: "write_file", arguments: JSON.stringify(write) }]) }, { events: textEvents(["Written."]) });
+  await send("edit the notes");
+  await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the write's card");
+  await clickButton("Write", ".ai-approval");
+  await turnEnded();
+  assert.equal(readFileSync(notes, "utf8"), write.content);
+  const card = await app().run(`const card = [...document.querySelectorAll('[data-testid=ai-tool-card]')].at(-1);
+    return { name: card.querySelector('.ai-diff__name')?.textContent, badge: card.querySelector('.ai-diff__badge')?.textContent,
+      adds: card.querySelector('.ai-diff__adds')?.textContent, dels: card.querySelector('.ai-diff__dels')?.textContent,
+      lines: [...card.querySelectorAll('.ai-diff__line--add .ai-diff__text, .ai-diff__line--remove .ai-diff__text')].map((l) => l.textContent) };`);
+  assert.deepEqual(card, { name: "notes.txt", badge: "edited", adds: "+2", dels: "-1", lines: ["beta", "BETA", "delta"] });
+  await app().run("[...document.querySelectorAll('[data-testid=ai-tool-card]')].at(-1).scrollIntoView({ block: 'center' }); return true;");
+  await env.app.screenshot("ai-panel-diff-card");
 });
 
 test("Stop during a long reply closes the provider's connection and empties the queue", async () => {

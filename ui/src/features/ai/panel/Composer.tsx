@@ -1,4 +1,5 @@
-import { useMemo, useState, type KeyboardEvent } from 'react';
+import { useMemo, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { isDesktopFileDrag, SFTP_FILE_REF_TYPE } from '../../sftp';
 import { slashMenuEntries, slashMenuKey, type SlashMenuKey } from '../slash/slashMenu';
 import { formatSessionCost } from '../sessionCost';
 import { estimateTokenCount } from '../tokenCount';
@@ -45,6 +46,11 @@ export function Composer({ panel }: { panel: PanelController }) {
   const model = selection ? providers[selection.provider].models.find((entry) => entry.id === selection.modelId) : undefined;
 
   const entries = slashMenuEntries(input);
+  const [dropActive, setDropActive] = useState(false);
+  const acceptsDrop = (event: DragEvent<HTMLElement>) => {
+    const types = [...event.dataTransfer.types];
+    return types.includes(SFTP_FILE_REF_TYPE) || isDesktopFileDrag(types);
+  };
   const [highlight, setHighlight] = useState(0);
   const [typed, setTyped] = useState(input);
   if (typed !== input) {
@@ -68,7 +74,24 @@ export function Composer({ panel }: { panel: PanelController }) {
   };
 
   return (
-    <div className="ai-composer">
+    <div
+      className="ai-composer"
+      onDragOver={(event) => {
+        if (!acceptsDrop(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+        setDropActive(true);
+      }}
+      onDragLeave={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDropActive(false);
+      }}
+      onDrop={(event) => {
+        if (!acceptsDrop(event)) return;
+        event.preventDefault();
+        setDropActive(false);
+        void panel.drop(event.dataTransfer);
+      }}
+    >
       <div className="ai-composer__meta">{statusLine(tokens, panel.attachments.length)}</div>
       {activity && (
         <div className="ai-composer__activity" role="status">
@@ -121,7 +144,7 @@ export function Composer({ panel }: { panel: PanelController }) {
         </div>
       )}
       <textarea
-        className={`ai-composer__input${loading ? ' is-dimmed' : ''}`}
+        className={`ai-composer__input${loading ? ' is-dimmed' : ''}${dropActive ? ' is-drop-target' : ''}`}
         rows={3}
         value={input}
         aria-label="Message"

@@ -16,6 +16,8 @@ import type { SendParams } from '../send/sendTypes';
 import { buildSlashCommands } from '../slash/buildSlashCommands';
 import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
+import { SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
+import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
 import { usePanelConversations } from './usePanelConversations';
@@ -87,6 +89,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
 
   useEffect(() => {
     void warmupTokenEncoder();
+    watchDesktopDrops();
   }, []);
 
   useEffect(() => subscribePendingCommands(setApprovals), []);
@@ -375,6 +378,27 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     setInput((current) => addReferenceLine(current, path));
   }, []);
 
+  /** A remote file's reference line, or desktop files as attachments and context entries. */
+  const drop = useCallback(
+    async (data: DataTransfer) => {
+      const reference = data.getData(SFTP_FILE_REF_TYPE);
+      if (reference) {
+        const dropped = parseDroppedReference(reference);
+        if (dropped) addReference(dropped.remotePath, dropped.hostId);
+        return;
+      }
+      const files = [...data.files];
+      try {
+        const taken = await takeDroppedFiles(files.length > 0 ? files : await readDesktopFiles());
+        setAttachments((list) => [...list, ...taken.attachments]);
+        setManualContexts((list) => [...list, ...taken.contexts.filter((entry, index, all) => !list.some((other) => other.label === entry.label) && all.findIndex((other) => other.label === entry.label) === index)]);
+      } catch (failure) {
+        setError(failure instanceof Error ? failure.message : String(failure));
+      }
+    },
+    [addReference],
+  );
+
   const activeConversation = useMemo(() => conversations.conversations.find((conversation) => conversation.id === conversations.activeId), [conversations.conversations, conversations.activeId]);
 
   return {
@@ -414,6 +438,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     applyModel,
     addReference,
     addContext,
+    drop,
     setError,
   };
 }
