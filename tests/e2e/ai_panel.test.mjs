@@ -188,22 +188,25 @@ test("run_command asks on its host; Always allow stores the command alone, which
   assert.ok(toolResults().includes("User cancelled the command."), "the model heard the refusal");
 });
 
-test("a file write asks with its diff, and its card shows the lines changed", async () => {
+test("a file write asks with its diff, and its card shows the lines it adds", async () => {
   const notes = join(scratch, "notes.txt");
-  writeFileSync(notes, "alpha\nbeta\ngamma\n");
-  chmodSync(notes, 0o666);
-  const write = { file_path: notes, content: "alpha\nBETA\ngamma\ndelta\n" };
+  const write = { file_path: notes, content: "alpha\nbeta\n" };
   turns.push({ events: toolCallEvents([{ index: 0, id: "call-w", name: "write_file", arguments: JSON.stringify(write) }]) }, { events: textEvents(["Written."]) });
-  await send("edit the notes");
-  await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the write's card");
+  await send("write the notes");
+  await app()
+    .waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the write's card")
+    .catch((error) => assert.fail(`${error.message}; the tools answered ${JSON.stringify(toolResults())}`));
+  assert.equal(await app().run("return document.querySelector('.ai-approval__command').textContent;"), "+ alpha\n+ beta");
   await clickButton("Write", ".ai-approval");
   await turnEnded();
   assert.equal(readFileSync(notes, "utf8"), write.content);
   const card = await app().run(`const card = [...document.querySelectorAll('[data-testid=ai-tool-card]')].at(-1);
     return { name: card.querySelector('.ai-diff__name')?.textContent, badge: card.querySelector('.ai-diff__badge')?.textContent,
       adds: card.querySelector('.ai-diff__adds')?.textContent, dels: card.querySelector('.ai-diff__dels')?.textContent,
-      lines: [...card.querySelectorAll('.ai-diff__line--add .ai-diff__text, .ai-diff__line--remove .ai-diff__text')].map((l) => l.textContent) };`);
-  assert.deepEqual(card, { name: "notes.txt", badge: "edited", adds: "+2", dels: "-1", lines: ["beta", "BETA", "delta"] });
+      lines: [...card.querySelectorAll('.ai-diff__line--add .ai-diff__text')].map((l) => l.textContent),
+      undo: !!card.querySelector('.ai-tool-card__undo') };`);
+  // A file that did not exist before offers no undo.
+  assert.deepEqual(card, { name: "notes.txt", badge: "new", adds: "+2", dels: "-0", lines: ["alpha", "beta"], undo: false });
   await app().run("[...document.querySelectorAll('[data-testid=ai-tool-card]')].at(-1).scrollIntoView({ block: 'center' }); return true;");
   await env.app.screenshot("ai-panel-diff-card");
 });
@@ -232,12 +235,15 @@ test("Stop during a long reply closes the provider's connection and empties the 
 test("conversations outlive a restart", async () => {
   await app().quit();
   await launch();
-  await togglePanel(true);
+  // This time through the tab bar's button.
+  await clickAt(".workspace-tabs__ai");
+  await panelShown(true);
   await app().waitFor("return !!document.querySelector('.ai-composer');", "the composer");
   await clickButton("History", ".ai-header");
   await app().waitFor("return document.querySelectorAll('.ai-history__row').length === 3;", "the three stored conversations");
   const titles = await app().run("return [...document.querySelectorAll('.ai-history__title')].map((t) => t.textContent);");
-  assert.deepEqual(titles, ["Panel check", "Panel check", "Panel check"]);
+  // The stopped request never asked for a title: it keeps its first words.
+  assert.deepEqual(titles, ["Tell me a long story", "Panel check", "Panel check"]);
   // Newest first: the oldest is the first chat.
   await clickAt(".ai-history__row:last-child .ai-history__open");
   await app().waitFor("return [...document.querySelectorAll('.ai-msg--user .ai-msg__text')].some((m) => m.textContent === 'Say hello');", "the first conversation's messages");
