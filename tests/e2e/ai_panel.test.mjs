@@ -6,7 +6,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
+import { execFileSync } from "node:child_process";
 import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
@@ -14,7 +15,8 @@ import { windowInput } from "./window_input.mjs";
 import { startFakeProvider, textEvents, toolCallEvents, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-panel-5d1c0b";
-let fake, sshd, scratch, profile;
+let fake, sshd, scratch, profile, notes;
+const homeOf = (user) => execFileSync("getent", ["passwd", user]).toString().split(":")[5];
 // Streamed turns in the order the test expects them; side calls (titles, summaries) get a title.
 const turns = [];
 const route = (request) => (request.body?.stream ? (turns.shift() ?? { events: textEvents(["Done."]) }) : { body: completionBody("Panel check") });
@@ -31,6 +33,7 @@ after(async () => {
   await fake?.close();
   await sshd?.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
+  if (notes) rmSync(notes, { force: true });
 });
 
 const env = appForTests({ windowManager: true, start: false });
@@ -189,7 +192,8 @@ test("run_command asks on its host; Always allow stores the command alone, which
 });
 
 test("a file write asks with its diff, and its card shows the lines it adds", async () => {
-  const notes = join(scratch, "notes.txt");
+  // Inside the folder the agent works in: the terminal's home.
+  notes = join(homeOf(e2eUser), `ai-panel-notes-${process.pid}.txt`);
   const write = { file_path: notes, content: "alpha\nbeta\n" };
   turns.push({ events: toolCallEvents([{ index: 0, id: "call-w", name: "write_file", arguments: JSON.stringify(write) }]) }, { events: textEvents(["Written."]) });
   await send("write the notes");
@@ -206,7 +210,7 @@ test("a file write asks with its diff, and its card shows the lines it adds", as
       lines: [...card.querySelectorAll('.ai-diff__line--add .ai-diff__text')].map((l) => l.textContent),
       undo: !!card.querySelector('.ai-tool-card__undo') };`);
   // A file that did not exist before offers no undo.
-  assert.deepEqual(card, { name: "notes.txt", badge: "new", adds: "+2", dels: "-0", lines: ["alpha", "beta"], undo: false });
+  assert.deepEqual(card, { name: basename(notes), badge: "new", adds: "+2", dels: "-0", lines: ["alpha", "beta"], undo: false });
   await app().run("[...document.querySelectorAll('[data-testid=ai-tool-card]')].at(-1).scrollIntoView({ block: 'center' }); return true;");
   await env.app.screenshot("ai-panel-diff-card");
 });
