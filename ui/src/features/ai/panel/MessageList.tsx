@@ -16,7 +16,7 @@ function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: ()
         You
         {onFork && (
           <button type="button" className="ai-msg__fork" onClick={onFork} title="Fork from here">
-            ⑂
+            Fork
           </button>
         )}
       </div>
