@@ -16,7 +16,7 @@ import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
 import { usePluginsSetup } from './features/plugins';
 import { useResizePulses } from './hooks/useResizePulses';
 import { useSidePanel } from './hooks/useSidePanel';
-import { readStoredPanelWidth } from './lib/aiPanelWidth';
+import { onPanelWidthChange, readStoredPanelWidth } from './lib/aiPanelWidth';
 import { useAppStore } from './store/useAppStore';
 import type { Credentials, Host } from './types/records';
 
@@ -45,6 +45,7 @@ export function App() {
   const aiPanel = useSidePanel(() => setAiPanelWidth(readStoredPanelWidth()));
   const collabPanel = useSidePanel();
   const collab = useCollabWorkspace(collabPanel.open, switchPaneKind);
+  useEffect(() => onPanelWidthChange(setAiPanelWidth), []);
   const pluginDragShown = usePluginsSetup();
 
   useWorkspaceSetup();

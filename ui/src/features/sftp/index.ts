@@ -8,3 +8,5 @@ export { NO_DROP_PATHS } from './localSftpTransport';
 export { uploadTargetPath } from './sftpPaths';
 export { newTransferId } from './transferRows';
 export const relaySftpPanel = () => import('./SftpPanel').then((m) => ({ default: m.SftpPanel }));
+export { SFTP_FILE_REF_TYPE, type SftpDraggedReference } from './useSftpPanelController';
+export { isDesktopFileDrag, watchDesktopDrops, withDesktopPaths } from './desktopDrop';
