@@ -267,6 +267,20 @@ describe('sendMessage: after the turns', () => {
 });
 
 describe('sendMessage: the request context', () => {
+  it.each([
+    ['chat', [], ['read_file', 'run_command']],
+    ['ask', ['read_file', 'list_directory', 'run_command'], ['write_file', 'spawn_agent']],
+    ['agent', ['read_file', 'write_file', 'run_command', 'spawn_agent'], []],
+  ] as const)('%s mode offers the tools of its targets on the focused terminal', async (chatMode, offered, withheld) => {
+    fake().script(reply('Done.'), title('Tools'));
+    const { state, send } = panel({ chatMode });
+    await send();
+    const names: string[] = (turnRequests()[0].body.tools ?? []).map((tool: { function: { name: string } }) => tool.function.name);
+    for (const name of offered) expect(names).toContain(name);
+    for (const name of withheld) expect(names).not.toContain(name);
+    await eventually(() => expect(state.titles.size).toBe(1));
+  });
+
   it('fetches the project instructions once per session and puts them into every turn of the conversation', async () => {
     settings({ maxIterations: 10 });
     fake().script(reply('Done, nginx restarted.'), title('Nginx'), reply('Done again.'));
