@@ -104,7 +104,8 @@ export async function runContinuationLoop(params: ContinuationParams): Promise<D
     list = dropTrailingEmptyAssistant(outcome.list);
     lastText = result.text;
     params.show(list);
-    if (result.hadToolCalls) requestBatchLabel(params, before, list);
+    // Any call the turn made counts, also in a turn that went on to a final reply.
+    requestBatchLabel(params, before, list);
     if (result.stopReason === 'doom_loop') {
       appendNotice(DOOM_LOOP_NOTICE);
       break;

@@ -96,8 +96,9 @@ function panel(patch: Partial<SendParams> = {}) {
     askQuestion: async () => '',
     ...patch,
   };
-  const send = (more: Partial<SendParams> = {}) => sendMessage({ ...params, ...more }, { runtime, paneView: () => view, notify: async () => undefined });
-  return { state, params, send };
+  const notices: string[] = [];
+  const send = (more: Partial<SendParams> = {}) => sendMessage({ ...params, ...more }, { runtime, paneView: () => view, notify: async () => void notices.push('Task completed.') });
+  return { state, params, send, notices };
 }
 
 const reply = (text: string): FakeReply => ({ events: textEvents([text]) });
@@ -231,7 +232,55 @@ describe('sendMessage: agent mode keeps going', () => {
   });
 });
 
+describe('sendMessage: after the turns', () => {
+  it.each([
+    ['agent', true, 1],
+    ['agent', false, 0],
+    ['ask', true, 0],
+  ] as const)('in %s mode with the notice setting %s shows %i completion notices', async (chatMode, notifyOnComplete, count) => {
+    settings({ notifyOnComplete });
+    fake().script(reply('All done.'), title('Done'));
+    const { state, send, notices } = panel({ chatMode });
+    await send();
+    expect(notices).toHaveLength(count);
+    await eventually(() => expect(state.titles.size).toBe(1));
+  });
+
+  it("labels a follow-up turn's tool batch on the reply that called it", async () => {
+    settings({ maxIterations: 10 });
+    const sideCall = (request: { body: { messages: { content: unknown }[] } }): FakeReply =>
+      String(request.body.messages[0].content).startsWith('Write a label') ? { body: completionBody('Listed home folder') } : title('Home');
+    fake().script(
+      reply("I'll list the folder."),
+      { events: toolCallEvents([{ index: 0, id: 'ls-1', name: 'run_command', arguments: '{"command":"ls"}' }]) },
+      reply('Listed it; done.'),
+      sideCall,
+      sideCall,
+    );
+    const { state, send } = panel({ chatMode: 'agent' });
+    await send();
+    await eventually(() => expect(state.displayMsgs.find((entry) => entry.kind === 'assistant' && entry.toolBatchSummary)).toMatchObject({ toolBatchSummary: 'Listed home folder' }));
+    const labelled = state.displayMsgs.findIndex((entry) => entry.kind === 'assistant' && entry.toolBatchSummary);
+    expect(state.displayMsgs[labelled + 1]).toMatchObject({ kind: 'tool', command: 'ls', toolCallId: 'ls-1' });
+    await eventually(() => expect(state.titles.get('conv-1')).toBe('Home'));
+  });
+});
+
 describe('sendMessage: the request context', () => {
+  it.each([
+    ['chat', [], ['read_file', 'run_command']],
+    ['ask', ['read_file', 'list_directory', 'run_command'], ['write_file', 'spawn_agent']],
+    ['agent', ['read_file', 'write_file', 'run_command', 'spawn_agent'], []],
+  ] as const)('%s mode offers the tools of its targets on the focused terminal', async (chatMode, offered, withheld) => {
+    fake().script(reply('Done.'), title('Tools'));
+    const { state, send } = panel({ chatMode });
+    await send();
+    const names: string[] = (turnRequests()[0].body.tools ?? []).map((tool: { function: { name: string } }) => tool.function.name);
+    for (const name of offered) expect(names).toContain(name);
+    for (const name of withheld) expect(names).not.toContain(name);
+    await eventually(() => expect(state.titles.size).toBe(1));
+  });
+
   it('fetches the project instructions once per session and puts them into every turn of the conversation', async () => {
     settings({ maxIterations: 10 });
     fake().script(reply('Done, nginx restarted.'), title('Nginx'), reply('Done again.'));

@@ -149,17 +149,10 @@ export async function sendMessage(params: SendParams, deps: SendDeps = {}): Prom
       openBrowserTab: deps.openBrowserTab ?? openBrowserPane,
     });
 
+    const sessions = { agentSessionId: agentTarget?.sessionId ?? null, askFileSessionId: askFileSource?.sessionId ?? null, askRunCommandAvailable: Boolean(askCommandTarget) };
     const show = (next: DisplayMsg[]) => params.setDisplayMsgs((current) => mergeRichCards(next, current));
     const step: TurnStepDeps = {
-      request: {
-        conversationId,
-        provider,
-        modelId,
-        chatMode,
-        agentSessionId: agentTarget?.sessionId ?? null,
-        askFileSessionId: askFileSource?.sessionId ?? null,
-        askRunCommandAvailable: Boolean(askCommandTarget),
-      },
+      request: { conversationId, provider, modelId, chatMode, ...sessions },
       runTool,
       appendAssistantChunk: params.appendAssistantChunk,
       abortSignal: signal,
@@ -168,9 +161,7 @@ export async function sendMessage(params: SendParams, deps: SendDeps = {}): Prom
         buildSystemNote({
           baseSystemNote,
           chatMode,
-          agentSessionId: agentTarget?.sessionId ?? null,
-          askFileSessionId: askFileSource?.sessionId ?? null,
-          askRunCommandAvailable: Boolean(askCommandTarget),
+          ...sessions,
           sessionContextNote,
           maxIterations: ceiling,
           todoItems: promptTodos(todos),

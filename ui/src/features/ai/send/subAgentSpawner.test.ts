@@ -11,6 +11,7 @@ import type { AiRuntimeApi, VantrelApi } from '../../../types/api';
 import { defaultAgentSettings } from '../agentSettings';
 import { pendingCommands, resolveCommandConfirmation } from '../approvalQueue';
 import type { Clock } from '../turn/clock';
+import { manualClock } from '../../../test/manualClock';
 import { createAiRuntime } from '../turn/turnRuntime';
 import type { RequestContext } from './requestContext';
 import { createSubAgentSpawner, PARENT_CANCELLED_TEXT } from './subAgentSpawner';
@@ -35,30 +36,6 @@ beforeEach(() => {
   shellHostsAt({ 's-1': root });
 });
 afterEach(() => vi.restoreAllMocks());
-
-/** A clock whose timers run only when the test moves it on. */
-function manualClock() {
-  const timers: { at: number; fn: () => void }[] = [];
-  let now = 0;
-  const clock: Clock = {
-    now: () => now,
-    schedule(fn, ms) {
-      const timer = { at: now + ms, fn };
-      timers.push(timer);
-      return () => {
-        if (timers.includes(timer)) timers.splice(timers.indexOf(timer), 1);
-      };
-    },
-  };
-  const advance = (ms: number) => {
-    now += ms;
-    for (const timer of timers.filter((t) => t.at <= now)) {
-      timers.splice(timers.indexOf(timer), 1);
-      timer.fn();
-    }
-  };
-  return { clock, advance };
-}
 
 function request(configured: AgentPermissionMode, signal = new AbortController().signal): RequestContext {
   const settings = defaultAgentSettings();

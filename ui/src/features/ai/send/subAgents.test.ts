@@ -2,31 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { AgentPermissionMode } from '../../../types/aiRuntime';
 import { readAgentRuntimeEvents } from '../diagnostics';
 import type { Clock } from '../turn/clock';
+import { manualClock } from '../../../test/manualClock';
 import { createAgentRuntimeCoordinator, lesserPermissionMode, SPAWN_LIMIT_TEXT, SUBAGENT_TIMEOUT_TEXT, SUBAGENT_WALL_CLOCK_MS, subagentTaskResult, TASK_REQUIRED_TEXT, type SubAgentRun } from './subAgents';
-
-/** A clock whose timers run only when the test moves it on. */
-function manualClock() {
-  let now = 0;
-  const timers: { at: number; fn: () => void }[] = [];
-  const clock: Clock = {
-    now: () => now,
-    schedule(fn, ms) {
-      const timer = { at: now + ms, fn };
-      timers.push(timer);
-      return () => {
-        if (timers.includes(timer)) timers.splice(timers.indexOf(timer), 1);
-      };
-    },
-  };
-  const advance = (ms: number) => {
-    now += ms;
-    for (const timer of timers.filter((t) => t.at <= now)) {
-      timers.splice(timers.indexOf(timer), 1);
-      timer.fn();
-    }
-  };
-  return { clock, advance, pending: () => timers.length };
-}
 
 /** A spawn whose runs the test finishes by hand. */
 function heldSpawn() {

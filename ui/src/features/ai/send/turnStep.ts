@@ -35,8 +35,9 @@ export interface TurnOutcome {
 
 const EMPTY_STREAMING: AssistantDisplayMsg = { kind: 'assistant', content: '' };
 
+/** The turn's messages as entries, each with an id so that a later label can find its reply. */
 export const turnDisplayMessages = (result: RuntimeTurnResult): DisplayMsg[] =>
-  appendedApiMessagesToDisplayMessages(result.appendedMessages, { describeCall: displayCommandForClaudeTool });
+  appendedApiMessagesToDisplayMessages(result.appendedMessages, { describeCall: displayCommandForClaudeTool }).map((entry) => ({ ...entry, id: randomId() }));
 
 const isRich = (card: ToolDisplayMsg) => Boolean(card.fileDiff || card.undoSnapshot || card.sessionId);
 
