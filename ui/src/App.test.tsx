@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { App } from './App';
 import { regions } from './app/regions';
 import { installBrowserApiMock } from './browserApiMock';
-import { AI_PANEL_WIDTH_KEY } from './lib/aiPanelWidth';
+import { AI_PANEL_WIDTH_KEY, writePanelWidth } from './lib/aiPanelWidth';
 import * as dialogs from './lib/appDialogs';
 import { pluginEvents } from './services/pluginEvents';
 import { PLUGIN_MARKETPLACE_URL } from './features/browser';
@@ -74,6 +74,16 @@ describe('App', () => {
     localStorage.setItem(AI_PANEL_WIDTH_KEY, '9999');
     fireEvent.click(aiToggle());
     expect(shell('.app-ai-shell').style.flexBasis).toBe('760px');
+  });
+
+  it('follows the width the open panel writes while its edge is dragged', () => {
+    render(<App />);
+    fireEvent.click(aiToggle());
+    act(() => void writePanelWidth(420));
+    expect(shell('.app-ai-shell').style.width).toBe('420px');
+    act(() => void writePanelWidth(100));
+    expect(shell('.app-ai-shell').style.flexBasis).toBe('280px');
+    expect(localStorage.getItem(AI_PANEL_WIDTH_KEY)).toBe('280');
   });
 
   it('pulses five resize events over 900 ms when the sidebar toggles', () => {

@@ -15,7 +15,7 @@ import { useHomeScreenEvents } from './hooks/useHomeScreenEvents';
 import { usePluginsSetup } from './features/plugins';
 import { useResizePulses } from './hooks/useResizePulses';
 import { useSidePanel } from './hooks/useSidePanel';
-import { readStoredPanelWidth } from './lib/aiPanelWidth';
+import { onPanelWidthChange, readStoredPanelWidth } from './lib/aiPanelWidth';
 import { useAppStore } from './store/useAppStore';
 import type { Credentials, Host } from './types/records';
 
@@ -41,6 +41,7 @@ export function App() {
   const [aiPanelWidth, setAiPanelWidth] = useState(readStoredPanelWidth);
   const aiPanel = useSidePanel(() => setAiPanelWidth(readStoredPanelWidth()));
   const collabPanel = useSidePanel();
+  useEffect(() => onPanelWidthChange(setAiPanelWidth), []);
   const pluginDragShown = usePluginsSetup();
 
   useWorkspaceSetup();

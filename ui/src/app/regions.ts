@@ -2,7 +2,7 @@ import { lazy, type ComponentType } from 'react';
 import type { AppRegistry, PaneBodyProps, ProvidedSettingsSection, Regions } from '../types/regions';
 import type { PaneKind } from '../types/records';
 import { accountSettingsSection } from '../features/account';
-import { agentSettingsSection, aiSettingsSection } from '../features/ai';
+import { agentSettingsSection, AIChatPanelRegion, aiSettingsSection } from '../features/ai';
 import { browserPaneBody } from '../features/browser';
 import { EditorSaveButton, editorPaneBody, PaneEditorTabs } from '../features/editor';
 import { EmptyWorkspaceRegion, homePaneBody, NewTabPicker } from '../features/home';
@@ -17,7 +17,7 @@ export const regions: Regions = {
   PluginQuickToggle: PluginQuickToggle,
   PluginSidebarWidgets: PluginSidebarWidgets,
   EmptyWorkspace: EmptyWorkspaceRegion,
-  AIChatPanel: null,
+  AIChatPanel: AIChatPanelRegion,
   CollabPanel: null,
   NewTabPicker: NewTabPicker,
   NotificationsBell: NotificationsBell,

@@ -10,3 +10,11 @@ export function bytesToBase64(data: Uint8Array | ArrayBuffer): string {
   }
   return btoa(binary);
 }
+
+/** The bytes of standard base64 text. */
+export function base64ToBytes(base64: string): Uint8Array {
+  const binary = atob(base64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}

@@ -1,4 +1,4 @@
-import { bytesToBase64 } from './base64';
+import { base64ToBytes, bytesToBase64 } from './base64';
 import { invoke as ipcInvoke } from './ipc';
 
 /** How the client reaches the GUI host's http module: `invoke` of lib/ipc, or a stand-in in tests. */
@@ -41,13 +41,6 @@ interface BodyChunk {
 }
 
 const FOLLOWED_REDIRECTS = 20;
-
-function base64ToBytes(base64: string): Uint8Array {
-  const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 // The host rejects with its own text; callers tell transport failures apart by the page fetch's words.
 function transportError(error: unknown): TypeError {

@@ -17,6 +17,9 @@ declare module 'node:fs' {
   export function symlinkSync(target: string, path: string): void;
   export function existsSync(path: string): boolean;
   export function readFileSync(path: string, encoding: 'utf8'): string;
+  export function statSync(path: string): { ino: number; mode: number; nlink: number; size: number };
+  export function linkSync(existing: string, path: string): void;
+  export function chmodSync(path: string, mode: number): void;
 }
 
 declare module 'node:os' {

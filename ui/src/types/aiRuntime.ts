@@ -142,6 +142,19 @@ export interface PendingQuestion {
   options?: string[];
 }
 
+/** A sub-agent the agent asks for: its task text, the permission mode it runs in, and the model's extras. */
+export interface SubAgentRequest {
+  /** The description, a blank line and the prompt; the prompt alone without a description. */
+  task: string;
+  mode: AgentPermissionMode;
+  model?: string;
+  name?: string;
+  team_name?: string;
+  isolation?: string;
+  cwd?: string;
+  toolCallId?: string;
+}
+
 export type RuntimeCompactionRecord = Extract<RuntimeStoredEvent, { type: 'compaction' }>;
 
 /** Records of the runtime's own keeping; this runtime keeps none and answers empty shapes. */

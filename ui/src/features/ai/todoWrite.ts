@@ -1,7 +1,7 @@
 // The agent's todo checklist: a whole new list each call, at most twelve items, one in progress.
 import { randomId } from '../../lib/randomId';
 
-export type TodoStatus = 'pending' | 'in_progress' | 'completed';
+export type TodoStatus = 'pending' | 'in_progress' | 'completed' | 'blocked' | 'skipped';
 
 /** One item of the checklist that the composer shows. */
 export interface TodoListItem {

@@ -12,6 +12,7 @@ import { cleanExecOutput, runOnSession, type SessionExecReply } from './sessionE
 import { shellQuoteSingle } from '../../lib/shellWords';
 
 export const USER_CANCELLED_COMMAND = 'User cancelled the command.';
+export const USER_CANCELLED_OPERATION = 'User cancelled the operation.';
 
 /** The session a host tool runs on. */
 export interface CommandSession {

@@ -59,7 +59,7 @@ describe('createToolRunner', () => {
   it('lets a handler answer before the engine, and says when no tool of the mode takes the call', async () => {
     const { run } = runner({ handlers: [async (name) => (name === 'think' ? 'noted' : undefined)] });
     expect(await run('think', { thought: 'x' })).toBe('noted');
-    expect(await run('write_file', { file_path: '/srv/app/a', content: 'x' })).toBe('Tool write_file not available in current mode.');
+    expect(await run('web_search', { query: 'weather' })).toBe('Tool web_search not available in current mode.');
     expect(await runner({ agentTarget: null }).run('read_file', { file_path: '/srv/app/a' })).toBe('Tool read_file not available in current mode.');
   });
 

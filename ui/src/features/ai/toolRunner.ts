@@ -1,17 +1,22 @@
-import type { ToolCallMeta, ToolDisplayMsg, ToolRunner } from '../../types/aiConversation';
+import type { ProviderId, ToolCallMeta, ToolDisplayMsg, ToolRunner } from '../../types/aiConversation';
+import type { PendingQuestion, SubAgentRequest } from '../../types/aiRuntime';
 import { readAgentSettings, type AgentSettings } from './agentSettings';
 import { askCommandConfirmation } from './approvalQueue';
 import { appendAgentRuntimeEvent } from './diagnostics';
+import { isFileToolName, readRange, runAgentFileTool } from './files/agentFileTools';
+import { executeAgentReadFileTool } from './files/readFileTool';
+import { readSetOf } from './files/readSet';
 import { listAgentDirectory, runAgentCommand, runAskModeCommand, type AgentFolder } from './hostCommandTools';
 import { judgeResolvedPath, pathToResolve, resolveOnHost } from './hostPathCheck';
 import { evaluateToolPermission, recordDeniedPermission, type PermissionDecision, type PermissionRequest } from './permissionEngine';
 import { globFiles, grepFiles } from './searchTools';
 import { validateToolInput } from './tools/toolRegistry';
 import { normalizeClaudeToolInput, toClaudePrimaryToolName } from './tools/vantrelCompat';
-import { USER_CANCELLED_COMMAND, type CommandSession, type ToolCommandContext } from './toolCommand';
+import type { TodoListItem } from './todoWrite';
+import type { ContextSource } from './toolTargets';
+import { USER_CANCELLED_COMMAND, USER_CANCELLED_OPERATION, type CommandSession, type ToolCommandContext } from './toolCommand';
 
 export const SESSION_CANCELLED_TEXT = 'Error: Session cancelled.';
-export const USER_CANCELLED_OPERATION = 'User cancelled the operation.';
 const MIN_OUTPUT_CEILING = 8000;
 
 /** A handler of the tools that run beside the host; undefined lets the call go on. */
@@ -33,6 +38,26 @@ export interface ToolRunnerContext {
   setCurrentActivity?: (label: string | null) => void;
   appendSessionMemory?: (line: string) => void;
   settings?: () => AgentSettings;
+  /** The pane ask mode reads files and listings from. */
+  askFileSource?: ContextSource | null;
+  /** The model's output ceiling; the setting's value when absent. */
+  maxOutputChars?: number;
+  getTodoItems?: () => readonly TodoListItem[];
+  setTodoItemsTracked?: (items: TodoListItem[]) => void;
+  /** Shows a question in the panel and resolves with the user's answer. */
+  askQuestion?: (question: PendingQuestion) => Promise<string>;
+  /** Runs a sub-agent to its end and resolves with its text. */
+  spawnSubAgent?: (request: SubAgentRequest) => Promise<string>;
+  /** Adds to the streamed reply; set only when verbose tool output is on. */
+  appendVerboseChunk?: (chunk: string) => void;
+  /** Keeps a note in the focused host's memory; absent when no host is focused. */
+  appendPersistentMemory?: (note: string) => void;
+  /** Opens the address in a new focused browser tab. */
+  openBrowserTab?: (url: string) => void;
+  provider?: ProviderId;
+  providerModelId?: string;
+  /** Told when the file tools wrote a project-instructions file on the session, so its cached copy goes. */
+  clearProjectInstructionsCache?: (sessionId: string) => void;
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
@@ -157,9 +182,18 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       return name === 'glob_files' ? globFiles(search, input) : grepFiles(search, input);
     }
     if (context.agentTarget) {
+      if (isFileToolName(name)) {
+        const fileContext = { ...commandContext(context.agentTarget, meta), ...(context.clearProjectInstructionsCache ? { clearProjectInstructionsCache: context.clearProjectInstructionsCache } : {}) };
+        return runAgentFileTool(fileContext, name, input, { conversationId: context.conversationId, folder: folder.current, denyPatterns: settingsOf().fileReadDenyPatterns, toolCallId: meta?.toolCallId });
+      }
       if (name === 'run_command') return runAgentCommand(commandContext(context.agentTarget, meta), input, { requireConfirmation: decision.action === 'ask', folder, conversationId: context.conversationId, toolCallId: meta?.toolCallId });
       if (name === 'list_directory') return listAgentDirectory(commandContext(context.agentTarget, meta), text(input.path), folder);
       return `Tool ${name} not available in current mode.`;
+    }
+    if (name === 'read_file' && context.askCommandTarget) {
+      const path = text(input.file_path) || text(input.path);
+      readSetOf(context.conversationId).add(path);
+      return executeAgentReadFileTool(commandContext(context.askCommandTarget, meta), { path, toolCallId: meta?.toolCallId, toolName: name, toolInput: input, ...readRange(input) });
     }
     if (name === 'run_command') return runAskModeCommand(context.askCommandTarget ? commandContext(context.askCommandTarget, meta) : null, text(input.command), context.addCard);
     return `Tool ${name} not available in current mode.`;
@@ -182,6 +216,6 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       durationMs: Date.now() - started,
       detail: output.slice(0, 240),
     });
-    return capToolOutput(output, Math.max(settingsOf().maxOutputChars, MIN_OUTPUT_CEILING));
+    return capToolOutput(output, Math.max(context.maxOutputChars ?? settingsOf().maxOutputChars, MIN_OUTPUT_CEILING));
   };
 }

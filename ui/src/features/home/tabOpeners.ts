@@ -29,7 +29,7 @@ export function createHostTab(hostId: string): boolean {
 }
 
 /** A new focused browser tab at the address; null at the tab limit. */
-function openBrowserTab(browserUrl: string, sessionTitle: string): string | null {
+function openBrowserPane(browserUrl: string, sessionTitle: string): string | null {
   const paneId = addTab();
   if (!paneId) return null;
   const { setPane, setFocusedPane } = useAppStore.getState();
@@ -40,14 +40,19 @@ function openBrowserTab(browserUrl: string, sessionTitle: string): string | null
 
 /** A browser tab at the default address, focused; at the tab limit it says so. */
 export function createBrowserTab(): boolean {
-  if (openBrowserTab(readBrowserDefaultUrl(), 'Browser')) return true;
+  if (openBrowserPane(readBrowserDefaultUrl(), 'Browser')) return true;
   void appAlert(MAX_SESSIONS_MESSAGE);
   return false;
 }
 
 /** A browser tab on the plugin marketplace page, focused; nothing at the tab limit. */
 export function openMarketplaceTab(): void {
-  openBrowserTab(PLUGIN_MARKETPLACE_URL, 'Marketplace');
+  openBrowserPane(PLUGIN_MARKETPLACE_URL, 'Marketplace');
+}
+
+/** The assistant's page: a new focused browser tab at the address; nothing at the tab limit. */
+export function openBrowserTab(url: string): void {
+  openBrowserPane(url, 'Browser');
 }
 
 /** Focuses the Settings tab, or opens one; at the tab limit nothing happens (the limit never counts Settings, though). */

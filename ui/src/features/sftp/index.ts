@@ -7,3 +7,5 @@ export { localDownloadName, UNUSABLE_DOWNLOAD_NAME } from './downloadName';
 export { NO_DROP_PATHS } from './localSftpTransport';
 export { uploadTargetPath } from './sftpPaths';
 export { newTransferId } from './transferRows';
+export { SFTP_FILE_REF_TYPE, type SftpDraggedReference } from './useSftpPanelController';
+export { isDesktopFileDrag, watchDesktopDrops, withDesktopPaths } from './desktopDrop';

@@ -76,6 +76,18 @@ describe('the shortcut table', () => {
   });
 });
 
+describe('a field that hands a shortcut on', () => {
+  it.each([
+    ['the action it names', 'a', 'KeyA', 'toggleAiPanel'],
+    ['another exempt action', 'W', 'KeyW', null],
+  ] as const)('%s: %s', (_, key, code, expected) => {
+    document.body.insertAdjacentHTML('beforeend', '<div data-window-shortcut="toggleAiPanel"><textarea id="composer"></textarea></div>');
+    const composer = document.getElementById('composer')!;
+    const mods: Mods[] = key === 'a' ? ['ctrl', 'alt'] : ['ctrl', 'shift'];
+    expect(matchShortcut(press(key, mods, composer, { code }))).toBe(expected);
+  });
+});
+
 describe('the close-tab key the window caught', () => {
   // Where the page's keyboard is, whether the page has it, and whether a field keeps the key.
   it.each([

@@ -72,10 +72,13 @@ export function windowKeyTakenByField(page: Pick<Document, 'hasFocus' | 'activeE
   return page.hasFocus() && isTextFieldTarget(page.activeElement);
 }
 
+/** A field may hand one window shortcut on (`data-window-shortcut`), such as the panel that owns it closing. */
+const fieldLetsThrough = (target: EventTarget | null, action: ShortcutAction) => target instanceof Element && target.closest(`[data-window-shortcut~="${action}"]`) !== null;
+
 /** The shortcut a key press is, or null when the key is not one of ours and goes on to its target. */
 export function matchShortcut(key: ShortcutKey): ShortcutAction | null {
   const rule = RULES.find((r) => r.matches(key));
   if (!rule) return null;
-  if (rule.textFieldExempt && isTextFieldTarget(key.target)) return null;
+  if (rule.textFieldExempt && isTextFieldTarget(key.target) && !fieldLetsThrough(key.target, rule.action)) return null;
   return key.repeat && rule.once ? 'swallow' : rule.action;
 }

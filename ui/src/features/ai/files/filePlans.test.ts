@@ -1,0 +1,156 @@
+import { describe, expect, it } from 'vitest';
+import { replaceInText } from './quoteMatch';
+import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from './readPlan';
+import { staleReadReason } from './readState';
+import { decodeSnapshot, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
+import { checkSymlinkEscape, dirnamePosix, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
+import { planWritePieces, planWriteSteps, WRITE_PIECE_CHARS } from './writePlan';
+
+const MiB = 1024 * 1024;
+
+describe('remote path rules', () => {
+  it.each([
+    ['', 'Path must not be empty.'],
+    ['   ', 'Path must not be empty.'],
+    ['/srv/a\0b', 'Path contains null byte — rejected.'],
+    ['~/notes.txt', 'Path must be absolute (starting with /), not ~.'],
+    ['notes.txt', 'Path must be absolute (starting with /)'],
+    ['./src/app.ts', 'Path must be absolute (starting with /)'],
+    ['/srv/app/../etc/passwd', 'Path contains ".." traversal — rejected for safety.'],
+    ['/srv/app/..hidden', null],
+    ['/srv/my app/file.ts', null],
+  ])('validateRemotePath(%j) is %j', (path, expected) => {
+    expect(validateRemotePath(path)).toBe(expected);
+  });
+
+  it.each([
+    ['/dev/urandom', true],
+    ['/dev/fd/2', true],
+    ['/proc/self/fd/0', true],
+    ['/proc/4242/fd/1', true],
+    ['/proc/4242/fd/3', false],
+    ['/dev/null', false],
+  ])('isBlockingDevicePath(%s) is %s', (path, expected) => {
+    expect(isBlockingDevicePath(path)).toBe(expected);
+  });
+
+  it('refuses binary extensions by the last segment, in any case, and critical removals with trailing slashes', () => {
+    expect(['/srv/app.lock', '/srv/IMG.PNG', '/srv/lib.so'].map(hasBinaryExtension)).toEqual([true, true, true]);
+    expect(['/srv/lock', '/srv/a.lock.txt', '/srv/png/readme'].map(hasBinaryExtension)).toEqual([false, false, false]);
+    expect(['/lib/', '/etc', '/usr//', '/usr/local', '/var'].map(isCriticalRemoval)).toEqual([true, true, true, false, false]);
+  });
+
+  it('names parents and tells what lies inside a folder', () => {
+    expect(['/a/b/c.txt', '/c.txt', '/a/b/', 'c.txt'].map(dirnamePosix)).toEqual(['/a/b', '/', '/a', '/']);
+    expect(isInsideFolder('/srv/app/a', '/srv/app')).toBe(true);
+    expect(isInsideFolder('/srv/app', '/srv/app/')).toBe(true);
+    expect(isInsideFolder('/srv/apple/a', '/srv/app')).toBe(false);
+    expect(isInsideFolder('/etc/passwd', '/')).toBe(true);
+  });
+
+  it('checks nothing on the host without a working folder', async () => {
+    expect(await checkSymlinkEscape('s1', '/etc/passwd', null)).toBeNull();
+  });
+});
+
+describe('the read plan', () => {
+  it.each([
+    ['a small file whole', 1000, undefined, undefined, { kind: 'whole' }],
+    ['an unknown size whole (the snapshot guards itself)', null, undefined, undefined, { kind: 'whole' }],
+    ['a file too big to be 256 KiB of text, without fetching it', 1 * MiB + 1, undefined, undefined, { kind: 'too-large', reason: 'in-full' }],
+    ['a 5 MiB file whole', 5 * MiB, undefined, undefined, { kind: 'too-large', reason: 'in-full' }],
+    ['over the size limit', 10485761, undefined, undefined, { kind: 'too-large', reason: 'size-limit' }],
+    ['a range of a 5 MiB file', 5 * MiB, 1, 100, { kind: 'range', from: 1, to: 100 }],
+    ['a range of a file over the limit', 20 * MiB, 5000, 10, { kind: 'range', from: 5000, to: 5009 }],
+    ['an offset alone takes 2000 lines', 1000, 11, undefined, { kind: 'range', from: 11, to: 2010 }],
+    ['a limit alone starts at line 1', 1000, undefined, 5, { kind: 'range', from: 1, to: 5 }],
+  ])('%s', (_, size, offset, limit, expected) => {
+    expect(planRead(size, offset, limit)).toEqual(expected);
+  });
+
+  it('numbers lines right-aligned, notes what was left out, and cuts long lines and long output', () => {
+    const text = Array.from({ length: 12 }, (_, i) => `line ${i + 1}`).join('\r\n');
+    expect(sliceRemoteTextByLines(text, 9, 2)).toBe('[... 8 lines omitted above]\n 9\tline 9\n10\tline 10\n[... 2 lines omitted below. Use offset/limit to read more.]');
+    expect(sliceRemoteTextByLines('a\nb\n')).toBe('1\ta\n2\tb');
+    expect(numberLines(['x'.repeat(2001)], 1, 1)).toBe(`1\t${'x'.repeat(2000)} [line truncated]`);
+    expect(numberLines([], 20, 10)).toBe('[... 10 lines omitted above]\n');
+    const long = capNumberedOutput('y'.repeat(100001));
+    expect(long.cut).toBe(true);
+    expect(long.text.endsWith('\n\n[File truncated: content exceeded 25,000 token estimate. Read specific line ranges if needed.]')).toBe(true);
+    expect(capNumberedOutput('short')).toEqual({ text: 'short', cut: false });
+  });
+
+  it.each([
+    ['text between the markers', `${SNAPSHOT_START}\naGk=\n${SNAPSHOT_END}\n`, { kind: 'text', text: 'hi' }],
+    ['an empty file', `${SNAPSHOT_START}\n\n${SNAPSHOT_END}\n`, { kind: 'text', text: '' }],
+    ['invalid UTF-8 replaced', `${SNAPSHOT_START}\n/w==\n${SNAPSHOT_END}\n`, { kind: 'text', text: '\uFFFD' }],
+    ['a missing file', `${SNAPSHOT_MISSING}\n`, { kind: 'missing' }],
+    ['a file one exec cannot bring back', `${SNAPSHOT_TOO_LARGE}\n`, { kind: 'too-large' }],
+    ['output cut before the end marker', `${SNAPSHOT_START}\naGk=`, { kind: 'unreadable' }],
+  ])('decodes %s', (_, stdout, expected) => {
+    expect(decodeSnapshot(stdout)).toEqual(expected);
+  });
+
+  it('keeps what one exec brings back under its 5 MiB stdout cap', () => {
+    expect(Math.ceil((READ_EXEC_BYTES * 4) / 3) * (77 / 76)).toBeLessThan(5 * MiB);
+  });
+});
+
+describe('the write plan', () => {
+  it.each([
+    ['0 bytes', '', 0],
+    ['48 KiB: exactly one piece of base64', 'a'.repeat(48 * 1024), 1],
+    ['48 KiB + 1', 'a'.repeat(48 * 1024 + 1), 2],
+    ['64 KiB', 'a'.repeat(64 * 1024), 2],
+    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1), 2],
+    ['512000 characters', 'a'.repeat(512000), 11],
+    ['512000 two-byte characters', 'é'.repeat(512000), 21],
+  ])('%s go in pieces of at most 64 KiB, each a whole number of base64 quads', (_, content, count) => {
+    const pieces = planWritePieces(content);
+    expect(pieces).toHaveLength(count);
+    expect(pieces.every((piece) => piece.length <= WRITE_PIECE_CHARS && piece.length % 4 === 0)).toBe(true);
+    const steps = planWriteSteps('/srv/a.txt', pieces, '0'.repeat(64));
+    expect(steps).toHaveLength(Math.max(1, count));
+    expect(steps.map((step) => step.last)).toEqual(steps.map((_, i) => i === steps.length - 1));
+    // Every exec's command stays well under the one-argument limit of 128 KiB.
+    expect(steps.every((step) => step.script('/tmp/tmp.abc').length < 70 * 1024)).toBe(true);
+  });
+
+  it('writes over the file with cat, never mv, and only after the copy hashes right', () => {
+    const [step] = planWriteSteps("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64));
+    const script = step.script(null);
+    expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
+    expect(script).not.toMatch(/\bmv\b/);
+    expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
+  });
+});
+
+describe('edits', () => {
+  it.each([
+    ['one match', 'a b c', 'b', 'B', false, { text: 'a B c' }],
+    ['every match', 'b b', 'b', 'c', true, { text: 'c c' }],
+    ['trailing blanks of the new lines go', 'x\ny', 'x', 'z  \nw\t', false, { text: 'z\nw\ny' }],
+    ['straight quotes find curly ones and the new text takes them', 'say \u201Chi\u201D now', '"hi"', '"it\'s"', false, { text: 'say \u201Cit\'s\u201D now' }],
+    ['curly singles between letters and at an opening', "x \u2018a\u2019 y", "'a'", "'don't'", false, { text: 'x \u2018don\u2019t\u2019 y' }],
+    ['no match', 'abc', 'zz', 'y', false, { error: 'Error: String to replace not found in file.\nString: zz' }],
+  ])('%s', (_, file, oldString, newString, replaceAll, expected) => {
+    expect(replaceInText(file, oldString, newString, replaceAll)).toEqual(expected);
+  });
+
+  it('refuses several matches without replace_all', () => {
+    expect(replaceInText('aa', 'a', 'b', false)).toEqual({
+      error:
+        'Error: Found 2 matches of the string to replace, but replace_all is false. To replace all occurrences, set replace_all to true. To replace only one occurrence, please provide more context to uniquely identify the instance.\nString: a',
+    });
+  });
+
+  it.each([
+    ['never read', undefined, 5, 'write', 'Error: File has not been read yet. Read it first before writing to it.'],
+    ['read in part', { timestamp: 10, isPartialView: true }, 5, 'edit', 'Error: File has not been read yet. Read it first before editing it.'],
+    ['changed since', { timestamp: 10, isPartialView: false }, 11, 'edit', 'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to edit it.'],
+    ['as read', { timestamp: 10, isPartialView: false }, 10, 'write', null],
+    ['time unknown', { timestamp: 10, isPartialView: false }, null, 'write', null],
+  ] as const)('a file %s', (_, state, mtime, action, expected) => {
+    expect(staleReadReason(state, mtime, action)).toBe(expected);
+  });
+});

@@ -1,0 +1,152 @@
+import { spawnSync } from 'node:child_process';
+import { chmodSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installBrowserApiMock } from '../../../browserApiMock';
+import type { ToolDisplayMsg } from '../../../types/aiConversation';
+import { defaultAgentSettings, type AgentSettings } from '../agentSettings';
+import { pendingCommands, resolveCommandConfirmation } from '../approvalQueue';
+import { clearDeniedPermissions } from '../permissionEngine';
+import { createToolRunner } from '../toolRunner';
+import { eventually } from '../../../test/conditionBounds';
+import { clearRemoteReadState } from './readState';
+
+// The host is this machine: each exec runs in a real shell, with a PATH that may hold a lying sha256sum.
+let root = '';
+let fakeBin = '';
+beforeAll(() => {
+  installBrowserApiMock();
+  root = mkdtempSync(join(tmpdir(), 'file-tools-'));
+  fakeBin = join(root, 'bin');
+  for (const dir of ['app', 'outside', 'bin']) mkdirSync(join(root, dir), { recursive: true });
+  writeFileSync(join(root, 'outside/secret.txt'), 'secret\n');
+  symlinkSync(join(root, 'outside/secret.txt'), join(root, 'app/out.txt'));
+  // Lies about files named "lied-to", as a corrupting host would.
+  writeFileSync(join(fakeBin, 'sha256sum'), `#!/bin/sh\ncase "$2" in *lied-to*) echo ${'0'.repeat(64)} "$2";; *) exec /usr/bin/sha256sum "$@";; esac\n`, { mode: 0o755 });
+});
+let lyingHash = false;
+beforeEach(() => {
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => {
+    const path = lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin';
+    const ran = spawnSync('/bin/sh', ['-c', `umask 022\n${command}`], { encoding: 'utf8', env: { PATH: path, HOME: root } });
+    return { stdout: ran.stdout, stderr: ran.stderr, code: ran.status ?? 1 };
+  });
+});
+afterAll(() => {
+  rmSync(root, { recursive: true, force: true });
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  clearDeniedPermissions('conv-files');
+  clearRemoteReadState();
+  lyingHash = false;
+});
+
+function runner(patch: Partial<AgentSettings> = {}) {
+  const cards: ToolDisplayMsg[] = [];
+  const settings = () => ({ ...defaultAgentSettings(), allowFileWrite: true, allowFileRemove: true, ...patch });
+  const run = createToolRunner({ conversationId: 'conv-files', agentMode: true, agentTarget: { sessionId: 'local', hostLabel: 'here', cwdHint: join(root, 'app') }, remoteHome: root, addCard: (card) => cards.push(card), settings });
+  return { run, cards };
+}
+
+const app = (name: string) => join(root, 'app', name);
+const lines = (count: number, width = 10) => Array.from({ length: count }, (_, i) => `${String(i + 1).padStart(width, '0')}`).join('\n') + '\n';
+
+describe('file tools on a real shell', () => {
+  it('writes a new file with the umask mode and a 200 KB one in pieces, each verified', async () => {
+    const { run } = runner();
+    expect(await run('write_file', { file_path: app('new.txt'), content: 'hello\n' })).toBe(`File created successfully at: ${app('new.txt')}`);
+    expect(statSync(app('new.txt')).mode & 0o777).toBe(0o644);
+    const big = 'é'.repeat(50000) + lines(10000);
+    expect(await run('write_file', { file_path: app('big.txt'), content: big })).toBe(`File created successfully at: ${app('big.txt')}`);
+    expect(readFileSync(app('big.txt'), 'utf8')).toBe(big);
+  });
+
+  it('edits an existing file in place: its inode, 0755 mode and hard link stay', async () => {
+    writeFileSync(app('tool.sh'), 'echo old\n', { mode: 0o755 });
+    chmodSync(app('tool.sh'), 0o755);
+    linkSync(app('tool.sh'), app('tool-link.sh'));
+    const before = statSync(app('tool.sh'));
+    const { run } = runner();
+    expect(await run('read_file', { file_path: app('tool.sh') })).toBe('1\techo old');
+    expect(await run('str_replace', { file_path: app('tool.sh'), old_string: 'old', new_string: 'new' })).toBe(`The file ${app('tool.sh')} has been updated successfully.`);
+    const after = statSync(app('tool.sh'));
+    expect([after.ino, after.mode & 0o777, after.nlink]).toEqual([before.ino, 0o755, 2]);
+    expect(readFileSync(app('tool-link.sh'), 'utf8')).toBe('echo new\n');
+  });
+
+  it('answers a 5 MiB file with the true too-large text and reads a 100-line range of it', async () => {
+    writeFileSync(app('huge.log'), lines(500000));
+    const { run } = runner();
+    expect(await run('read_file', { file_path: app('huge.log') })).toBe(
+      `Error: File is too large to read in full (5500000 bytes, 500000 lines). Use offset and limit parameters to read specific sections (e.g. offset=1, limit=2000), or use grep_files to search for specific content.`,
+    );
+    const range = await run('read_file', { file_path: app('huge.log'), offset: 250001, limit: 100 });
+    expect(range.split('\n')[0]).toBe('[... 250000 lines omitted above]');
+    expect(range.split('\n')[1]).toBe('250001\t0000250001');
+    expect(range.split('\n')[100]).toBe('250100\t0000250100');
+    expect(range.endsWith('[... 249900 lines omitted below. Use offset/limit to read more.]')).toBe(true);
+  });
+
+  it.each([
+    ['a relative read', 'read_file', { file_path: 'notes.txt' }, 'Error: Path must be absolute (starting with /)'],
+    ['a relative write', 'write_file', { file_path: 'notes.txt', content: 'x' }, 'Error: Path must be absolute (starting with /)'],
+    ['an edit through a link out of the folder', 'str_replace', { file_path: '<app>/out.txt', old_string: 'secret', new_string: 'x' }, 'Error: path resolves outside workspace via symlink — resolved to <root>/outside/secret.txt'],
+    ['a removal through a link out of the folder', 'remove_file', { file_path: '<app>/out.txt' }, 'Error: path resolves outside workspace via symlink — resolved to <root>/outside/secret.txt'],
+    ['an overwrite of a file never read', 'write_file', { file_path: '<app>/out-of-mind.txt', content: 'x' }, 'Error: File "<app>/out-of-mind.txt" already exists but has not been read in this session. You MUST read the file using read_file before completely overwriting it to avoid accidental data loss.'],
+    ['a missing file', 'read_file', { file_path: '<app>/absent.txt' }, 'Error: File not found or unreadable: <app>/absent.txt'],
+    ['a device', 'read_file', { file_path: '/dev/urandom' }, "Error: Cannot read '/dev/urandom': this device file would block or produce infinite output."],
+  ])('refuses %s', async (_, name, input, expected) => {
+    writeFileSync(app('out-of-mind.txt'), 'kept\n');
+    const fill = (value: unknown) => (typeof value === 'string' ? value.replace('<app>', join(root, 'app')).replace('<root>', root) : value);
+    const filled = Object.fromEntries(Object.entries(input).map(([key, value]) => [key, fill(value)]));
+    expect(await runner().run(name, filled)).toBe(fill(expected));
+    expect(readFileSync(join(root, 'outside/secret.txt'), 'utf8')).toBe('secret\n');
+    expect(readFileSync(app('out-of-mind.txt'), 'utf8')).toBe('kept\n');
+  });
+
+  it('refuses a write after a partial read, and one after the file changed', async () => {
+    writeFileSync(app('part.txt'), lines(10));
+    const { run } = runner();
+    await run('read_file', { file_path: app('part.txt'), offset: 1, limit: 2 });
+    expect(await run('write_file', { file_path: app('part.txt'), content: 'x' })).toBe('Error: File has not been read yet. Read it first before writing to it.');
+    await run('read_file', { file_path: app('part.txt') });
+    spawnSync('/bin/sh', ['-c', `touch -d '+1 hour' '${app('part.txt')}'`], { encoding: 'utf8', env: { PATH: '/usr/bin:/bin' } });
+    expect(await run('str_replace', { file_path: app('part.txt'), old_string: '0000000001', new_string: 'x' })).toBe(
+      'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to edit it.',
+    );
+  });
+
+  it('keeps the undo snapshot when the hash after the write differs: the file was already written', async () => {
+    writeFileSync(app('lied-to.txt'), 'before\n');
+    const { run, cards } = runner();
+    await run('read_file', { file_path: app('lied-to.txt') });
+    lyingHash = true;
+    const answer = await run('write_file', { file_path: app('lied-to.txt'), content: 'after\n' });
+    expect(answer).toMatch(/^Write verification failed: SHA-256 mismatch \(expected [0-9a-f]{16}…, got 0{16}…\)\.$/);
+    expect(cards.at(-1)).toMatchObject({ status: 'error', undoSnapshot: { path: app('lied-to.txt'), content: 'before\n' } });
+  });
+
+  it('asks before a write with the diff on the card, and a refusal leaves the file', async () => {
+    writeFileSync(app('asked.txt'), 'one\n');
+    const { run, cards } = runner({ allowFileWrite: false });
+    await run('read_file', { file_path: app('asked.txt') });
+    const writing = run('write_file', { file_path: app('asked.txt'), content: 'two\n' });
+    await eventually(() => expect(pendingCommands()).toHaveLength(1));
+    expect(pendingCommands()[0]).toMatchObject({ command: `write_file ${app('asked.txt')}`, fileDiff: { path: app('asked.txt') } });
+    resolveCommandConfirmation(pendingCommands()[0].id, false);
+    expect(await writing).toBe('User cancelled the operation.');
+    expect(cards.at(-1)?.status).toBe('cancelled');
+    expect(readFileSync(app('asked.txt'), 'utf8')).toBe('one\n');
+  });
+
+  it('reads an empty file as such, writes it afterwards, and removes it', async () => {
+    writeFileSync(app('empty.txt'), '');
+    const { run } = runner();
+    expect(await run('read_file', { file_path: app('empty.txt') })).toBe('The file is empty. Note: the file exists but has no content.');
+    expect(await run('write_file', { file_path: app('empty.txt'), content: '' })).toBe(`The file ${app('empty.txt')} has been updated successfully.`);
+    expect(await run('remove_file', { file_path: app('empty.txt') })).toBe(`Removed: ${app('empty.txt')}`);
+    expect(await run('remove_file', { file_path: app('empty.txt') })).toBe(`Removed: ${app('empty.txt')}`);
+  });
+});

@@ -1,0 +1,26 @@
+// str_replace on the agent's host: a whole, current read; the edit made on the text as read; the
+// write executor with that text's hash, so that a change in between is not written over.
+import type { FileToolCall, FileToolContext } from './fileCards';
+import { replaceInText } from './quoteMatch';
+import { remoteReadState, staleReadReason } from './readState';
+import { readSnapshot, sha256HexUtf8, statRemoteFile } from './remoteFile';
+import { executeWriteTool } from './writeFileTool';
+
+export interface StrReplaceRequest extends FileToolCall {
+  path: string;
+  oldString: string;
+  newString: string;
+  replaceAll: boolean;
+}
+
+export async function executeStrReplaceTool(context: FileToolContext, request: StrReplaceRequest): Promise<string> {
+  const { path } = request;
+  const { sessionId } = context.session;
+  const stale = staleReadReason(remoteReadState(sessionId, path), (await statRemoteFile(sessionId, path, context.signal)).mtimeMs, 'edit');
+  if (stale) return stale;
+  const snapshot = await readSnapshot(sessionId, path, context.signal);
+  if (snapshot.kind !== 'text') return 'Error: File not found or unreadable.';
+  const edited = replaceInText(snapshot.text, request.oldString, request.newString, request.replaceAll);
+  if ('error' in edited) return edited.error;
+  return executeWriteTool(context, { ...request, content: edited.text, display: `str_replace ${path}`, expectedHash: await sha256HexUtf8(snapshot.text) });
+}

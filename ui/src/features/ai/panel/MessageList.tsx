@@ -1,0 +1,105 @@
+import { memo, useEffect, useRef } from 'react';
+import type { AssistantDisplayMsg, CompactionDisplayMsg, DisplayMsg, UserDisplayMsg } from '../../../types/aiConversation';
+import { ApprovalCard } from './ApprovalCards';
+import { MarkdownReply } from './MarkdownReply';
+import { QuestionDock } from './QuestionDock';
+import { ThinkingLine } from './ThinkingLine';
+import { ToolCard } from './ToolCard';
+import type { PanelController } from './usePanelController';
+
+const RATE_LIMIT_MARKER = '<!--rate-limit-->';
+
+function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: () => void }) {
+  return (
+    <div className="ai-msg ai-msg--user">
+      <div className="ai-msg__who">
+        You
+        {onFork && (
+          <button type="button" className="ai-msg__fork" onClick={onFork} title="Fork from here">
+            ⑂
+          </button>
+        )}
+      </div>
+      {message.contextLabels && message.contextLabels.length > 0 && (
+        <div className="ai-msg__chips">
+          {message.contextLabels.map((label) => (
+            <span key={label} className="ai-chip">
+              {label}
+            </span>
+          ))}
+        </div>
+      )}
+      {message.attachments?.map((image) => <img key={image.id} className="ai-msg__thumb" src={image.dataUrl} alt={image.name} />)}
+      <pre className="ai-msg__text">{message.content}</pre>
+    </div>
+  );
+}
+
+const AssistantMessage = memo(function AssistantMessage({ message, streaming }: { message: AssistantDisplayMsg; streaming: boolean }) {
+  const parts = message.content.split(RATE_LIMIT_MARKER);
+  return (
+    <div className="ai-msg ai-msg--assistant" data-testid="ai-reply">
+      {parts.map((part, index) => (
+        <div key={index}>
+          {index > 0 && <div className="ai-status-card">Rate limited — waiting before retry</div>}
+          <MarkdownReply text={part} />
+        </div>
+      ))}
+      {streaming && <span className="ai-msg__caret" aria-hidden="true" />}
+      {message.toolBatchSummary && <div className="ai-msg__batch">{message.toolBatchSummary}</div>}
+    </div>
+  );
+});
+
+function CompactionCard({ message }: { message: CompactionDisplayMsg }) {
+  return (
+    <details className="ai-compaction">
+      <summary>Context compacted — {message.omittedCount} messages summarized</summary>
+      <pre>{message.summary}</pre>
+    </details>
+  );
+}
+
+function lastAssistantIndex(messages: DisplayMsg[]): number {
+  for (let i = messages.length - 1; i >= 0; i--) if (messages[i].kind === 'assistant') return i;
+  return -1;
+}
+
+export function MessageList({ panel }: { panel: PanelController }) {
+  const end = useRef<HTMLDivElement>(null);
+  const { messages, loading, approvals, available } = panel;
+  const streamingAt = loading ? lastAssistantIndex(messages) : -1;
+  const replying = streamingAt >= 0 && messages[streamingAt].kind === 'assistant' && (messages[streamingAt] as AssistantDisplayMsg).content.length > 0;
+
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+  }, [messages, approvals]);
+
+  const empty = messages.length === 0 && (available === null || available.length === 0);
+  return (
+    <div className="ai-messages" role="log" aria-label="Messages">
+      {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
+      {messages.map((message, index) => {
+        const key = message.id ?? `${message.kind}-${index}`;
+        switch (message.kind) {
+          case 'user':
+            return <UserMessage key={key} message={message} {...(loading ? {} : { onFork: () => panel.fork(index) })} />;
+          case 'assistant':
+            if (index === streamingAt && !message.content) return null;
+            return <AssistantMessage key={key} message={message} streaming={index === streamingAt} />;
+          case 'tool':
+            return <ToolCard key={key} card={message} undone={false} />;
+          case 'compaction':
+            return <CompactionCard key={key} message={message} />;
+        }
+      })}
+      {loading && <ThinkingLine replying={replying} />}
+      {approvals.map((card) => (
+        <ApprovalCard key={card.id} card={card} onAnswer={panel.answerApproval} />
+      ))}
+      {panel.pendingQuestion && <QuestionDock question={panel.pendingQuestion} onAnswer={panel.answerQuestion} />}
+      <div ref={end} />
+    </div>
+  );
+}
+

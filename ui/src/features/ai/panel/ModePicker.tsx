@@ -1,0 +1,57 @@
+import { useEffect, useRef, useState } from 'react';
+import type { ChatMode } from '../../../types/aiConversation';
+import { CHAT_MODE_META } from '../providers';
+
+const OFFERED: readonly ChatMode[] = ['ask', 'agent'];
+const ICON: Record<ChatMode, string> = { chat: '💬', ask: '?', agent: '⚡' };
+
+/** Closes a menu on a press outside it or on Escape. */
+export function useDismiss(open: boolean, close: () => void) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const press = (event: MouseEvent) => {
+      if (!box.current?.contains(event.target as Node)) close();
+    };
+    const key = (event: KeyboardEvent) => event.key === 'Escape' && close();
+    document.addEventListener('mousedown', press);
+    document.addEventListener('keydown', key);
+    return () => {
+      document.removeEventListener('mousedown', press);
+      document.removeEventListener('keydown', key);
+    };
+  }, [open, close]);
+  return box;
+}
+
+export function ModePicker({ mode, onChange }: { mode: ChatMode; onChange: (mode: ChatMode) => void }) {
+  const [open, setOpen] = useState(false);
+  const box = useDismiss(open, () => setOpen(false));
+  const meta = CHAT_MODE_META[mode];
+  return (
+    <div className="ai-mode" ref={box}>
+      <button type="button" className="ai-mode__button" style={{ color: meta.accent }} onClick={() => setOpen(!open)} aria-haspopup="menu" aria-label={`Mode: ${meta.label}`}>
+        <span aria-hidden="true">{ICON[mode]}</span> {meta.label}
+      </button>
+      {open && (
+        <div className="ai-mode__menu" role="menu">
+          {OFFERED.map((offered) => (
+            <button
+              key={offered}
+              type="button"
+              role="menuitem"
+              className={offered === mode ? 'is-current' : ''}
+              onClick={() => {
+                onChange(offered);
+                setOpen(false);
+              }}
+            >
+              <span style={{ color: CHAT_MODE_META[offered].accent }}>{ICON[offered]}</span> {CHAT_MODE_META[offered].label}
+              <small>{CHAT_MODE_META[offered].description}</small>
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,130 @@
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { AiKeysApi } from '../../../types/api';
+import type { SendParams } from '../send/sendTypes';
+import { askCommandConfirmation } from '../approvalQueue';
+import { usePanelController, WELCOME_TEXT } from './usePanelController';
+
+// A sender that holds each turn open until the test ends it, as a streaming reply does.
+function heldSends() {
+  const sent: SendParams[] = [];
+  const send = async (params: SendParams) => {
+    sent.push(params);
+    params.setLoading(true);
+  };
+  const finish = (index: number) => act(() => sent[index].setLoading(false));
+  return { sent, send, finish };
+}
+
+const keysOf = (stored: Record<string, string>) => () => ({ get: async (id: string) => stored[id] ?? null, set: async () => null }) as AiKeysApi;
+
+async function mountPanel(stored: Record<string, string> = { openai: 'sk-test' }) {
+  const sends = heldSends();
+  const keys = keysOf(stored);
+  const hook = renderHook(() => usePanelController({ send: sends.send, keys }));
+  await waitFor(() => expect(hook.result.current.available).not.toBeNull());
+  const type = (text: string) => act(() => hook.result.current.setInput(text));
+  const enter = () => act(() => hook.result.current.submit());
+  return { ...sends, hook, type, enter };
+}
+
+const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+
+beforeEach(() => localStorage.clear());
+afterEach(() => localStorage.clear());
+
+describe('the panel without keys', () => {
+  it('shows the welcome text alone', async () => {
+    const { hook } = await mountPanel({});
+    expect(hook.result.current.available).toEqual([]);
+    expect(hook.result.current.messages).toEqual([{ kind: 'assistant', content: WELCOME_TEXT }]);
+    expect(hook.result.current.selection).toBeNull();
+  });
+});
+
+describe('the prompt queue', () => {
+  it('sends two texts typed during a turn one after the other once it ends', async () => {
+    const { hook, sent, type, enter, finish } = await mountPanel();
+    type('first');
+    enter();
+    expect(sent.map((params) => params.input)).toEqual(['first']);
+    for (const text of ['second', 'third']) {
+      type(text);
+      enter();
+    }
+    expect(hook.result.current.queued).toBe(2);
+    expect(hook.result.current.input).toBe('');
+    expect(sent).toHaveLength(1);
+
+    finish(0);
+    await nextFrame();
+    expect(sent.map((params) => params.input)).toEqual(['first', 'second']);
+    expect(sent[1].attachments).toEqual([]);
+    expect(hook.result.current.queued).toBe(1);
+
+    finish(1);
+    await nextFrame();
+    expect(sent.map((params) => params.input)).toEqual(['first', 'second', 'third']);
+    expect(hook.result.current.queued).toBe(0);
+  });
+
+  it('Stop empties the queue, aborts the turn and refuses the open card and question', async () => {
+    const { hook, sent, type, enter } = await mountPanel();
+    type('first');
+    enter();
+    const controller = new AbortController();
+    act(() => sent[0].setAbortController(controller));
+    type('queued');
+    enter();
+    let approved: boolean | undefined;
+    void askCommandConfirmation({ command: 'uptime', sessionId: 's', hostLabel: 'box' }).then((answer) => (approved = answer));
+    let answered: string | undefined;
+    act(() => {
+      void sent[0].askQuestion({ id: 'q', question: 'Which port?' }).then((answer) => (answered = answer));
+    });
+    await waitFor(() => expect(hook.result.current.approvals).toHaveLength(1));
+    expect(hook.result.current.pendingQuestion?.question).toBe('Which port?');
+
+    act(() => hook.result.current.stop());
+    await waitFor(() => expect(approved).toBe(false));
+    await waitFor(() => expect(answered).toBe(''));
+    expect(controller.signal.aborted).toBe(true);
+    expect(hook.result.current).toMatchObject({ loading: false, queued: 0, pendingQuestion: null, approvals: [] });
+
+    // A stopped turn's late reply changes nothing.
+    act(() => sent[0].appendAssistantChunk('late'));
+    await nextFrame();
+    expect(sent).toHaveLength(1);
+  });
+});
+
+describe('approval answers', () => {
+  it.each([
+    ['run', true, []],
+    ['always', true, ['uptime -p']],
+    ['cancel', false, []],
+  ] as const)('%s', async (answer, expected, patterns) => {
+    const { hook } = await mountPanel();
+    let approved: boolean | undefined;
+    void askCommandConfirmation({ command: '  uptime -p ', sessionId: 's', hostLabel: 'box' }).then((value) => (approved = value));
+    await waitFor(() => expect(hook.result.current.approvals).toHaveLength(1));
+    act(() => hook.result.current.answerApproval(hook.result.current.approvals[0], answer));
+    await waitFor(() => expect(approved).toBe(expected));
+    const stored = JSON.parse(localStorage.getItem('vantrel.v2.agentSettings') ?? '{}') as { allowedPatterns?: string[] };
+    expect(stored.allowedPatterns ?? []).toEqual(patterns);
+  });
+});
+
+describe('slash commands typed in the composer', () => {
+  it('/help runs without sending; /plan goes to the model as a message', async () => {
+    const { hook, sent, type, enter } = await mountPanel();
+    type('/help');
+    enter();
+    expect(sent).toHaveLength(0);
+    expect(hook.result.current.input).toBe('');
+    await waitFor(() => expect(hook.result.current.messages.at(-1)?.kind).toBe('assistant'));
+    type('/plan ship it');
+    enter();
+    expect(sent.map((params) => params.input)).toEqual(['/plan ship it']);
+  });
+});
