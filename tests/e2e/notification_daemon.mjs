@@ -43,7 +43,7 @@ export async function startNotificationDaemon(display) {
     env,
     received: () => parseNotifications(printed),
     /** The first notification matching `test`, once dunst has printed it. */
-    waitFor: (test, what) => waitFor(() => parseNotifications(printed).find(test), what ?? "the notification"),
+    waitFor: (test, what = "the notification", timeoutMs) => waitFor(() => parseNotifications(printed).find(test), what, timeoutMs),
     async stop() {
       dunst.kill("SIGTERM");
       bus.kill("SIGTERM");
