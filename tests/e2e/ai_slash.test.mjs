@@ -3,11 +3,11 @@
 // the fixture sshd and dunst on a session bus of this file's own.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, builtInLocalHost, testAppBinary, xdotool } from "./harness.mjs";
+import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { gitRepository, startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
@@ -131,16 +131,14 @@ test("a turn of agent mode that ends while another window has the focus says so 
   turns.push({ events: textEvents(["The change ", "is implemented ", "and verified."]), delayMs: 400 });
   await input.typeInto(".ai-composer__input", "Make the change");
   input.keys("Return");
-  const other = spawn("xlogo", ["-geometry", "200x200+1500+800"], { env: { ...process.env, DISPLAY: d() }, stdio: "ignore" });
+  const closeOther = input.focusAnotherWindow();
   try {
-    const id = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "xlogo").split("\n")[0];
-    xdotool(d(), "windowactivate", "--sync", id);
     await app().waitFor("return !document.hasFocus();", "the window to lose the focus");
     const shown = await env.notifications.waitFor((n) => n.summary === "Vantrel Agent", "the completion notice at dunst", 60000);
     assert.equal(shown.body, "Task completed.");
     await turnEnded();
     assert.equal(await lastReply(), "The change is implemented and verified.");
   } finally {
-    other.kill("SIGTERM");
+    closeOther();
   }
 });

@@ -3,12 +3,11 @@
 // of this file's own); a web page in a child browser view gets no permission and shows none.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { appForTests, xdotool } from "./harness.mjs";
+import { appForTests } from "./harness.mjs";
+import { windowInput } from "./window_input.mjs";
 
 const env = appForTests({ windowManager: true, notifications: true });
-const d = () => env.display.display;
 
 // A web page that asks for the permission, tries to show a notification anyway and reports both.
 const reports = [];
@@ -37,20 +36,15 @@ before(async () => {
 });
 after(() => site?.close());
 
-// Another window takes the focus, as when the user works elsewhere while a task runs.
-let other;
-function focusAnotherWindow() {
-  other = spawn("xlogo", ["-geometry", "200x200+1500+800"], { env: { ...process.env, DISPLAY: d() }, stdio: "ignore" });
-  const id = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "xlogo").split("\n")[0];
-  xdotool(d(), "windowactivate", "--sync", id);
-}
-after(() => other?.kill("SIGTERM"));
+const input = windowInput(env);
+let closeOther;
+after(() => closeOther?.());
 
 const notify = (title, body) => env.app.run(`new Notification(args[0], { body: args[1] }); return true;`, title, body);
 
 test("a notification the window's page shows while another window has the focus reaches the desktop", async () => {
   assert.equal(await env.app.run("return Notification.permission;"), "granted");
-  focusAnotherWindow();
+  closeOther = input.focusAnotherWindow();
   await env.app.waitFor("return !document.hasFocus();", "the window to lose the focus");
   await notify("Vantrel Agent", "Task completed.");
   const shown = await env.notifications.waitFor((n) => n.summary === "Vantrel Agent", "the notification at dunst");
