@@ -6,6 +6,7 @@ import { dirname, join, resolve } from "node:path";
 import net from "node:net";
 import { before, after } from "node:test";
 import { signInForTests, startAccountService } from "./account_service.mjs";
+import { startNotificationDaemon } from "./notification_daemon.mjs";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const appBinary = process.env.VANTREL_APP ?? join(repoRoot, "build", "release", "backend", "vantrel");
@@ -26,7 +27,7 @@ export async function freePort() {
   });
 }
 
-async function waitFor(check, what, timeoutMs = 20000) {
+export async function waitFor(check, what, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   while (Date.now() < deadline) {
@@ -297,10 +298,11 @@ export function xdotool(display, ...args) {
 // their own through `env.launch({ profile, env, binary })` (a fresh profile unless given;
 // `env.newProfile()` makes one to reuse across restarts). Everything started is stopped after
 // the last test. Hooks a file registers before calling this run before the app starts (and
-// their services outlive it). The workspace opens only for a signed-in user: unless
+// their services outlive it). With `notifications`, the apps talk to a session bus of the file's
+// own whose notification daemon is dunst (`env.notifications`). The workspace opens only for a signed-in user: unless
 // `signedIn` is false (here or for one launch), each app signs in a fresh account (its
 // `app.account`) on the file's own account service (`env.accountService()`), once per profile.
-export function appForTests({ windowManager = false, start = true, prepare, signedIn = true } = {}) {
+export function appForTests({ windowManager = false, notifications = false, start = true, prepare, signedIn = true } = {}) {
   const apps = [];
   const profiles = [];
   // The runner may start a file's own before hooks while this one still waits for its display.
@@ -316,9 +318,9 @@ export function appForTests({ windowManager = false, start = true, prepare, sign
       service ??= startAccountService();
       return service;
     },
-    async launch({ profile = env.newProfile(), signedIn: signIn = signedIn, ...options } = {}) {
+    async launch({ profile = env.newProfile(), signedIn: signIn = signedIn, env: appEnv = {}, ...options } = {}) {
       await displayReady;
-      const app = await launchApp({ display: env.display.display, profile, ...options });
+      const app = await launchApp({ display: env.display.display, profile, env: { ...env.notifications?.env, ...appEnv }, ...options });
       apps.push(app);
       if (signIn) {
         const account = await signInForTests(app, await env.accountService());
@@ -331,6 +333,7 @@ export function appForTests({ windowManager = false, start = true, prepare, sign
   let service = null;
   before(async () => {
     env.display = await startDisplay({ windowManager });
+    if (notifications) env.notifications = await startNotificationDaemon(env.display.display);
     displayUp();
     if (!start) return;
     env.profile = env.newProfile();
@@ -342,6 +345,7 @@ export function appForTests({ windowManager = false, start = true, prepare, sign
     for (const app of apps) await app.quit();
     for (const profile of profiles) profile.remove();
     await (await service?.catch(() => null))?.stop();
+    await env.notifications?.stop();
     await env.display?.stop();
   });
   return env;

@@ -43,7 +43,7 @@ function pathWithoutRipgrep() {
 }
 
 // A repository with one commit on main, owned by the user so that git trusts it.
-function gitRepository(path) {
+export function gitRepository(path) {
   const git = (...args) => execFileSync("git", ["-C", path, "-c", "user.name=e2e", "-c", "user.email=e2e@localhost", ...args], { stdio: "ignore" });
   mkdirSync(path);
   execFileSync("git", ["init", "-q", "-b", "main", path], { stdio: "ignore" });

@@ -87,5 +87,14 @@ export function windowInput(env) {
     while ((await read()) !== text) await sleep(50);
   }
 
-  return { activateWindow, screenPoint, drag, keys, clickAt, typeText, typeInto, copyElsewhere };
+  // Another program's window takes the keyboard, as when the user works elsewhere; the returned
+  // function closes it.
+  function focusAnotherWindow() {
+    const other = spawn("xlogo", ["-geometry", "200x200+1500+800"], { env: { ...process.env, DISPLAY: d() }, stdio: "ignore" });
+    const id = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "xlogo").split("\n")[0];
+    xdotool(d(), "windowactivate", "--sync", id);
+    return () => other.kill("SIGTERM");
+  }
+
+  return { activateWindow, screenPoint, drag, keys, clickAt, typeText, typeInto, copyElsewhere, focusAnotherWindow };
 }

@@ -2,6 +2,7 @@
 
 #include "base/resume.h"
 #include "base/json.h"
+#include "gui/notification_permissions.h"
 #include "net/browser_address.h"
 
 #include <algorithm>
@@ -181,6 +182,7 @@ Result<Unit> ChildWebViews::add(std::string const& label, std::string const& uri
     entry->decide_policy = SignalConnection(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     entry->uri_changed = SignalConnection(view, "notify::uri", G_CALLBACK(on_uri_changed), entry.get());
     entry->create = SignalConnection(view, "create", G_CALLBACK(on_create), nullptr);
+    refuse_notification_requests(view);
 
     gtk_fixed_put(GTK_FIXED(m_fixed), GTK_WIDGET(view), to_points(bounds.x), to_points(bounds.y));
     gtk_widget_set_size_request(GTK_WIDGET(view), to_points(bounds.width), to_points(bounds.height));

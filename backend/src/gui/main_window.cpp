@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "base/version.h"
+#include "gui/notification_permissions.h"
 
 #include <utility>
 
@@ -78,6 +79,8 @@ MainWindow::MainWindow(WindowConfig const& config, std::filesystem::path const& 
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    grant_notifications_to_own_origin(m_context.get());
+    refuse_notification_requests(m_view.get());
     if (automation == AutomationMode::On)
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), m_view.get());
 

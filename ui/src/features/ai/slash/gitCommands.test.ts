@@ -2,7 +2,8 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { shellQuoteSingle } from '../../../lib/shellWords';
 import type { PaneRuntime } from '../../../model/paneRecords';
 import { buildSlashCommands } from './buildSlashCommands';
 import { gitSession, inTerminalFolder } from './gitCommands';
@@ -36,13 +37,18 @@ function repository(folder: string, file: string): string {
 
 const terminal = (workspacePath: string | null, status: PaneRuntime['status'] = 'connected'): PaneRuntime => ({ hostId: 'h', kind: 'terminal', sessionId: 's1', status, workspacePath });
 
-let second: string;
+// Both repositories are made once and copied fresh for each test.
+const made = mkdtempSync(join(tmpdir(), 'vantrel-slash-repos-'));
+const second = join(root, 'work two');
+beforeAll(() => {
+  repository(join(made, 'home'), 'login.txt');
+  repository(join(made, 'work two'), 'app.txt');
+});
 beforeEach(() => {
   rmSync(root, { recursive: true, force: true });
-  repository(login, 'login.txt');
-  second = repository(join(root, 'work two'), 'app.txt');
+  shell(`cp -a ${shellQuoteSingle(made)} ${shellQuoteSingle(root)}`, tmpdir());
 });
-afterAll(() => rmSync(root, { recursive: true, force: true }));
+afterAll(() => [root, made].forEach((folder) => rmSync(folder, { recursive: true, force: true })));
 
 function setUp(panes: Record<string, PaneRuntime>, focused: string | null, answer: string | null = null) {
   const record = panelRecord({}, panes, focused);
