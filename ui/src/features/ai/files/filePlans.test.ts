@@ -3,7 +3,7 @@ import { replaceInText } from './quoteMatch';
 import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from './readPlan';
 import { staleReadReason } from './readState';
 import { decodeSnapshot, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
-import { checkSymlinkEscape, dirnamePosix, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
+import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
 import { planWritePieces, planWriteSteps, WRITE_PIECE_CHARS } from './writePlan';
 
 const MiB = 1024 * 1024;
@@ -40,8 +40,7 @@ describe('remote path rules', () => {
     expect(['/lib/', '/etc', '/usr//', '/usr/local', '/var'].map(isCriticalRemoval)).toEqual([true, true, true, false, false]);
   });
 
-  it('names parents and tells what lies inside a folder', () => {
-    expect(['/a/b/c.txt', '/c.txt', '/a/b/', 'c.txt'].map(dirnamePosix)).toEqual(['/a/b', '/', '/a', '/']);
+  it('tells what lies inside a folder', () => {
     expect(isInsideFolder('/srv/app/a', '/srv/app')).toBe(true);
     expect(isInsideFolder('/srv/app', '/srv/app/')).toBe(true);
     expect(isInsideFolder('/srv/apple/a', '/srv/app')).toBe(false);

@@ -2,7 +2,7 @@
 // hash is checked before the copy is written over the file in place.
 import { bytesToBase64 } from '../../../lib/base64';
 import { shellQuoteSingle } from '../../../lib/shellWords';
-import { dirnamePosix } from './remotePath';
+import { dirnamePosix } from '../textRules';
 
 /** Base64 characters per exec: one argument of 128 KiB or more fails on Linux, and the command travels as one. */
 export const WRITE_PIECE_CHARS = 64 * 1024;
