@@ -4,7 +4,7 @@ import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from
 import { staleReadReason } from './readState';
 import { decodeSnapshot, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
 import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
-import { planWritePieces, planWriteSteps, WRITE_PIECE_CHARS } from './writePlan';
+import { planWrite, planWritePieces, WRITE_PIECE_CHARS } from './writePlan';
 
 const MiB = 1024 * 1024;
 
@@ -108,16 +108,15 @@ describe('the write plan', () => {
     const pieces = planWritePieces(content);
     expect(pieces).toHaveLength(count);
     expect(pieces.every((piece) => piece.length <= WRITE_PIECE_CHARS && piece.length % 4 === 0)).toBe(true);
-    const steps = planWriteSteps('/srv/a.txt', pieces, '0'.repeat(64));
-    expect(steps).toHaveLength(Math.max(1, count));
-    expect(steps.map((step) => step.last)).toEqual(steps.map((_, i) => i === steps.length - 1));
+    const plan = planWrite('/srv/a.txt', pieces, '0'.repeat(64));
+    expect(plan.single === null).toBe(count > 1);
+    const scripts = plan.single === null ? [plan.start, ...plan.pieces('/tmp/tmp.abc'), plan.finish('/tmp/tmp.abc')] : [plan.single];
     // Every exec's command stays well under the one-argument limit of 128 KiB.
-    expect(steps.every((step) => step.script('/tmp/tmp.abc').length < 70 * 1024)).toBe(true);
+    expect(scripts.every((script) => script.length < 70 * 1024)).toBe(true);
   });
 
   it('writes over the file with cat, never mv, and only after the copy hashes right', () => {
-    const [step] = planWriteSteps("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64));
-    const script = step.script(null);
+    const script = planWrite("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64)).single ?? '';
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
     expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
