@@ -86,3 +86,12 @@ export { createAgentRuntimeCoordinator, type AgentRuntimeCoordinator } from './s
 export { loadRemoteProjectContext, clearProjectContextCache } from './send/projectContext';
 export { loadMcpToolsContext } from './send/mcpContext';
 export { notifyTaskCompleted, COMPLETION_TITLE, COMPLETION_BODY } from './send/completionNotice';
+export * from './files/remotePath';
+export * from './files/remoteFile';
+export * from './files/readState';
+export * from './files/readFileTool';
+export * from './files/writeFileTool';
+export * from './files/strReplaceTool';
+export * from './files/removeFileTool';
+export * from './files/agentFileTools';
+export * from './utility/utilityHandler';

@@ -1,4 +1,3 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -8,6 +7,7 @@ import { defaultAgentSettings, type AgentSettings } from './agentSettings';
 import { pendingCommands, resolveCommandConfirmation } from './approvalQueue';
 import { clearDeniedPermissions } from './permissionEngine';
 import { createToolRunner } from './toolRunner';
+import { runInLocalShell } from '../../test/localShell';
 
 // The host is this machine: each exec runs in a real shell.
 let root = '';
@@ -25,10 +25,7 @@ beforeAll(() => {
   symlinkSync(join(root, '.ssh'), join(root, 'app/keys'));
 });
 beforeEach(() => {
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => {
-    const ran = spawnSync('/bin/sh', ['-c', command], { encoding: 'utf8', env: { PATH: '/usr/bin:/bin', HOME: root } });
-    return { stdout: ran.stdout, stderr: ran.stderr, code: ran.status ?? 1 };
-  });
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => runInLocalShell(command, { PATH: '/usr/bin:/bin', HOME: root }));
 });
 afterAll(() => {
   rmSync(root, { recursive: true, force: true });

@@ -7,7 +7,7 @@ import { runsWithoutCard } from './commandApproval';
 import { detectBlockedSleepPattern, getDestructiveCommandWarning, interpretCommandResult, isSilentBashCommand } from './commandSemantics';
 import { validateBashCommand } from './commandValidator';
 import { CWD_MARKER, readMarker, unusableFolder, wrapBackgroundCommand, wrapForegroundCommand } from './commandWrapping';
-import { trimToolOutput } from './conversation';
+import { toolCard } from './toolCards';
 import { cleanExecOutput, runOnSession, type SessionExecReply } from './sessionExec';
 import { shellQuoteSingle } from '../../lib/shellWords';
 
@@ -97,16 +97,7 @@ async function runWrapped(context: ToolCommandContext, request: ToolCommandReque
 }
 
 function card(context: ToolCommandContext, request: ToolCommandRequest, output: string, status: ToolDisplayMsg['status']): void {
-  context.addCard({
-    kind: 'tool',
-    command: request.command,
-    output: trimToolOutput(output),
-    status,
-    sessionId: context.session.sessionId,
-    ...(request.toolCallId ? { toolCallId: request.toolCallId } : {}),
-    ...(request.toolName ? { toolName: request.toolName } : {}),
-    ...(request.toolInput ? { toolInput: request.toolInput } : {}),
-  });
+  context.addCard(toolCard(context.session.sessionId, request, request.command, output, status));
 }
 
 /** Asks to run a command that failed for lack of rights again under `sudo -n`; never automatic. */

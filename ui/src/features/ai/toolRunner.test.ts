@@ -59,8 +59,16 @@ describe('createToolRunner', () => {
   it('lets a handler answer before the engine, and says when no tool of the mode takes the call', async () => {
     const { run } = runner({ handlers: [async (name) => (name === 'think' ? 'noted' : undefined)] });
     expect(await run('think', { thought: 'x' })).toBe('noted');
-    expect(await run('web_search', { query: 'weather' })).toBe('Tool web_search not available in current mode.');
+    expect(await run('TaskList', {})).toBe('Tool TaskList not available in current mode.');
     expect(await runner({ agentTarget: null }).run('read_file', { file_path: '/srv/app/a' })).toBe('Tool read_file not available in current mode.');
+  });
+
+  it('answers the utility tools before the engine, and streams a verbose note of each call but TodoWrite', async () => {
+    const chunks: string[] = [];
+    const { run } = runner({ appendVerboseChunk: (chunk) => chunks.push(chunk) });
+    expect(await run('think', { thought: 'x'.repeat(450) })).toBe('x'.repeat(450));
+    expect(chunks).toEqual([`\n\`\`\`tool-verbose\n[think]\nInput: {\n  "thought": "${'x'.repeat(450)}"\n}\nOutput: ${'x'.repeat(400)}…\n\`\`\`\n`]);
+    expect(readAgentRuntimeEvents().filter((event) => event.type === 'permission' && event.conversationId === 'conv-runner')).toEqual([]);
   });
 
   it('asks before an MCP call outside agent mode, naming the server and the tool, and remembers a refusal', async () => {

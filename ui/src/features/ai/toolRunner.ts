@@ -11,6 +11,7 @@ import { judgeResolvedPath, pathToResolve, resolveOnHost } from './hostPathCheck
 import { evaluateToolPermission, recordDeniedPermission, type PermissionDecision, type PermissionRequest } from './permissionEngine';
 import { globFiles, grepFiles } from './searchTools';
 import { validateToolInput } from './tools/toolRegistry';
+import { handleUtilityTool, type UtilityToolDeps } from './utility/utilityHandler';
 import { normalizeClaudeToolInput, toClaudePrimaryToolName } from './tools/vantrelCompat';
 import type { TodoListItem } from './todoWrite';
 import type { ContextSource } from './toolTargets';
@@ -117,6 +118,12 @@ export function capToolOutput(output: string, ceiling: number): string {
   return `${output.slice(0, half)}\n\n... [${output.length - 2 * half} chars truncated] ...\n\n${output.slice(-half)}`;
 }
 
+/** The streamed reply's note of one call when verbose tool output is on. */
+export function verboseBlock(displayName: string, input: unknown, output: string): string {
+  const shown = output.length > 400 ? `${output.slice(0, 400)}…` : output;
+  return `\n\`\`\`tool-verbose\n[${displayName}]\nInput: ${JSON.stringify(input, null, 2)}\nOutput: ${shown}\n\`\`\`\n`;
+}
+
 const isRefusal = (output: string) => output === USER_CANCELLED_OPERATION || output === USER_CANCELLED_COMMAND || output.startsWith('User denied');
 
 /** The turn's tool runner: every call of the agent loop passes here. */
@@ -131,6 +138,7 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
     ...(context.abortSignal ? { signal: context.abortSignal } : {}),
     ...(meta?.control ? { control: meta.control } : {}),
   });
+  const utilityDeps: UtilityToolDeps = { ...context, agentCwd: () => folder.current, settings: settingsOf };
 
   /** A refusal, or where the call's path leads when the host resolved it. */
   async function followPath(session: CommandSession, request: PermissionRequest, decision: PermissionDecision, meta?: ToolCallMeta): Promise<string | { resolvedRoot?: string }> {
@@ -164,6 +172,8 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       const answer = await handler(name, input, meta);
       if (answer !== undefined) return answer;
     }
+    const utility = await handleUtilityTool(name, input, utilityDeps, meta?.toolCallId);
+    if (utility !== undefined) return utility;
     const request: PermissionRequest = { conversationId: context.conversationId, toolName: name, toolInput: input, workingDirectory: folder.current ?? undefined, remoteHome: context.remoteHome, settings: settingsOf() };
     const decision = evaluateToolPermission(request);
     const path = text(input.file_path) || text(input.path) || text(input.command);
@@ -216,6 +226,7 @@ export function createToolRunner(context: ToolRunnerContext): ToolRunner {
       durationMs: Date.now() - started,
       detail: output.slice(0, 240),
     });
+    if (context.appendVerboseChunk && name !== 'TodoWrite') context.appendVerboseChunk(verboseBlock(toClaudePrimaryToolName(rawName), rawInput, output));
     return capToolOutput(output, Math.max(context.maxOutputChars ?? settingsOf().maxOutputChars, MIN_OUTPUT_CEILING));
   };
 }

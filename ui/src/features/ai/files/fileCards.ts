@@ -1,6 +1,6 @@
 // What every file executor is handed, and the tool card it leaves.
-import type { FileDiffPreview, ToolDisplayMsg } from '../../../types/aiConversation';
-import { trimToolOutput } from '../conversation';
+import type { ToolDisplayMsg } from '../../../types/aiConversation';
+import { toolCard, type CardCall, type CardExtras } from '../toolCards';
 import type { ToolCommandContext } from '../toolCommand';
 
 export interface FileToolContext extends ToolCommandContext {
@@ -8,30 +8,10 @@ export interface FileToolContext extends ToolCommandContext {
   clearProjectInstructionsCache?: (sessionId: string) => void;
 }
 
-/** The call as the model made it, for its card. */
-export interface FileToolCall {
-  toolCallId?: string;
-  toolName?: string;
-  toolInput?: Record<string, unknown>;
-}
-
-export interface CardExtras {
-  fileDiff?: FileDiffPreview;
-  undoSnapshot?: ToolDisplayMsg['undoSnapshot'];
-}
+export type FileToolCall = CardCall;
 
 export function fileCard(context: FileToolContext, call: FileToolCall, command: string, output: string, status: ToolDisplayMsg['status'], extras: CardExtras = {}): void {
-  context.addCard({
-    kind: 'tool',
-    command,
-    output: trimToolOutput(output),
-    status,
-    sessionId: context.session.sessionId,
-    ...(call.toolCallId ? { toolCallId: call.toolCallId } : {}),
-    ...(call.toolName ? { toolName: call.toolName } : {}),
-    ...(call.toolInput ? { toolInput: call.toolInput } : {}),
-    ...extras,
-  });
+  context.addCard(toolCard(context.session.sessionId, call, command, output, status, extras));
 }
 
 /** Leaves an error card and answers its text. */

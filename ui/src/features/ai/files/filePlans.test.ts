@@ -3,8 +3,8 @@ import { replaceInText } from './quoteMatch';
 import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from './readPlan';
 import { staleReadReason } from './readState';
 import { decodeSnapshot, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
-import { checkSymlinkEscape, dirnamePosix, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
-import { planWritePieces, planWriteSteps, WRITE_PIECE_CHARS } from './writePlan';
+import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
+import { planWrite, planWritePieces, WRITE_PIECE_CHARS } from './writePlan';
 
 const MiB = 1024 * 1024;
 
@@ -40,8 +40,7 @@ describe('remote path rules', () => {
     expect(['/lib/', '/etc', '/usr//', '/usr/local', '/var'].map(isCriticalRemoval)).toEqual([true, true, true, false, false]);
   });
 
-  it('names parents and tells what lies inside a folder', () => {
-    expect(['/a/b/c.txt', '/c.txt', '/a/b/', 'c.txt'].map(dirnamePosix)).toEqual(['/a/b', '/', '/a', '/']);
+  it('tells what lies inside a folder', () => {
     expect(isInsideFolder('/srv/app/a', '/srv/app')).toBe(true);
     expect(isInsideFolder('/srv/app', '/srv/app/')).toBe(true);
     expect(isInsideFolder('/srv/apple/a', '/srv/app')).toBe(false);
@@ -109,16 +108,15 @@ describe('the write plan', () => {
     const pieces = planWritePieces(content);
     expect(pieces).toHaveLength(count);
     expect(pieces.every((piece) => piece.length <= WRITE_PIECE_CHARS && piece.length % 4 === 0)).toBe(true);
-    const steps = planWriteSteps('/srv/a.txt', pieces, '0'.repeat(64));
-    expect(steps).toHaveLength(Math.max(1, count));
-    expect(steps.map((step) => step.last)).toEqual(steps.map((_, i) => i === steps.length - 1));
+    const plan = planWrite('/srv/a.txt', pieces, '0'.repeat(64));
+    expect(plan.single === null).toBe(count > 1);
+    const scripts = plan.single === null ? [plan.start, ...plan.pieces('/tmp/tmp.abc'), plan.finish('/tmp/tmp.abc')] : [plan.single];
     // Every exec's command stays well under the one-argument limit of 128 KiB.
-    expect(steps.every((step) => step.script('/tmp/tmp.abc').length < 70 * 1024)).toBe(true);
+    expect(scripts.every((script) => script.length < 70 * 1024)).toBe(true);
   });
 
   it('writes over the file with cat, never mv, and only after the copy hashes right', () => {
-    const [step] = planWriteSteps("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64));
-    const script = step.script(null);
+    const script = planWrite("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64)).single ?? '';
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
     expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));

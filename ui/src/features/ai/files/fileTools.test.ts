@@ -10,6 +10,7 @@ import { pendingCommands, resolveCommandConfirmation } from '../approvalQueue';
 import { clearDeniedPermissions } from '../permissionEngine';
 import { createToolRunner } from '../toolRunner';
 import { eventually } from '../../../test/conditionBounds';
+import { runInLocalShell } from '../../../test/localShell';
 import { clearRemoteReadState } from './readState';
 
 // The host is this machine: each exec runs in a real shell, with a PATH that may hold a lying sha256sum.
@@ -27,11 +28,7 @@ beforeAll(() => {
 });
 let lyingHash = false;
 beforeEach(() => {
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => {
-    const path = lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin';
-    const ran = spawnSync('/bin/sh', ['-c', `umask 022\n${command}`], { encoding: 'utf8', env: { PATH: path, HOME: root } });
-    return { stdout: ran.stdout, stderr: ran.stderr, code: ran.status ?? 1 };
-  });
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }));
 });
 afterAll(() => {
   rmSync(root, { recursive: true, force: true });

@@ -4,7 +4,8 @@ import { failWithCard, fileCard, type FileToolCall, type FileToolContext } from 
 import { capNumberedOutput, FULL_READ_CHARS, inFullText, numberLines, planRead, sizeLimitText, sliceRemoteTextByLines, textLines } from './readPlan';
 import { recordRemoteRead } from './readState';
 import { decodeSnapshot, execStdout, lineCountOf, rangeScript, readSnapshot, statRemoteFile, type Snapshot } from './remoteFile';
-import { dirnamePosix, hasBinaryExtension, isBlockingDevicePath, validateRemotePath } from './remotePath';
+import { dirnamePosix } from '../textRules';
+import { hasBinaryExtension, isBlockingDevicePath, validateRemotePath } from './remotePath';
 
 export interface ReadFileRequest extends FileToolCall {
   path: string;

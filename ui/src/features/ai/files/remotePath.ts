@@ -15,13 +15,6 @@ export function validateRemotePath(path: string): string | null {
   return null;
 }
 
-/** The parent folder; "/" for a path without one. */
-export function dirnamePosix(path: string): string {
-  const trimmed = path.replace(/\/+$/, '');
-  const slash = trimmed.lastIndexOf('/');
-  return slash <= 0 ? '/' : trimmed.slice(0, slash);
-}
-
 const DEVICE_PATHS = new Set(['/dev/zero', '/dev/random', '/dev/urandom', '/dev/full', '/dev/stdin', '/dev/tty', '/dev/console', '/dev/stdout', '/dev/stderr', '/dev/fd/0', '/dev/fd/1', '/dev/fd/2']);
 const PROCESS_DESCRIPTOR = /^\/proc\/(self|\d+)\/fd\/[012]$/;
 

@@ -1,16 +1,15 @@
 // The write executor of write_file, str_replace, NotebookEdit and the undo: checks, the approval
 // card with its diff, the pieces over several execs, the in-place write and its SHA-256 check.
-import { shellQuoteSingle } from '../../../lib/shellWords';
 import { readAgentSettings, shouldAutoApproveFileWrite } from '../agentSettings';
 import { askCommandConfirmation } from '../approvalQueue';
 import { buildFileDiffPreview } from '../fileDiff';
-import { runOnSession } from '../sessionExec';
+import { runOnSession, type SessionExecReply } from '../sessionExec';
 import { USER_CANCELLED_OPERATION } from '../toolCommand';
 import { failWithCard, fileCard, type FileToolCall, type FileToolContext } from './fileCards';
 import { recordRemoteRead, remoteReadState, staleReadReason } from './readState';
 import { readSnapshot, sha256HexUtf8, statRemoteFile } from './remoteFile';
 import { validateRemotePath } from './remotePath';
-import { NO_HASH, planWritePieces, planWriteSteps, remoteHashScript, tempPathOf, WRITE_CONTENT_CHARS, WRITE_MISMATCH, WRITE_OK, WRITE_SUDO } from './writePlan';
+import { NO_HASH, planWrite, planWritePieces, remoteHashScript, tempPathOf, WRITE_CONTENT_CHARS, WRITE_MISMATCH, WRITE_OK, WRITE_SUDO } from './writePlan';
 
 export interface WriteRequest extends FileToolCall {
   path: string;
@@ -26,27 +25,36 @@ export const SUDO_PASSWORD_WRITE_TEXT =
   'Error: File write failed — the remote server requires a sudo password for this path. The agent cannot provide a password interactively. Consider using a path you have write permission to, or configure passwordless sudo on the server.';
 const INSTRUCTIONS_FILE = /(AGENTS\.md|CLAUDE\.md|instructions\.md)$/;
 
-type StepsOutcome = { output: string; failed: boolean };
+type PlanOutcome = { output: string; failed: boolean };
 
-/** Runs the steps; the temporary copy goes when a step fails. */
-async function runSteps(context: FileToolContext, request: WriteRequest, display: string): Promise<StepsOutcome> {
+const PIECES_AT_ONCE = 6;
+const outputOf = (reply: SessionExecReply) => ('error' in reply ? `Error: ${reply.error}` : `${reply.output}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`);
+const failedReply = (reply: SessionExecReply) => 'error' in reply || reply.code !== 0;
+
+/** Runs the plan: one exec, or the start, the pieces a few at a time, and the finish; the parts go when a piece fails. */
+async function runPlan(context: FileToolContext, request: WriteRequest, display: string): Promise<PlanOutcome> {
   const { sessionId } = context.session;
-  const settings = context.settings ?? readAgentSettings();
-  const timeoutMs = settings.commandTimeoutSec * 1000;
-  const steps = planWriteSteps(request.path, planWritePieces(request.content), await sha256HexUtf8(request.content));
-  let temp: string | null = null;
-  for (const step of steps) {
-    const reply = await runOnSession(sessionId, step.script(temp), { display, timeoutMs, silent: !step.last, signal: context.signal });
-    const failed = 'error' in reply || reply.code !== 0;
-    const output = 'error' in reply ? `Error: ${reply.error}` : `${reply.output}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`;
-    if (step.last || failed) {
-      if (failed && !step.last && temp) await runOnSession(sessionId, `rm -f ${shellQuoteSingle(temp)}`, { silent: true, timeoutMs: 10000 });
-      return { output, failed };
-    }
-    temp = temp ?? tempPathOf('error' in reply ? '' : (reply.reply.stdout ?? ''));
-    if (!temp) return { output: 'Error: the temporary file on the host could not be made.', failed: true };
+  const timeoutMs = (context.settings ?? readAgentSettings()).commandTimeoutSec * 1000;
+  const plan = planWrite(request.path, planWritePieces(request.content), await sha256HexUtf8(request.content));
+  const exec = (script: string, shown: boolean) => runOnSession(sessionId, script, { display, timeoutMs, silent: !shown, signal: context.signal });
+  if (plan.single !== null) {
+    const reply = await exec(plan.single, true);
+    return { output: outputOf(reply), failed: failedReply(reply) };
   }
-  return { output: '', failed: true };
+  const started = await exec(plan.start, false);
+  const temp = 'error' in started ? null : tempPathOf(started.reply.stdout ?? '');
+  if (!temp) return { output: 'error' in started ? outputOf(started) : 'Error: the temporary file on the host could not be made.', failed: true };
+  const scripts = plan.pieces(temp);
+  for (let at = 0; at < scripts.length; at += PIECES_AT_ONCE) {
+    const replies = await Promise.all(scripts.slice(at, at + PIECES_AT_ONCE).map((script) => exec(script, false)));
+    const failed = replies.find(failedReply);
+    if (failed) {
+      await runOnSession(sessionId, plan.cleanup(temp), { silent: true, timeoutMs: 10000 });
+      return { output: outputOf(failed), failed: true };
+    }
+  }
+  const finished = await exec(plan.finish(temp), true);
+  return { output: outputOf(finished), failed: failedReply(finished) };
 }
 
 async function remoteHash(context: FileToolContext, path: string): Promise<string> {
@@ -85,7 +93,7 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
       return USER_CANCELLED_OPERATION;
     }
   }
-  const outcome = await runSteps(context, request, display);
+  const outcome = await runPlan(context, request, display);
   if (SUDO_PASSWORD.test(outcome.output)) return fail(SUDO_PASSWORD_WRITE_TEXT);
   if (outcome.failed || outcome.output.startsWith('Error:')) return fail(withoutMarkers(outcome.output) || outcome.output);
   // The file has been written over from here on: its undo stays even when the check fails.

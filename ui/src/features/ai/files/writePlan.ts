@@ -2,7 +2,7 @@
 // hash is checked before the copy is written over the file in place.
 import { bytesToBase64 } from '../../../lib/base64';
 import { shellQuoteSingle } from '../../../lib/shellWords';
-import { dirnamePosix } from './remotePath';
+import { dirnamePosix } from '../textRules';
 
 /** Base64 characters per exec: one argument of 128 KiB or more fails on Linux, and the command travels as one. */
 export const WRITE_PIECE_CHARS = 64 * 1024;
@@ -33,50 +33,55 @@ export function safeTempPath(text: string): string | null {
   return /^\/[A-Za-z0-9._/-]+$/.test(path) ? path : null;
 }
 
-export interface WriteStep {
-  /** The exec's script; `temp` is the temporary file the first step made. */
-  script: (temp: string | null) => string;
-  last: boolean;
+/**
+ * The execs of one write. Content of one piece goes in one exec; more pieces go each into a part
+ * file beside a temporary file, all at once, and a last exec joins them. Either way the copy's hash
+ * is checked before `cat >` writes it over the file, which keeps an existing file's inode, mode,
+ * owner and links; a new file gets the umask's mode.
+ */
+export interface WritePlan {
+  single: string | null;
+  /** Makes the temporary file and prints its path. */
+  start: string;
+  pieces: (temp: string) => string[];
+  finish: (temp: string) => string;
+  /** Removes the temporary file and its parts after a failed piece. */
+  cleanup: (temp: string) => string;
 }
 
-/**
- * The execs of one write: the first makes the temporary file and prints its path (unless it is also
- * the last), each appends its piece, and the last checks the copy's hash and writes it over the file.
- * `cat >` keeps an existing file's inode, mode, owner and links; a new file gets the umask's mode.
- */
-export function planWriteSteps(path: string, pieces: readonly string[], sha256: string): WriteStep[] {
+function placeLines(path: string, sha256: string): string[] {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
-  const count = Math.max(1, pieces.length);
-  return Array.from({ length: count }, (_, index) => {
-    const last = index === count - 1;
-    const piece = pieces[index];
-    return {
-      last,
-      script: (temp) => {
-        const lines = [index === 0 ? 'TMPFILE=$(mktemp) || exit 1' : `TMPFILE=${shellQuoteSingle(temp ?? '')}`];
-        if (last || index === 0) lines.push(last ? `cleanup() { rm -f "$TMPFILE"; }` : `cleanup() { [ "$DONE" = 1 ] || rm -f "$TMPFILE"; }`, 'trap cleanup EXIT');
-        if (piece !== undefined) lines.push(`printf '%s' '${piece}' | base64 -d >> "$TMPFILE" || exit 1`);
-        if (!last) {
-          if (index === 0) lines.push('DONE=1', `printf '${WRITE_TEMP}:%s\\n' "$TMPFILE"`);
-          return lines.join('\n');
-        }
-        lines.push(
-          `COPY_HASH=$(${hashOf('"$TMPFILE"')})`,
-          `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
-          `if mkdir -p -- ${dir} 2>/dev/null && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
-          `  printf '${WRITE_OK}\\n'`,
-          'else',
-          `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
-          'fi',
-        );
-        return lines.join('\n');
-      },
-    };
-  });
+  return [
+    `COPY_HASH=$(${hashOf('"$TMPFILE"')})`,
+    `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    `if mkdir -p -- ${dir} 2>/dev/null && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
+    `  printf '${WRITE_OK}\\n'`,
+    'else',
+    `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
+    'fi',
+  ];
 }
 
-/** The temporary path the first of several steps printed. */
+const decodeInto = (piece: string, file: string) => `printf '%s' '${piece}' | base64 -d > ${file} || exit 1`;
+
+export function planWrite(path: string, pieces: readonly string[], sha256: string): WritePlan {
+  const parts = pieces.map((_, index) => `"$TMPFILE".${index}`).join(' ');
+  const named = (temp: string) => `TMPFILE=${shellQuoteSingle(temp)}`;
+  const single =
+    pieces.length <= 1
+      ? ['TMPFILE=$(mktemp) || exit 1', `trap 'rm -f "$TMPFILE"' EXIT`, ...(pieces.length === 1 ? [decodeInto(pieces[0], '"$TMPFILE"')] : []), ...placeLines(path, sha256)].join('\n')
+      : null;
+  return {
+    single,
+    start: `TMPFILE=$(mktemp) || exit 1\nprintf '${WRITE_TEMP}:%s\\n' "$TMPFILE"`,
+    pieces: (temp) => pieces.map((piece, index) => `${named(temp)}\n${decodeInto(piece, `"$TMPFILE".${index}`)}`),
+    finish: (temp) => [named(temp), `trap 'rm -f -- "$TMPFILE" ${parts}' EXIT`, `cat -- ${parts} > "$TMPFILE" || exit 1`, ...placeLines(path, sha256)].join('\n'),
+    cleanup: (temp) => `${named(temp)}\nrm -f -- "$TMPFILE" ${parts}`,
+  };
+}
+
+/** The temporary path the start printed. */
 export function tempPathOf(stdout: string): string | null {
   const match = new RegExp(`${WRITE_TEMP}:(.*)`).exec(stdout);
   return match ? safeTempPath(match[1]) : null;

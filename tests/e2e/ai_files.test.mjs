@@ -1,0 +1,168 @@
+// The agent's file tools in the real window against the fixture sshd: the scripted provider on
+// loopback asks for the calls, and the page answers each through the turn's tool runner. Beside
+// them, a page fetch through the real bridge and a web search that opens a browser tab.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { mkdtempSync, rmSync, chmodSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { appForTests, testAppBinary } from "./harness.mjs";
+import { installPageModule } from "./page_module.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { startFakeProvider, textEvents, toolCallEvents } from "../fakes/fake_provider.mjs";
+
+const AI = "src/features/ai/index.ts";
+const SESSION = "files-host";
+const env = appForTests({ start: false });
+let fake, app, sshd, scratch, outside, pageServer, pageUrl;
+before(async () => {
+  sshd = await startSshd();
+  scratch = mkdtempSync(join(tmpdir(), "vantrel-ai-files-"));
+  outside = mkdtempSync(join(tmpdir(), "vantrel-ai-outside-"));
+  chmodSync(scratch, 0o1777);
+  writeFileSync(join(outside, "secret.txt"), "secret\n");
+  chmodSync(outside, 0o755);
+  pageServer = http.createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html" });
+    response.end("<html><head><title>Notes</title></head><body><p>Served for the agent on loopback.</p></body></html>");
+  });
+  await new Promise((resolve) => pageServer.listen(0, "127.0.0.1", resolve));
+  pageUrl = `http://127.0.0.1:${pageServer.address().port}/notes`;
+  fake = await startFakeProvider();
+  app = await env.launch({ binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl, VANTREL_FETCH_ALLOW_LOOPBACK: "1" } });
+  await app.run("await window.api.aiKeys.set('openai', 'sk-e2e-files-0123456789'); return true;");
+  const args = { sessionId: SESSION, host: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password", password: e2ePassword };
+  assert.deepEqual(await app.invoke("ssh_connect", { args }), { ok: true, value: { ok: true } });
+  await installPageModule(app, AI);
+});
+after(async () => {
+  await fake?.close();
+  await sshd?.stop();
+  pageServer?.close();
+  for (const dir of [scratch, outside]) if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+// A command of the fixture's user on the host, outside the agent's turn.
+const onHost = (command) => app.run(`return (await window.api.ssh.execTool({ sessionId: args[0], command: args[1], timeoutMs: 30000 })).stdout;`, SESSION, command);
+
+// Runs one turn whose tool calls the page answers through one runner that may write and remove
+// without a card; the browser tabs the tools open are kept in window.__opened.
+const runTurn = `
+  const ai = window.__pageModules[${JSON.stringify(AI)}];
+  const [folder, conversationId] = args;
+  window.__opened = [];
+  const settings = () => ({ ...ai.defaultAgentSettings(), allowFileWrite: true, allowFileRemove: true });
+  const runner = ai.createToolRunner({
+    conversationId, agentMode: true, remoteHome: folder, settings,
+    agentTarget: { sessionId: ${JSON.stringify(SESSION)}, hostLabel: 'fixture', cwdHint: folder },
+    addCard: () => {}, openBrowserTab: (url) => window.__opened.push(url),
+  });
+  const ended = new Promise((resolve) => {
+    const stop = window.api.aiRuntime.onEvent(async (event) => {
+      if (event.type === 'tool_call') {
+        const output = await runner(event.toolCall.name, event.toolCall.input, { toolCallId: event.toolCall.toolCallId });
+        void window.api.aiRuntime.resolveTool({ turnId: event.turnId, toolCallId: event.toolCall.toolCallId, output });
+      }
+      if (event.type === 'turn_complete' || event.type === 'turn_error') { stop(); resolve(event.type); }
+    });
+  });
+  await window.api.aiRuntime.startTurn({
+    conversationId, provider: 'openai', modelId: 'gpt-4o', chatMode: 'agent',
+    messages: [{ kind: 'user', content: 'work on the files' }], system: 'You are testing.', iterCap: 20,
+    agentSessionId: ${JSON.stringify(SESSION)}, askFileSessionId: null, askRunCommandAvailable: false,
+  });
+  return { ended: await ended, opened: window.__opened };`;
+
+const call = (id, name, input) => ({ events: toolCallEvents([{ index: 0, id, name, arguments: JSON.stringify(input) }]) });
+
+/** Scripts the calls, runs the turn, and answers what the runner gave each call, by call id. */
+async function turn(conversationId, calls) {
+  fake.requests.length = 0;
+  fake.script(...calls.map(([id, name, input]) => call(id, name, input)), { events: textEvents(["done"]) });
+  const outcome = await app.run(runTurn, scratch, conversationId);
+  assert.equal(outcome.ended, "turn_complete");
+  const outputs = Object.fromEntries(fake.requests.slice(1).map((request) => request.body.messages.at(-1)).map((message) => [message.tool_call_id, message.content]));
+  return { outputs, opened: outcome.opened };
+}
+
+test("a 200 KB write goes in pieces and verifies; a new file takes the umask's mode", async () => {
+  const path = join(scratch, "big.txt");
+  const content = Array.from({ length: 10000 }, (_, i) => `line ${i} ${"é".repeat(6)}`).join("\n") + "\n";
+  assert.ok(content.length > 150000 && Buffer.byteLength(content) > 200000);
+  const { outputs } = await turn("files-write", [["w1", "Write", { file_path: path, content }]]);
+  assert.equal(outputs.w1, `File created successfully at: ${path}`);
+  assert.equal(readFileSync(path, "utf8"), content);
+  const umask = parseInt((await onHost("umask")).trim(), 8);
+  assert.equal(statSync(path).mode & 0o777, 0o666 & ~umask);
+});
+
+test("an edit keeps a 0755 file's mode, inode and hard link", async () => {
+  const path = join(scratch, "tool.sh");
+  const link = join(scratch, "tool-link.sh");
+  await onHost(`printf 'echo old\\n' > '${path}' && chmod 0755 '${path}' && ln '${path}' '${link}'`);
+  const before = statSync(path);
+  const { outputs } = await turn("files-edit", [
+    ["r1", "Read", { file_path: path }],
+    ["e1", "Edit", { file_path: path, old_string: "old", new_string: "new" }],
+  ]);
+  assert.equal(outputs.r1, "1\techo old");
+  assert.equal(outputs.e1, `The file ${path} has been updated successfully.`);
+  const after = statSync(path);
+  assert.deepEqual([after.ino, after.mode & 0o777, after.nlink], [before.ino, 0o755, 2]);
+  assert.equal(readFileSync(link, "utf8"), "echo new\n");
+});
+
+test("a 5 MiB file gets the true too-large text, and a 100-line range of it reads", async () => {
+  const path = join(scratch, "huge.log");
+  await onHost(`seq 1 800000 > '${path}'`);
+  const size = statSync(path).size;
+  assert.ok(size > 5 * 1024 * 1024);
+  const { outputs } = await turn("files-huge", [
+    ["h1", "Read", { file_path: path }],
+    ["h2", "Read", { file_path: path, offset: 400001, limit: 100 }],
+  ]);
+  assert.equal(
+    outputs.h1,
+    `Error: File is too large to read in full (${size} bytes, 800000 lines). Use offset and limit parameters to read specific sections (e.g. offset=1, limit=2000), or use grep_files to search for specific content.`,
+  );
+  const lines = outputs.h2.split("\n");
+  assert.deepEqual([lines[0], lines[1], lines[100], lines.at(-1)], [
+    "[... 400000 lines omitted above]",
+    "400001\t400001",
+    "400100\t400100",
+    "[... 399900 lines omitted below. Use offset/limit to read more.]",
+  ]);
+});
+
+test("a relative path is refused, and a link out of the folder is refused for str_replace and remove_file", async () => {
+  const link = join(scratch, "out.txt");
+  await onHost(`ln -s '${join(outside, "secret.txt")}' '${link}'`);
+  const escaped = `Error: path resolves outside workspace via symlink — resolved to ${join(outside, "secret.txt")}`;
+  const { outputs } = await turn("files-refused", [
+    ["p1", "Read", { file_path: "notes.txt" }],
+    ["p2", "Edit", { file_path: link, old_string: "secret", new_string: "gone" }],
+    ["p3", "remove_file", { file_path: link }],
+  ]);
+  assert.deepEqual([outputs.p1, outputs.p2, outputs.p3], ["Error: Path must be absolute (starting with /)", escaped, escaped]);
+  assert.equal(readFileSync(join(outside, "secret.txt"), "utf8"), "secret\n");
+  assert.equal(statSync(link).size, "secret\n".length);
+});
+
+test("web_search opens the results page in a browser tab", async () => {
+  const { outputs, opened } = await turn("files-search", [["s1", "WebSearch", { query: "disk usage" }]]);
+  assert.match(outputs.s1, /^Opened browser tab with DuckDuckGo search results for: "disk usage"/);
+  assert.deepEqual(opened, [`https://html.duckduckgo.com/html/?q=${encodeURIComponent("disk usage")}`]);
+});
+
+test("fetch_url of a page served on loopback answers its text through the real bridge", async () => {
+  // The tool's own check keeps private hosts out of the model's reach, so the handler is called directly here.
+  const answer = await app.run(`
+    const ai = window.__pageModules[${JSON.stringify(AI)}];
+    const opened = [];
+    const text = await ai.handleUtilityTool('fetch_url', { url: args[0] }, { openBrowserTab: (url) => opened.push(url), agentCwd: () => null, settings: ai.readAgentSettings });
+    return { text, opened };`, pageUrl);
+  assert.deepEqual(answer.opened, [pageUrl]);
+  assert.match(answer.text, new RegExp(`^Fetched from ${pageUrl.replace(/[.]/g, "\\.")}:\\n\\n`));
+  assert.match(answer.text, /Served for the agent on loopback\./);
+});
