@@ -202,7 +202,8 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
 {
     std::vector<std::function<void()>> ready;
     std::shared_ptr<ipc::Reply> ended;
-    std::shared_ptr<ipc::Reply> refused;
+    // Only a document that is being replaced leaves a request waiting: the newer one wins.
+    std::shared_ptr<ipc::Reply> replaced;
     {
         std::lock_guard lock(m_mutex);
         if (m_detached) {
@@ -214,9 +215,8 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
             queue.taken_bytes = 0;
             if (queue.backlog < queue.ready_backlog)
                 ready.swap(queue.waiters);
-            if (queue.take) {
-                refused = std::move(reply);
-            } else if (queue.pending.empty() && queue.sender_gone) {
+            replaced = std::move(queue.take);
+            if (queue.pending.empty() && queue.sender_gone) {
                 ended = std::move(reply);
                 m_channels.erase(id);
             } else {
@@ -228,10 +228,10 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
     }
     for (auto& waiter : ready)
         waiter();
+    if (replaced)
+        replaced->resolve(Json());
     if (ended)
         ended->resolve(Json());
-    if (refused)
-        refused->reject("the channel is already being taken");
 }
 
 WebPage::Texts WebPage::next_texts(ChannelQueue& queue)

@@ -45,7 +45,7 @@ public:
     // next batch, {"texts": [...], "json": bool}, as soon as there is one, or null once the
     // channel's sender is gone and all it sent was taken. Asking again says the page has
     // handled the last batch: only then do its bytes leave the backlog, so one request in
-    // flight is the channel's flow control.
+    // flight is the channel's flow control. A request that was still waiting gets null.
     void take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply);
 
     // Backlog (queued plus in flight) under which a channel's sender may go on, unless the

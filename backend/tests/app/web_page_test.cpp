@@ -162,8 +162,9 @@ TEST_F(WebPageTest, ReloadClosesTheOldPagesChannels)
 
 TEST_F(WebPageTest, APulledChannelAnswersEachTakeWithWhatWaitedAndEndsWithItsSender)
 {
-    // The page's side of the pull, asked by hand: what waited comes in one batch, a second
-    // request beside a waiting one is refused, and the end comes once the sender is gone.
+    // The page's side of the pull, asked by hand: what waited comes in one batch, a newer
+    // request ends one still waiting (a document being replaced left it), and the end comes
+    // once the sender is gone.
     live->run("window.__ipc = window.__VANTREL_IPC__; window.__id = __ipc.channel(() => {}).__channel__;"
               "window.__take = () => __ipc.invoke('plugin:channel|take', { id: __id });"
               "window.__first = __take(); return true");
@@ -177,10 +178,13 @@ TEST_F(WebPageTest, APulledChannelAnswersEachTakeWithWhatWaitedAndEndsWithItsSen
     EXPECT_EQ(live->run("return await __second"), Json::parse(R"({"texts":["b","c"],"json":false})"));
     live->run("window.__third = __take(); return true");
     EXPECT_EQ(live->run("return await __third"), Json::parse(R"({"texts":["{\"n\":1}"],"json":true})"));
-    live->run("window.__fourth = __take(); return true");
-    EXPECT_EQ(live->run("return await __take().then(() => 'answered', (e) => String(e))"), Json("the channel is already being taken"));
+    live->run("window.__stale = __take(); window.__fourth = __take(); return true");
+    EXPECT_EQ(live->run("return await __stale"), Json());
+    channel->send(Json("d"));
+    EXPECT_EQ(live->run("return await __fourth"), Json::parse(R"({"texts":["d"],"json":false})"));
+    live->run("window.__fifth = __take(); return true");
     channel.reset();
-    EXPECT_EQ(live->run("return await __fourth"), Json());
+    EXPECT_EQ(live->run("return await __fifth"), Json());
 }
 
 }
