@@ -200,7 +200,6 @@ void WebPage::sender_gone(std::uint64_t generation, std::uint64_t id)
 
 void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
 {
-    std::vector<std::function<void()>> ready;
     std::shared_ptr<ipc::Reply> ended;
     // Only a document that is being replaced leaves a request waiting: the newer one wins.
     std::shared_ptr<ipc::Reply> replaced;
@@ -211,10 +210,6 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
         } else {
             auto& queue = m_channels[id];
             queue.pulled = true;
-            queue.backlog -= queue.taken_bytes;
-            queue.taken_bytes = 0;
-            if (queue.backlog < queue.ready_backlog)
-                ready.swap(queue.waiters);
             replaced = std::move(queue.take);
             if (queue.pending.empty() && queue.sender_gone) {
                 ended = std::move(reply);
@@ -226,8 +221,6 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
             }
         }
     }
-    for (auto& waiter : ready)
-        waiter();
     if (replaced)
         replaced->resolve(Json());
     if (ended)
@@ -307,6 +300,7 @@ void WebPage::flush()
 {
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<std::pair<std::shared_ptr<ipc::Reply>, Json>> answers;
+    std::vector<std::function<void()>> ready;
     {
         std::lock_guard lock(m_mutex);
         m_flush_scheduled = false;
@@ -339,10 +333,15 @@ void WebPage::flush()
         for (auto& [id, queue] : m_channels) {
             if (queue.pulled) {
                 // Answered here rather than at once: what arrived within one main-loop turn
-                // goes in one reply.
+                // goes in one reply. Its bytes leave the backlog at once, so that the next
+                // batch gathers while the page handles this one.
                 if (queue.take && !queue.pending.empty()) {
                     auto batch = next_texts(queue);
-                    queue.taken_bytes = batch.bytes;
+                    queue.backlog -= batch.bytes;
+                    if (queue.backlog < queue.ready_backlog)
+                        for (auto& waiter : queue.waiters)
+                            ready.push_back(std::move(waiter));
+                    queue.waiters.clear();
                     Json texts = Json::array();
                     for (auto& text : batch.texts)
                         texts.push_back(std::move(text));
@@ -385,6 +384,8 @@ void WebPage::flush()
     }
     for (auto& [reply, value] : answers)
         reply->resolve(std::move(value));
+    for (auto& waiter : ready)
+        waiter();
     for (auto& batch : batches)
         push(std::move(batch));
 }

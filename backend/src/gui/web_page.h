@@ -43,9 +43,10 @@ public:
     // Main thread: the page asks for the next messages of channel `id`, which it pulls instead
     // of having them pushed; it asks once before handing the channel to a call. `reply` gets the
     // next batch, {"texts": [...], "json": bool}, as soon as there is one, or null once the
-    // channel's sender is gone and all it sent was taken. Asking again says the page has
-    // handled the last batch: only then do its bytes leave the backlog, so one request in
-    // flight is the channel's flow control. A request that was still waiting gets null.
+    // channel's sender is gone and all it sent was taken. The page asks again once it has
+    // handled the last batch; meanwhile the next one gathers, up to the channel's backlog,
+    // which then holds the sender: one request in flight is the channel's flow control. A
+    // request that was still waiting gets null.
     void take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply);
 
     // Backlog (queued plus in flight) under which a channel's sender may go on, unless the
@@ -64,11 +65,9 @@ private:
         std::size_t ready_backlog { kReadyBacklog };
         int in_flight { 0 };
         std::vector<std::function<void()>> waiters;
-        // Pulled channels: the page's waiting request, the bytes of the batch it has not yet
-        // asked past, and whether the sender is gone.
+        // Pulled channels: the page's waiting request, and whether the sender is gone.
         bool pulled { false };
         std::shared_ptr<ipc::Reply> take;
-        std::size_t taken_bytes { 0 };
         bool sender_gone { false };
     };
     struct Texts {

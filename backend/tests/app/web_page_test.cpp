@@ -96,8 +96,10 @@ TEST_F(WebPageTest, BacklogIsBoundedWhileThePageIsSlow)
         { "the page's bound", std::nullopt, 256 * 1024, gui::WebPage::kReadyBacklog, false },
         { "a channel's own bound", 64 * 1024, 16 * 1024, 64 * 1024, false },
         { "a bound above the page's is the page's", 64 * gui::WebPage::kReadyBacklog, 256 * 1024, gui::WebPage::kReadyBacklog, false },
-        { "a pulled channel's bound", 64 * 1024, 16 * 1024, 64 * 1024, true },
-        { "a pulled channel at the page's bound", std::nullopt, 256 * 1024, gui::WebPage::kReadyBacklog, true },
+        // Pulled: the bound (and one chunk) holds what waits while the page handles the last
+        // batch, which was as large.
+        { "a pulled channel's bound", 64 * 1024, 16 * 1024, 2 * 64 * 1024 + 16 * 1024, true },
+        { "a pulled channel at the page's bound", std::nullopt, 256 * 1024, 2 * gui::WebPage::kReadyBacklog + 256 * 1024, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
