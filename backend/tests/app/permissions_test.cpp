@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 114u);
+    EXPECT_EQ(authority.allowed().size(), 115u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
