@@ -35,6 +35,7 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:opener|reveal_item_in_dir", "main", CallOrigin::LocalAssets, true },
         { "plugin:opener|open_path", "main", CallOrigin::LocalAssets, false },
         { "plugin:process|restart", "main", CallOrigin::LocalAssets, true },
+        { "plugin:channel|take", "main", CallOrigin::LocalAssets, true },
         { "plugin:process|exit", "main", CallOrigin::LocalAssets, false },
         { "plugin:updater|check", "main", CallOrigin::LocalAssets, true },
         { "plugin:dialog|ask", "main", CallOrigin::LocalAssets, true },
