@@ -49,8 +49,8 @@ public:
     // request that was still waiting gets null.
     void take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply);
 
-    // Backlog (queued plus in flight) under which a channel's sender may go on, unless the
-    // channel was limited to less.
+    // Backlog (queued plus pushes in flight; a pulled batch counts until it is answered) under
+    // which a channel's sender may go on, unless the channel was limited to less.
     static constexpr std::size_t kReadyBacklog = 8 * 1024 * 1024;
 
 private:
