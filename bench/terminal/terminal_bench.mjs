@@ -168,7 +168,7 @@ function report(name, runs, openssh) {
   console.log(`\n== ${name} (${runs.length} round${runs.length > 1 ? "s" : ""})`);
   console.log(`echo over ${runs.length * ECHO_KEYS} keys, hop by hop (medians of each hop; the sum need not be the total's median):`);
   console.log(`  key event -> the page's input call (xterm.js key handling): ${spread(echo("toInput"))}`);
-  console.log(`  input call -> echo handed to the page (IPC, backend, channel, push): ${spread(echo("toPage"))}`);
+  console.log(`  input call -> echo handed to the page (IPC, backend, channel, the reply to the page's waiting take): ${spread(echo("toPage"))}`);
   console.log(`    reference: the page's bare IPC round trip (an empty input and its reply): ${spread(echo("ipc"))}`);
   console.log(`    reference: OpenSSH's own echo round trip on the same sshd: ${spread(openssh)}`);
   console.log(`  echo handed to the page -> on the screen's rows (xterm.js parse and render): ${spread(echo("toRows"))}`);

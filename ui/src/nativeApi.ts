@@ -130,7 +130,8 @@ function createSsh(): SshApi {
     exec: (opts) => invoke('ssh_exec', { args: opts }),
     execTool: (opts) => invoke('ssh_exec_tool', { args: opts }),
     shell: (opts) => {
-      const onData = new Channel<string>((chunk) => deliver(opts.sessionId, chunk));
+      // Pulled: output comes at the pace the terminal parses it, in batches of what waited.
+      const onData = new Channel<string>((chunk) => deliver(opts.sessionId, chunk), { pulled: true });
       return invoke('ssh_shell', { args: opts, onData });
     },
     onData: subscribe,

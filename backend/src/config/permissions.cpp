@@ -87,6 +87,7 @@ PermissionAuthority build_permission_authority()
     std::pair<char const*, Commands> const modules[] = {
         { "app", { "bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version", "supports_multiple_windows", "version" } },
         { "event", { "emit", "emit_to", "listen", "unlisten" } },
+        { "channel", { "take" } },
         { "image", { "from_bytes", "from_path", "new", "rgba", "size" } },
         { "menu", { "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text" } },
         { "path", { "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory" } },

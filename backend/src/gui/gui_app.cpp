@@ -67,6 +67,7 @@ GuiEnding run_gui(AppContext context, ipc::Dispatcher& dispatcher, std::vector<R
     ModuleRouter router(context.permissions, page);
     add_window_module(router, window, context.config);
     add_event_module(router, *page);
+    add_channel_module(router, *page);
     add_app_module(router, context.config);
     add_opener_module(router);
     add_dialog_open(router, window);

@@ -106,6 +106,17 @@ void add_event_module(ModuleRouter& router, WebPage& page)
     router.add("event", "emit_to", emit);
 }
 
+void add_channel_module(ModuleRouter& router, WebPage& page)
+{
+    router.add_deferred("channel", "take", [&page](Json const& args, std::shared_ptr<ipc::Reply> reply) {
+        auto const id = args.contains("id") && args["id"].is_number_unsigned() ? args["id"].get<std::uint64_t>() : 0;
+        if (id == 0)
+            reply->reject("invalid args for command `plugin:channel|take`: a channel id is needed");
+        else
+            page.take(id, std::move(reply));
+    });
+}
+
 void add_app_module(ModuleRouter& router, AppConfig const& config)
 {
     auto text = [](std::string value) {

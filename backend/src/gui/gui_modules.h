@@ -1,6 +1,6 @@
 #pragma once
 
-// The GUI's own modules in the router's table: window, event, app, opener, process, the
+// The GUI's own modules in the router's table: window, event, channel, app, opener, process, the
 // dialog's file chooser and the clipboard.
 
 #include "config/configuration.h"
@@ -15,6 +15,8 @@ class WebPage;
 
 void add_window_module(ModuleRouter& router, MainWindow& window, AppConfig const& config);
 void add_event_module(ModuleRouter& router, WebPage& page);
+// "take": the page pulls a channel's messages.
+void add_channel_module(ModuleRouter& router, WebPage& page);
 void add_app_module(ModuleRouter& router, AppConfig const& config);
 void add_opener_module(ModuleRouter& router);
 void add_process_module(ModuleRouter& router, std::function<void()> request_restart);

@@ -25,6 +25,12 @@ public:
     {
     }
 
+    ~PageChannel() override
+    {
+        if (auto page = m_page.lock())
+            page->sender_gone(m_generation, m_id);
+    }
+
     void send(Json message) override
     {
         if (auto page = m_page.lock())
@@ -127,6 +133,8 @@ void WebPage::reset()
 {
     std::vector<std::function<void()>> waiters;
     std::vector<std::function<void(bool)>> untaken;
+    // Dropped outside the lock: a request nobody answers rejects as it goes.
+    std::vector<std::shared_ptr<ipc::Reply>> takes;
     bool detached = false;
     {
         std::lock_guard lock(m_mutex);
@@ -138,9 +146,12 @@ void WebPage::reset()
             if (event.taken)
                 untaken.push_back(std::move(event.taken));
         m_events.clear();
-        for (auto& [id, queue] : m_channels)
+        for (auto& [id, queue] : m_channels) {
             for (auto& waiter : queue.waiters)
                 waiters.push_back(std::move(waiter));
+            if (queue.take)
+                takes.push_back(std::move(queue.take));
+        }
         m_channels.clear();
     }
     // Senders of the old page go on and find their channel closed.
@@ -165,6 +176,68 @@ bool WebPage::is_closed(std::uint64_t generation) const
 {
     std::lock_guard lock(m_mutex);
     return m_detached || generation != m_generation;
+}
+
+void WebPage::sender_gone(std::uint64_t generation, std::uint64_t id)
+{
+    std::shared_ptr<ipc::Reply> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached || generation != m_generation)
+            return;
+        auto it = m_channels.find(id);
+        if (it == m_channels.end() || !it->second.pulled)
+            return;
+        it->second.sender_gone = true;
+        if (it->second.pending.empty() && it->second.take) {
+            ended = std::move(it->second.take);
+            m_channels.erase(it);
+        }
+    }
+    if (ended)
+        ended->resolve(Json());
+}
+
+void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
+{
+    std::shared_ptr<ipc::Reply> ended;
+    // Only a document that is being replaced leaves a request waiting: the newer one wins.
+    std::shared_ptr<ipc::Reply> replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_detached) {
+            ended = std::move(reply);
+        } else {
+            auto& queue = m_channels[id];
+            queue.pulled = true;
+            replaced = std::move(queue.take);
+            if (queue.pending.empty() && queue.sender_gone) {
+                ended = std::move(reply);
+                m_channels.erase(id);
+            } else {
+                queue.take = std::move(reply);
+                if (!queue.pending.empty())
+                    schedule_flush_locked();
+            }
+        }
+    }
+    if (replaced)
+        replaced->resolve(Json());
+    if (ended)
+        ended->resolve(Json());
+}
+
+WebPage::Texts WebPage::next_texts(ChannelQueue& queue)
+{
+    Texts batch;
+    batch.is_json = queue.pending.front().is_json;
+    while (!queue.pending.empty() && queue.pending.front().is_json == batch.is_json
+        && (batch.bytes == 0 || batch.bytes + queue.pending.front().text.size() <= kBatchBytes)) {
+        batch.bytes += queue.pending.front().text.size();
+        batch.texts.push_back(std::move(queue.pending.front().text));
+        queue.pending.pop_front();
+    }
+    return batch;
 }
 
 void WebPage::send(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, Json message)
@@ -226,6 +299,8 @@ gboolean WebPage::flush_callback(gpointer data)
 void WebPage::flush()
 {
     std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<std::pair<std::shared_ptr<ipc::Reply>, Json>> answers;
+    std::vector<std::function<void()>> ready;
     {
         std::lock_guard lock(m_mutex);
         m_flush_scheduled = false;
@@ -256,37 +331,49 @@ void WebPage::flush()
             batches.push_back(std::move(batch));
         }
         for (auto& [id, queue] : m_channels) {
+            if (queue.pulled) {
+                // Answered here rather than at once: what arrived within one main-loop turn
+                // goes in one reply. Its bytes leave the backlog at once, so that the next
+                // batch gathers while the page handles this one.
+                if (queue.take && !queue.pending.empty()) {
+                    auto batch = next_texts(queue);
+                    queue.backlog -= batch.bytes;
+                    if (queue.backlog < queue.ready_backlog)
+                        for (auto& waiter : queue.waiters)
+                            ready.push_back(std::move(waiter));
+                    queue.waiters.clear();
+                    Json texts = Json::array();
+                    for (auto& text : batch.texts)
+                        texts.push_back(std::move(text));
+                    answers.push_back({ std::move(queue.take), Json { { "texts", std::move(texts) }, { "json", batch.is_json } } });
+                }
+                continue;
+            }
             while (!queue.pending.empty() && queue.in_flight < kChannelPushesInFlight && m_in_flight < kPagePushesInFlight) {
-                bool const is_json = queue.pending.front().is_json;
+                auto texts = next_texts(queue);
                 GVariantBuilder arguments;
                 g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
                 g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-                g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_double(is_json ? 1 : 0));
-                std::size_t bytes = 0;
+                g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_double(texts.is_json ? 1 : 0));
                 char const* body = nullptr;
-                if (queue.pending.size() == 1 || queue.pending[1].is_json != is_json || queue.pending.front().text.size() >= kBatchBytes) {
+                if (texts.texts.size() == 1) {
                     // A lone message travels as a plain string argument, the cheapest form.
-                    bytes = queue.pending.front().text.size();
-                    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(queue.pending.front().text.c_str()));
-                    queue.pending.pop_front();
+                    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(texts.texts.front().c_str()));
                     body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, [text], json) : true;";
                 } else {
-                    GVariantBuilder texts;
-                    g_variant_builder_init(&texts, G_VARIANT_TYPE("a{sv}"));
+                    GVariantBuilder keyed;
+                    g_variant_builder_init(&keyed, G_VARIANT_TYPE("a{sv}"));
                     std::size_t index = 0;
-                    while (!queue.pending.empty() && queue.pending.front().is_json == is_json && (bytes == 0 || bytes + queue.pending.front().text.size() <= kBatchBytes)) {
-                        bytes += queue.pending.front().text.size();
-                        g_variant_builder_add(&texts, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(queue.pending.front().text.c_str()));
-                        queue.pending.pop_front();
-                    }
-                    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
+                    for (auto const& text : texts.texts)
+                        g_variant_builder_add(&keyed, "{sv}", std::to_string(index++).c_str(), g_variant_new_string(text.c_str()));
+                    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&keyed));
                     body = "return window.__VANTREL_IPC__ ? window.__VANTREL_IPC__.__deliver(id, texts, json) : true;";
                 }
                 auto batch = std::make_unique<Batch>();
                 batch->page = weak_from_this();
                 batch->generation = m_generation;
                 batch->channel = id;
-                batch->bytes = bytes;
+                batch->bytes = texts.bytes;
                 batch->arguments = g_variant_builder_end(&arguments);
                 batch->body = body;
                 ++queue.in_flight;
@@ -295,6 +382,10 @@ void WebPage::flush()
             }
         }
     }
+    for (auto& [reply, value] : answers)
+        reply->resolve(std::move(value));
+    for (auto& waiter : ready)
+        waiter();
     for (auto& batch : batches)
         push(std::move(batch));
 }

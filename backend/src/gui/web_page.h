@@ -5,6 +5,7 @@
 
 #include "gui/gobject_ref.h"
 #include "ipc/channel.h"
+#include "ipc/dispatcher.h"
 
 #include <webkit2/webkit2.h>
 
@@ -39,8 +40,17 @@ public:
     // Main thread: the view is being destroyed; nothing is pushed any more.
     void detach();
 
-    // Backlog (queued plus in flight) under which a channel's sender may go on, unless the
-    // channel was limited to less.
+    // Main thread: the page asks for the next messages of channel `id`, which it pulls instead
+    // of having them pushed; it asks once before handing the channel to a call. `reply` gets the
+    // next batch, {"texts": [...], "json": bool}, as soon as there is one, or null once the
+    // channel's sender is gone and all it sent was taken. The page asks again once it has
+    // handled the last batch; meanwhile the next one gathers, up to the channel's backlog,
+    // which then holds the sender: one request in flight is the channel's flow control. A
+    // request that was still waiting gets null.
+    void take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply);
+
+    // Backlog (queued plus pushes in flight; a pulled batch counts until it is answered) under
+    // which a channel's sender may go on, unless the channel was limited to less.
     static constexpr std::size_t kReadyBacklog = 8 * 1024 * 1024;
 
 private:
@@ -55,6 +65,15 @@ private:
         std::size_t ready_backlog { kReadyBacklog };
         int in_flight { 0 };
         std::vector<std::function<void()>> waiters;
+        // Pulled channels: the page's waiting request, and whether the sender is gone.
+        bool pulled { false };
+        std::shared_ptr<ipc::Reply> take;
+        bool sender_gone { false };
+    };
+    struct Texts {
+        std::vector<std::string> texts;
+        std::size_t bytes { 0 };
+        bool is_json { false };
     };
     struct Event {
         std::string name;
@@ -70,6 +89,9 @@ private:
     void send(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, Json message);
     void when_ready(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, std::function<void()> ready);
     bool is_closed(std::uint64_t generation) const;
+    void sender_gone(std::uint64_t generation, std::uint64_t id);
+    // The next messages of a queue that travel together: of one kind, up to a batch's bytes.
+    static Texts next_texts(ChannelQueue& queue);
 
     void schedule_flush_locked();
     static gboolean flush_callback(gpointer self);

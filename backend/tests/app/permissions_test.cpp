@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 114u);
+    EXPECT_EQ(authority.allowed().size(), 115u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
@@ -35,6 +35,7 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:opener|reveal_item_in_dir", "main", CallOrigin::LocalAssets, true },
         { "plugin:opener|open_path", "main", CallOrigin::LocalAssets, false },
         { "plugin:process|restart", "main", CallOrigin::LocalAssets, true },
+        { "plugin:channel|take", "main", CallOrigin::LocalAssets, true },
         { "plugin:process|exit", "main", CallOrigin::LocalAssets, false },
         { "plugin:updater|check", "main", CallOrigin::LocalAssets, true },
         { "plugin:dialog|ask", "main", CallOrigin::LocalAssets, true },

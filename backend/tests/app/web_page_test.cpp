@@ -33,9 +33,10 @@ protected:
         live.emplace(home.app_data(), dispatcher);
     }
 
-    std::shared_ptr<ipc::Channel> page_channel(std::string const& handler)
+    // A pulled channel's page asks for each batch instead of having it pushed.
+    std::shared_ptr<ipc::Channel> page_channel(std::string const& handler, bool pulled = false)
     {
-        auto ref = live->run("return window.__VANTREL_IPC__.channel(" + handler + ").__channel__");
+        auto ref = live->run("return window.__VANTREL_IPC__.channel(" + handler + (pulled ? ", { pulled: true }" : "") + ").__channel__");
         EXPECT_TRUE(ref.is_number()) << ref;
         return live->page().channel(ref.get<std::uint64_t>());
     }
@@ -48,31 +49,37 @@ protected:
 
 TEST_F(WebPageTest, HundredThousandChannelMessagesArriveCompleteAndInOrder)
 {
-    live->run("window.__got = []; return true");
-    auto channel = page_channel("(m) => { window.__got.push(m); }");
-    constexpr int kMessages = 100000;
-    std::atomic<bool> sent { false };
-    std::thread sender([&] {
-        for (int i = 0; i < kMessages; ++i)
-            send_with_back_pressure(*channel, Json(std::to_string(i)));
-        sent = true;
-    });
-    ASSERT_TRUE(live->spin_until([&] { return sent.load(); }));
-    sender.join();
-    ASSERT_TRUE(live->spin_until([&] { return live->run("return window.__got.length") == kMessages; }));
-    EXPECT_EQ(live->run("return window.__got.every((m, i) => m === String(i))"), true);
+    for (bool const pulled : { false, true }) {
+        SCOPED_TRACE(pulled ? "pulled" : "pushed");
+        live->run("window.__got = []; return true");
+        auto channel = page_channel("(m) => { window.__got.push(m); }", pulled);
+        constexpr int kMessages = 100000;
+        std::atomic<bool> sent { false };
+        std::thread sender([&] {
+            for (int i = 0; i < kMessages; ++i)
+                send_with_back_pressure(*channel, Json(std::to_string(i)));
+            sent = true;
+        });
+        ASSERT_TRUE(live->spin_until([&] { return sent.load(); }));
+        sender.join();
+        ASSERT_TRUE(live->spin_until([&] { return live->run("return window.__got.length") == kMessages; }));
+        EXPECT_EQ(live->run("return window.__got.every((m, i) => m === String(i))"), true);
+    }
 }
 
 TEST_F(WebPageTest, MessagesKeepTheirShapeAndEveryCharacter)
 {
-    live->run("window.__got = []; return true");
-    auto channel = page_channel("(m) => { window.__got.push(m); }");
-    channel->send(Json { { "a", 1 } });
-    channel->send(Json("text"));
-    channel->send(Json::array({ 1, "x" }));
-    channel->send(Json(std::string("nul\0inside", 10)));
-    ASSERT_TRUE(live->spin_until([&] { return live->run("return window.__got.length") == 4; }));
-    EXPECT_EQ(live->run("return window.__got"), Json::parse(R"([{"a":1},"text",[1,"x"],"nul\u0000inside"])"));
+    for (bool const pulled : { false, true }) {
+        SCOPED_TRACE(pulled ? "pulled" : "pushed");
+        live->run("window.__got = []; return true");
+        auto channel = page_channel("(m) => { window.__got.push(m); }", pulled);
+        channel->send(Json { { "a", 1 } });
+        channel->send(Json("text"));
+        channel->send(Json::array({ 1, "x" }));
+        channel->send(Json(std::string("nul\0inside", 10)));
+        ASSERT_TRUE(live->spin_until([&] { return live->run("return window.__got.length") == 4; }));
+        EXPECT_EQ(live->run("return window.__got"), Json::parse(R"([{"a":1},"text",[1,"x"],"nul\u0000inside"])"));
+    }
 }
 
 TEST_F(WebPageTest, BacklogIsBoundedWhileThePageIsSlow)
@@ -84,15 +91,20 @@ TEST_F(WebPageTest, BacklogIsBoundedWhileThePageIsSlow)
         std::optional<std::size_t> limit;
         std::size_t chunk;
         std::size_t bound;
+        bool pulled;
     } const cases[] = {
-        { "the page's bound", std::nullopt, 256 * 1024, gui::WebPage::kReadyBacklog },
-        { "a channel's own bound", 64 * 1024, 16 * 1024, 64 * 1024 },
-        { "a bound above the page's is the page's", 64 * gui::WebPage::kReadyBacklog, 256 * 1024, gui::WebPage::kReadyBacklog },
+        { "the page's bound", std::nullopt, 256 * 1024, gui::WebPage::kReadyBacklog, false },
+        { "a channel's own bound", 64 * 1024, 16 * 1024, 64 * 1024, false },
+        { "a bound above the page's is the page's", 64 * gui::WebPage::kReadyBacklog, 256 * 1024, gui::WebPage::kReadyBacklog, false },
+        // Pulled: the bound (and one chunk) holds what waits while the page handles the last
+        // batch, which was as large.
+        { "a pulled channel's bound", 64 * 1024, 16 * 1024, 2 * 64 * 1024 + 16 * 1024, true },
+        { "a pulled channel at the page's bound", std::nullopt, 256 * 1024, 2 * gui::WebPage::kReadyBacklog + 256 * 1024, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         live->run("window.__count = 0; return true");
-        auto channel = page_channel("() => new Promise((r) => setTimeout(() => { window.__count++; r(); }, 20))");
+        auto channel = page_channel("() => new Promise((r) => setTimeout(() => { window.__count++; r(); }, 20))", c.pulled);
         if (c.limit)
             channel->limit_backlog(*c.limit);
         std::string const chunk(c.chunk, 'x');
@@ -138,13 +150,43 @@ TEST_F(WebPageTest, EventsReachListenersOnceAndOnlyWhenListened)
 
 TEST_F(WebPageTest, ReloadClosesTheOldPagesChannels)
 {
-    auto channel = page_channel("() => {}");
-    EXPECT_FALSE(channel->is_closed());
-    ASSERT_TRUE(live->reload());
-    EXPECT_TRUE(channel->is_closed());
-    bool ready = false;
-    channel->when_ready([&] { ready = true; });
-    EXPECT_TRUE(ready);
+    for (bool const pulled : { false, true }) {
+        SCOPED_TRACE(pulled ? "pulled" : "pushed");
+        auto channel = page_channel("() => {}", pulled);
+        EXPECT_FALSE(channel->is_closed());
+        ASSERT_TRUE(live->reload());
+        EXPECT_TRUE(channel->is_closed());
+        bool ready = false;
+        channel->when_ready([&] { ready = true; });
+        EXPECT_TRUE(ready);
+    }
+}
+
+TEST_F(WebPageTest, APulledChannelAnswersEachTakeWithWhatWaitedAndEndsWithItsSender)
+{
+    // The page's side of the pull, asked by hand: what waited comes in one batch, a newer
+    // request ends one still waiting (a document being replaced left it), and the end comes
+    // once the sender is gone.
+    live->run("window.__ipc = window.__VANTREL_IPC__; window.__id = __ipc.channel(() => {}).__channel__;"
+              "window.__take = () => __ipc.invoke('plugin:channel|take', { id: __id });"
+              "window.__first = __take(); return true");
+    auto channel = live->page().channel(live->run("return __id").get<std::uint64_t>());
+    channel->send(Json("a"));
+    EXPECT_EQ(live->run("return await __first"), Json::parse(R"({"texts":["a"],"json":false})"));
+    live->run("window.__second = __take(); return true");
+    channel->send(Json("b"));
+    channel->send(Json("c"));
+    channel->send(Json { { "n", 1 } });
+    EXPECT_EQ(live->run("return await __second"), Json::parse(R"({"texts":["b","c"],"json":false})"));
+    live->run("window.__third = __take(); return true");
+    EXPECT_EQ(live->run("return await __third"), Json::parse(R"({"texts":["{\"n\":1}"],"json":true})"));
+    live->run("window.__stale = __take(); window.__fourth = __take(); return true");
+    EXPECT_EQ(live->run("return await __stale"), Json());
+    channel->send(Json("d"));
+    EXPECT_EQ(live->run("return await __fourth"), Json::parse(R"({"texts":["d"],"json":false})"));
+    live->run("window.__fifth = __take(); return true");
+    channel.reset();
+    EXPECT_EQ(live->run("return await __fifth"), Json());
 }
 
 }
@@ -176,6 +218,8 @@ TEST_F(WebPageTest, InvokeRepliesKeepTheirShapeAndEveryCharacter)
         { "long text among other values", Json { { "k\xFF", Json::array({ 7, ascii, Json { { "n", nullptr } } }) }, { "size", 12 } },
             Json { { "k\xEF\xBF\xBD", Json::array({ 7, ascii, Json { { "n", nullptr } } }) }, { "size", 12 } } },
         { "a bare long string", Json(wide), Json(wide) },
+        { "many middling texts (a batch of output)", Json { { "texts", Json::array({ ascii.substr(0, 32768), wide.substr(0, 32768), "x\xFF", broken.substr(0, 32768) }) }, { "json", false } },
+            Json { { "texts", Json::array({ ascii.substr(0, 32768), to_utf8_lossy(wide.substr(0, 32768)), "x\xEF\xBF\xBD", to_utf8_lossy(broken.substr(0, 32768)) }) }, { "json", false } } },
     };
     for (auto const& c : cases) {
         dispatcher.add_sync("reply_case", [&c](ipc::CommandCall&) -> Result<Json> { return c.reply; });

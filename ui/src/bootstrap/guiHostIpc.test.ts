@@ -81,4 +81,58 @@ describe('the injected IPC object', () => {
       'plugin:event|unlisten {"event":"shortcut"}',
     ]);
   });
+
+  it('pulls a pulled channel one batch at a time, asks again only once the handler took the last, and stops at its end', async () => {
+    type Taken = { texts: string[] | Record<string, string>; json: number } | null;
+    const answers: Array<(batch: Taken) => void> = [];
+    const { post, sent } = recordingPost(
+      (command) => (command === 'plugin:channel|take' ? new Promise<Taken>((resolve) => answers.push(resolve)) : Promise.resolve(null)),
+    );
+    const ipc = createGuiHostIpc(post, TOKEN);
+    const seen: unknown[] = [];
+    let release = () => {};
+    const ref = ipc.channel(
+      (message) => {
+        seen.push(message);
+        if (message === 'slow') return new Promise<void>((resolve) => (release = resolve));
+      },
+      { pulled: true },
+    );
+    const takes = () => sent.filter(([, command]) => command === 'plugin:channel|take').map(([, , payload]) => payload);
+    const settle = async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    };
+    // Asked at once, before the channel goes anywhere.
+    expect(takes()).toEqual([`{"id":${ref.__channel__}}`]);
+    answers.shift()!({ texts: ['a', 'slow'], json: 0 });
+    await settle();
+    expect(seen).toEqual(['a', 'slow']);
+    expect(takes()).toHaveLength(1);
+    release();
+    await settle();
+    expect(takes()).toHaveLength(2);
+    answers.shift()!({ texts: { 0: '{"n":1}' }, json: 1 });
+    await settle();
+    expect(seen).toEqual(['a', 'slow', { n: 1 }]);
+    // Closed on the page: still pulled, what comes is dropped.
+    ipc.closeChannel(ref);
+    answers.shift()!({ texts: ['late'], json: 0 });
+    await settle();
+    expect(seen).toHaveLength(3);
+    expect(takes()).toHaveLength(4);
+    answers.shift()!(null);
+    await settle();
+    expect(takes()).toHaveLength(4);
+  });
+
+  it('pushes to a channel that is not pulled and never asks for it', async () => {
+    const { post, sent } = recordingPost();
+    const ipc = createGuiHostIpc(post, TOKEN);
+    const seen: unknown[] = [];
+    const ref = ipc.channel((message) => void seen.push(message));
+    expect(ipc.__deliver(ref.__channel__, ['pushed'], 0)).toBe(true);
+    await Promise.resolve();
+    expect(seen).toEqual(['pushed']);
+    expect(sent).toEqual([]);
+  });
 });

@@ -21,6 +21,9 @@ export interface GuiHostDelivery {
 
 export type InjectedGuiHostIpc = GuiHostIpc & GuiHostDelivery;
 
+/** The reply to a pull of a channel: its next batch, or null once its sender is gone. */
+type TakenBatch = { texts: Batch<string>; json: number | boolean } | null;
+
 // Keyed batches keep their order: integer keys enumerate in ascending order.
 function inOrder<T>(batch: Batch<T>): T[] {
   return Object.values(batch);
@@ -40,6 +43,27 @@ export function createGuiHostIpc(post: PostMessage, token: string): InjectedGuiH
   const send = (command: string, args: object | undefined) =>
     post([token, String(command), stringify(args === undefined ? {} : args)]);
 
+  // One request in flight per pulled channel: the next is asked for once the handler has taken
+  // the last batch, which is what lets the backend go on. A closed channel is pulled to its end
+  // all the same, its messages dropped, so that its sender is never held by a page that left.
+  const pull = async (id: number) => {
+    for (;;) {
+      let batch: TakenBatch;
+      try {
+        batch = (await send('plugin:channel|take', { id })) as TakenBatch;
+      } catch (error) {
+        logError('ipc', 'pulling a channel failed', error);
+        return;
+      }
+      if (batch === null) {
+        channels.delete(id);
+        return;
+      }
+      const handled = ipc.__deliver(id, batch.texts, batch.json);
+      if (handled !== true) await handled;
+    }
+  };
+
   const ipc: InjectedGuiHostIpc = {
     capabilities: Object.freeze({ childWebViews: true }),
     invoke(command, args) {
@@ -48,9 +72,11 @@ export function createGuiHostIpc(post: PostMessage, token: string): InjectedGuiH
         (error: unknown) => Promise.reject(errorText(error)),
       );
     },
-    channel(onMessage) {
+    channel(onMessage, options) {
       const id = nextChannel++;
       channels.set(id, onMessage);
+      // Asked before the channel goes out with a call: the backend then never pushes to it.
+      if (options?.pulled) void pull(id);
       return { __channel__: id };
     },
     closeChannel(ref: ChannelRef) {

@@ -9,10 +9,18 @@ export interface ChannelRef {
 
 export type ChannelHandler = (message: unknown) => void | Promise<void>;
 
+export interface ChannelOptions {
+  /**
+   * The page asks for each batch instead of having it pushed: for a stream that should come at
+   * the pace the page takes it (a terminal's output), in batches as large as what waited.
+   */
+  pulled?: boolean;
+}
+
 /** The object the GUI host injects into the main view's top frame. */
 export interface GuiHostIpc {
   invoke(command: string, args?: object): Promise<unknown>;
-  channel(onMessage: ChannelHandler): ChannelRef;
+  channel(onMessage: ChannelHandler, options?: ChannelOptions): ChannelRef;
   closeChannel(ref: ChannelRef): void;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   /** What this shell can do beyond IPC. */
@@ -46,8 +54,8 @@ export function isGuiHost(): boolean {
 export class Channel<T = unknown> {
   readonly ref: ChannelRef;
 
-  constructor(onMessage: (message: T) => void | Promise<void>) {
-    this.ref = guiHostIpc().channel(onMessage as ChannelHandler);
+  constructor(onMessage: (message: T) => void | Promise<void>, options?: ChannelOptions) {
+    this.ref = guiHostIpc().channel(onMessage as ChannelHandler, options);
   }
 
   close(): void {

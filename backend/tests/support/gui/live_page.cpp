@@ -44,6 +44,7 @@ LivePage::LivePage(std::filesystem::path const& data_folder, ipc::Dispatcher& di
     m_modules.emplace(m_context.permissions, m_page);
     gui::add_window_module(*m_modules, *m_window, m_context.config);
     gui::add_event_module(*m_modules, *m_page);
+    gui::add_channel_module(*m_modules, *m_page);
     m_bridge.emplace(m_window->content_manager(), m_window->view(), m_page, dispatcher, *m_modules, built_bootstrap());
     g_signal_connect(m_window->view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_FINISHED)
