@@ -8,7 +8,8 @@ import { join } from "node:path";
 import { appForTests, testAppBinary } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { startFakeProvider, textEvents, toolCallEvents } from "../fakes/fake_provider.mjs";
+import { startFakeProvider, textEvents, toolCallReply } from "../fakes/fake_provider.mjs";
+import { ANSWERED_TURN } from "./agent_turn_page.mjs";
 
 const AI = "src/features/ai/index.ts";
 const env = appForTests({ start: false });
@@ -32,7 +33,7 @@ after(async () => {
 
 // Starts a turn whose tool calls the page answers through one runner; cards wait in the approval
 // queue until the test answers them.
-const startTurn = `
+const startTurn = `${ANSWERED_TURN}
   const ai = window.__pageModules[${JSON.stringify(AI)}];
   const [home] = args;
   const runner = ai.createToolRunner({
@@ -40,30 +41,17 @@ const startTurn = `
     agentTarget: { sessionId: 'turn-host', hostLabel: 'fixture', cwdHint: home },
     addCard: () => {},
   });
-  window.__turn = new Promise((resolve) => {
-    const stop = window.api.aiRuntime.onEvent(async (event) => {
-      if (event.type === 'tool_call') {
-        const output = await runner(event.toolCall.name, event.toolCall.input, { toolCallId: event.toolCall.toolCallId });
-        void window.api.aiRuntime.resolveTool({ turnId: event.turnId, toolCallId: event.toolCall.toolCallId, output });
-      }
-      if (event.type === 'turn_complete' || event.type === 'turn_error') { stop(); resolve(event.type); }
-    });
-  });
-  await window.api.aiRuntime.startTurn({
-    conversationId: 'turn-conv', provider: 'openai', modelId: 'gpt-4o', chatMode: 'agent',
-    messages: [{ kind: 'user', content: 'look around' }], system: 'You are testing.', iterCap: 8,
-    agentSessionId: 'turn-host', askFileSessionId: null, askRunCommandAvailable: false,
-  });
+  window.__turn = (await startAnsweredTurn(runner, {
+    conversationId: 'turn-conv', messages: [{ kind: 'user', content: 'look around' }], iterCap: 8, agentSessionId: 'turn-host',
+  })).ended;
   return true;`;
-
-const call = (id, name, input) => ({ events: toolCallEvents([{ index: 0, id, name, arguments: JSON.stringify(input) }]) });
 
 test("the provider's calls run on the host: ~/.ssh stays closed, false is exit code 1, and a second command waits for Run", async () => {
   const file = join(scratch, "after-run");
   fake.script(
-    call("c-grep", "Grep", { pattern: "PRIVATE", path: "~/.ssh" }),
-    call("c-false", "Bash", { command: "false" }),
-    call("c-touch", "Bash", { command: `ls; touch ${file}` }),
+    toolCallReply("c-grep", "Grep", { pattern: "PRIVATE", path: "~/.ssh" }),
+    toolCallReply("c-false", "Bash", { command: "false" }),
+    toolCallReply("c-touch", "Bash", { command: `ls; touch ${file}` }),
     { events: textEvents(["done"]) },
   );
   await app.run(startTurn, sshd.home);

@@ -10,7 +10,8 @@ import { join } from "node:path";
 import { appForTests, testAppBinary } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { startFakeProvider, textEvents, toolCallEvents } from "../fakes/fake_provider.mjs";
+import { startFakeProvider, textEvents, toolCallReply } from "../fakes/fake_provider.mjs";
+import { ANSWERED_TURN } from "./agent_turn_page.mjs";
 
 const AI = "src/features/ai/index.ts";
 const SESSION = "files-host";
@@ -48,7 +49,7 @@ const onHost = (command) => app.run(`return (await window.api.ssh.execTool({ ses
 
 // Runs one turn whose tool calls the page answers through one runner that may write and remove
 // without a card; the browser tabs the tools open are kept in window.__opened.
-const runTurn = `
+const runTurn = `${ANSWERED_TURN}
   const ai = window.__pageModules[${JSON.stringify(AI)}];
   const [folder, conversationId] = args;
   window.__opened = [];
@@ -58,28 +59,15 @@ const runTurn = `
     agentTarget: { sessionId: ${JSON.stringify(SESSION)}, hostLabel: 'fixture', cwdHint: folder },
     addCard: () => {}, openBrowserTab: (url) => window.__opened.push(url),
   });
-  const ended = new Promise((resolve) => {
-    const stop = window.api.aiRuntime.onEvent(async (event) => {
-      if (event.type === 'tool_call') {
-        const output = await runner(event.toolCall.name, event.toolCall.input, { toolCallId: event.toolCall.toolCallId });
-        void window.api.aiRuntime.resolveTool({ turnId: event.turnId, toolCallId: event.toolCall.toolCallId, output });
-      }
-      if (event.type === 'turn_complete' || event.type === 'turn_error') { stop(); resolve(event.type); }
-    });
-  });
-  await window.api.aiRuntime.startTurn({
-    conversationId, provider: 'openai', modelId: 'gpt-4o', chatMode: 'agent',
-    messages: [{ kind: 'user', content: 'work on the files' }], system: 'You are testing.', iterCap: 20,
-    agentSessionId: ${JSON.stringify(SESSION)}, askFileSessionId: null, askRunCommandAvailable: false,
+  const { ended } = await startAnsweredTurn(runner, {
+    conversationId, messages: [{ kind: 'user', content: 'work on the files' }], iterCap: 20, agentSessionId: ${JSON.stringify(SESSION)},
   });
   return { ended: await ended, opened: window.__opened };`;
-
-const call = (id, name, input) => ({ events: toolCallEvents([{ index: 0, id, name, arguments: JSON.stringify(input) }]) });
 
 /** Scripts the calls, runs the turn, and answers what the runner gave each call, by call id. */
 async function turn(conversationId, calls) {
   fake.requests.length = 0;
-  fake.script(...calls.map(([id, name, input]) => call(id, name, input)), { events: textEvents(["done"]) });
+  fake.script(...calls.map(([id, name, input]) => toolCallReply(id, name, input)), { events: textEvents(["done"]) });
   const outcome = await app.run(runTurn, scratch, conversationId);
   assert.equal(outcome.ended, "turn_complete");
   const outputs = Object.fromEntries(fake.requests.slice(1).map((request) => request.body.messages.at(-1)).map((message) => [message.tool_call_id, message.content]));

@@ -12,7 +12,7 @@ import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
-import { startFakeProvider, textEvents, toolCallEvents, completionBody } from "../fakes/fake_provider.mjs";
+import { startFakeProvider, textEvents, toolCallReply, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-panel-5d1c0b";
 let fake, sshd, scratch, profile, notes;
@@ -91,7 +91,7 @@ const watchApprovals = () =>
     window.__approvalWatch.observe(document.querySelector('.ai-messages'), { childList: true, subtree: true });
     return true;`);
 
-const runCall = (id, command) => ({ events: toolCallEvents([{ index: 0, id, name: "run_command", arguments: JSON.stringify({ command }) }]) });
+const runCall = (id, command) => toolCallReply(id, "run_command", { command });
 const toolResults = () => fake.requests.flatMap((request) => (request.body?.messages ?? []).filter((message) => message.role === "tool").map((message) => String(message.content)));
 
 test("with no keys the panel welcomes and has no composer; with a key saved in the AI tab a typed message streams in piece by piece", async () => {
@@ -195,7 +195,7 @@ test("a file write asks with its diff, and its card shows the lines it adds", as
   // Inside the folder the agent works in: the terminal's home.
   notes = join(homeOf(e2eUser), `ai-panel-notes-${process.pid}.txt`);
   const write = { file_path: notes, content: "alpha\nbeta\n" };
-  turns.push({ events: toolCallEvents([{ index: 0, id: "call-w", name: "write_file", arguments: JSON.stringify(write) }]) }, { events: textEvents(["Written."]) });
+  turns.push(toolCallReply("call-w", "write_file", write), { events: textEvents(["Written."]) });
   await send("write the notes");
   await app()
     .waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the write's card")

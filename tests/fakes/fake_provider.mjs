@@ -48,6 +48,11 @@ export function toolCallEvents(fragments, { finishReason = 'tool_calls', model =
 }
 
 /** A whole (not streamed) chat completion answer with one message. */
+/** One scripted reply that calls one tool with `input`, whole. */
+export function toolCallReply(id, name, input) {
+  return { events: toolCallEvents([{ index: 0, id, name, arguments: JSON.stringify(input) }]) };
+}
+
 export function completionBody(content, { model = 'fake-model', finishReason = 'stop' } = {}) {
   return { id: 'chatcmpl-fake', object: 'chat.completion', model, choices: [{ index: 0, message: { role: 'assistant', content }, finish_reason: finishReason }] };
 }
