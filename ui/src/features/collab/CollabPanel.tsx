@@ -99,10 +99,12 @@ function SoundToggle() {
 export interface CollabPanelProps {
   paneShare: ShareRequest | null;
   workspaceShare: ShareRequest | null;
+  /** A shared pane runs on this computer: typing is granted only after a warning. */
+  sharesThisComputer?: boolean;
 }
 
 /** The collaboration column: share or join, the room's code, participants and chat. */
-export function CollabPanel({ paneShare, workspaceShare }: CollabPanelProps) {
+export function CollabPanel({ paneShare, workspaceShare, sharesThisComputer = false }: CollabPanelProps) {
   const session = useCollabStore((s) => s.session);
   const error = useCollabStore((s) => s.error);
   const invites = useCollabStore((s) => s.invites);
@@ -162,7 +164,7 @@ export function CollabPanel({ paneShare, workspaceShare }: CollabPanelProps) {
             <InviteByName />
           </section>
         )}
-        {session && <CollabParticipants hosting={hosting} />}
+        {session && <CollabParticipants hosting={hosting} sharesThisComputer={sharesThisComputer} />}
         {session && <CollabChat />}
       </div>
       <footer className="collab-panel__footer">

@@ -1,10 +1,18 @@
+import { appConfirm } from '../../lib/appDialogs';
 import type { CollabMember } from './collabTypes';
 import { avatarLetter } from './panelRules';
 import { useCollabStore } from './useCollabStore';
 
-export function CollabParticipants({ hosting }: { hosting: boolean }) {
+export const thisComputerWarning = (username: string) =>
+  `The shared pane is this computer, not a remote host: ${username} will type into its shell and change its files as you.`;
+
+export function CollabParticipants({ hosting, sharesThisComputer }: { hosting: boolean; sharesThisComputer: boolean }) {
   const members = useCollabStore((s) => s.members);
   const grant = useCollabStore((s) => s.grant);
+  const toggle = async (member: CollabMember) => {
+    if (!member.canWrite && sharesThisComputer && !(await appConfirm(thisComputerWarning(member.username), { danger: true, okLabel: 'Allow typing' }))) return;
+    grant(member.connId, !member.canWrite);
+  };
   const row = (member: CollabMember) => (
     <li key={member.connId} className="collab-panel__member">
       <span className="collab-panel__avatar" aria-hidden="true">
@@ -18,7 +26,7 @@ export function CollabParticipants({ hosting }: { hosting: boolean }) {
           type="button"
           className={`collab-panel__grant${member.canWrite ? ' is-on' : ''}`}
           aria-label={member.canWrite ? `Revoke typing for ${member.username}` : `Allow ${member.username} to type`}
-          onClick={() => grant(member.connId, !member.canWrite)}
+          onClick={() => void toggle(member)}
         >
           {member.canWrite ? 'Can type' : 'View only'}
         </button>

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { PaneRuntime } from '../../model/paneRecords';
 import type { WorkspaceSplitLayout } from '../../model/splitLayout';
 import type { Host } from '../../types/records';
-import { paneShareDescriptor, workspaceShareDescriptor, type ShareSource } from './shareDescriptors';
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
+import { paneShareDescriptor, sharesThisComputer, workspaceShareDescriptor, type ShareSource } from './shareDescriptors';
 
 const host = { id: 'h1', name: 'web', hostname: 'web.example', port: 22, username: 'ann', authType: 'password' } as Host;
 const pane = (fields: Partial<PaneRuntime>): PaneRuntime => ({ hostId: 'h1', kind: 'terminal', sessionId: null, status: 'idle', ...fields });
@@ -57,5 +58,19 @@ describe('share descriptors', () => {
   it('one shareable pane left in a split is shared as one leaf', () => {
     const share = workspaceShareDescriptor(source({ workspaceLayout: { type: 'horizontal', left: leaf('edit'), right: leaf('files') } }))!;
     expect(share.layout.tree).toEqual(leaf('files'));
+  });
+});
+
+describe('sharesThisComputer', () => {
+  const local = { ...panes, mine: pane({ hostId: LOCALHOST_HOST_ID, sessionId: 's-local', status: 'connected' }) };
+  const layoutOf = (...ids: string[]) => ({ tree: leaf(ids[0]), panes: Object.fromEntries(ids.map((id) => [id, { kind: 'terminal' as const, title: id }])) });
+  it.each([
+    ['no share', null, false],
+    ['a remote terminal', layoutOf('term'), false],
+    ['the local terminal', layoutOf('mine'), true],
+    ['a split with the local terminal in it', layoutOf('files', 'mine'), true],
+    ['a pane that is gone', layoutOf('closed'), false],
+  ])('%s', (_name, layout, expected) => {
+    expect(sharesThisComputer(layout, local)).toBe(expected);
   });
 });

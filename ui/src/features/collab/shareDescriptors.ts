@@ -1,5 +1,6 @@
 // What the host can share from its workspace: the focused pane, or the split on screen. Only
 // panes whose content can travel go out; the rest of the split is cut away.
+import { LOCALHOST_HOST_ID } from '../../model/localHost';
 import { paneDisplayTitle, paneHostLine } from '../../model/paneDisplayTitle';
 import type { PaneRuntime } from '../../model/paneRecords';
 import { leafOrder, normalizedAfterRemoval, removingPane, type WorkspaceSplitLayout } from '../../model/splitLayout';
@@ -23,6 +24,11 @@ export function sessionSharePane(source: Pick<ShareSource, 'hosts' | 'panes'>, p
   // A file pane shares the folder it shows; the host sees it before anything goes out.
   if (pane.kind === 'sftp' && pane.workspacePath) shared.root = pane.workspacePath;
   return shared;
+}
+
+/** Whether a pane of the shared layout runs on this computer, where a guest who types reaches it. */
+export function sharesThisComputer(layout: CollabLayout | null, panes: Readonly<Record<string, PaneRuntime>>): boolean {
+  return Object.keys(layout?.panes ?? {}).some((paneId) => panes[paneId]?.hostId === LOCALHOST_HOST_ID);
 }
 
 export function paneShareDescriptor(source: ShareSource): ShareRequest | null {
