@@ -1,5 +1,7 @@
 import { useRef, type PointerEvent } from 'react';
 import { readStoredPanelWidth, writePanelWidth } from '../../../lib/aiPanelWidth';
+import { useAppStore } from '../../../store/useAppStore';
+import { openBrowserTab } from '../../home';
 import { sendMessage } from '../send/sendMessage';
 import type { SendParams } from '../send/sendTypes';
 import { Composer } from './Composer';
@@ -60,4 +62,4 @@ export function AIChatPanel() {
   return <AIChatPanelView send={sendWithWindow} />;
 }
 
-const sendWithWindow = (params: SendParams) => sendMessage(params);
+const sendWithWindow = (params: SendParams) => sendMessage(params, { paneView: () => useAppStore.getState(), openBrowserTab });

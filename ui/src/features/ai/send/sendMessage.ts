@@ -2,8 +2,6 @@
 // agent mode the follow-up turns, then the conversation stored, the notice shown, the title asked.
 import type { DisplayMsg, UserDisplayMsg } from '../../../types/aiConversation';
 import type { AiRuntimeApi } from '../../../types/api';
-import { useAppStore } from '../../../store/useAppStore';
-import { openBrowserTab as openBrowserPane } from '../../home';
 import { getEnabledSkillsInstructions, readAgentSettings } from '../agentSettings';
 import { mapApiErrorToUserMessage } from '../apiErrorMessages';
 import { compactConversation } from '../compaction/displayCompaction';
@@ -27,10 +25,13 @@ import { createSubAgentSpawner } from './subAgentSpawner';
 import { createAgentRuntimeCoordinator, MAX_SUBAGENTS_PER_TURN, SUBAGENT_MAX_ITERATIONS } from './subAgents';
 import { dropTrailingEmptyAssistant, mergeRichCards, runTurnStep, type TurnStepDeps } from './turnStep';
 
-/** What a send reaches beyond the panel; the application's own unless given. */
+/**
+ * What a send reaches beyond the panel. The window's panes and tab opener are handed in by the
+ * panel, so that the assistant's face loads neither the store nor the workspace at start-up.
+ */
 export interface SendDeps {
+  paneView: () => PaneView;
   runtime?: AiRuntimeApi;
-  paneView?: () => PaneView;
   openBrowserTab?: (url: string) => void;
   notify?: () => Promise<void>;
 }
@@ -62,7 +63,7 @@ function lastAssistantText(list: readonly DisplayMsg[]): string | undefined {
 const promptTodos = (items: readonly TodoListItem[]) => items.map((item) => ({ content: item.text, status: item.status, activeForm: item.activeForm }));
 
 /** Runs one request; never throws: a failure shows on the panel's error line. */
-export async function sendMessage(params: SendParams, deps: SendDeps = {}): Promise<void> {
+export async function sendMessage(params: SendParams, deps: SendDeps): Promise<void> {
   const text = params.input.trim();
   const { provider, modelId, chatMode } = params;
   if ((!text && params.attachments.length === 0) || params.loading || !provider) return;
@@ -72,7 +73,7 @@ export async function sendMessage(params: SendParams, deps: SendDeps = {}): Prom
     return;
   }
 
-  const view = (deps.paneView ?? (() => useAppStore.getState()))();
+  const view = deps.paneView();
   const focusedHostId = (view.focusedPaneId ? view.panes[view.focusedPaneId]?.hostId : null) ?? null;
   const agentTarget = chatMode === 'agent' ? pickTerminalTarget(view) : null;
   const askFileSource = chatMode === 'ask' ? pickContextSource(view) : null;
@@ -146,7 +147,7 @@ export async function sendMessage(params: SendParams, deps: SendDeps = {}): Prom
       spawnSubAgent: (subAgent) => agents.run(subAgent),
       ...(settings.verboseToolOutput ? { appendVerboseChunk: params.appendAssistantChunk } : {}),
       ...(focusedHostId ? { appendPersistentMemory: (note: string) => appendPersistentMemory(focusedHostId, note) } : {}),
-      openBrowserTab: deps.openBrowserTab ?? openBrowserPane,
+      ...(deps.openBrowserTab ? { openBrowserTab: deps.openBrowserTab } : {}),
     });
 
     const sessions = { agentSessionId: agentTarget?.sessionId ?? null, askFileSessionId: askFileSource?.sessionId ?? null, askRunCommandAvailable: Boolean(askCommandTarget) };
