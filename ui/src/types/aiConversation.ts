@@ -82,6 +82,8 @@ export interface ToolDisplayMsg {
   toolInput?: Record<string, unknown>;
   /** The file before a write; `content` null means it did not exist, and no undo is offered. */
   undoSnapshot?: { path: string; content: string | null };
+  /** The user wrote the snapshot back; kept with the conversation. */
+  undone?: boolean;
 }
 
 export interface CompactionDisplayMsg {

@@ -1,5 +1,5 @@
 // The feature's face: what other features and the composition root may use of it.
-export { registerEditorOpener } from './editorOpener';
+export { openFileInEditor, registerEditorOpener } from './editorOpener';
 
 export const sftpPaneBody = () => import('./SftpPane');
 export type { DroppedFile, SftpListItem, SftpProgress, SftpReply, SftpTransport } from './sftpTransport';

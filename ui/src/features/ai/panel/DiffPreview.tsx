@@ -15,7 +15,7 @@ export function DiffPreview({ diff, onOpen }: { diff: FileDiffPreview; onOpen?: 
         <span className="ai-diff__adds">+{diff.additions}</span>
         <span className="ai-diff__dels">-{diff.deletions}</span>
       </button>
-      <div className="ai-diff__body">
+      <div className={`ai-diff__body${onOpen ? ' is-openable' : ''}`} onClick={onOpen}>
         {blocks.map((block, index) =>
           block.type === 'skip' ? (
             <div key={index} className="ai-diff__skip">

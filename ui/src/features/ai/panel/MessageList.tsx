@@ -5,6 +5,7 @@ import { MarkdownReply } from './MarkdownReply';
 import { QuestionDock } from './QuestionDock';
 import { ThinkingLine } from './ThinkingLine';
 import { ToolCard } from './ToolCard';
+import { undoOffered } from './toolCardActions';
 import type { PanelController } from './usePanelController';
 
 const RATE_LIMIT_MARKER = '<!--rate-limit-->';
@@ -67,7 +68,7 @@ function lastAssistantIndex(messages: DisplayMsg[]): number {
 
 export function MessageList({ panel }: { panel: PanelController }) {
   const end = useRef<HTMLDivElement>(null);
-  const { messages, loading, approvals, available } = panel;
+  const { messages, loading, approvals, available, undoing } = panel;
   const streamingAt = loading ? lastAssistantIndex(messages) : -1;
   const replying = streamingAt >= 0 && messages[streamingAt].kind === 'assistant' && (messages[streamingAt] as AssistantDisplayMsg).content.length > 0;
 
@@ -88,7 +89,15 @@ export function MessageList({ panel }: { panel: PanelController }) {
             if (index === streamingAt && !message.content) return null;
             return <AssistantMessage key={key} message={message} streaming={index === streamingAt} />;
           case 'tool':
-            return <ToolCard key={key} card={message} undone={false} />;
+            return (
+              <ToolCard
+                key={key}
+                card={message}
+                undone={Boolean(message.undone) || undoing.has(key)}
+                {...(undoOffered(message, loading) && !undoing.has(key) ? { onUndo: panel.undoCard } : {})}
+                onOpenFile={panel.openCardFile}
+              />
+            );
           case 'compaction':
             return <CompactionCard key={key} message={message} />;
         }

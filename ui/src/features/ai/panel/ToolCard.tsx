@@ -1,7 +1,9 @@
 import { memo, useState } from 'react';
+import { useAppStore } from '../../../store/useAppStore';
 import type { ToolDisplayMsg } from '../../../types/aiConversation';
 import { DiffPreview } from './DiffPreview';
 import { toolCardKind } from './panelRules';
+import { diffOpenTarget, sessionHostId, type CardFileTarget } from './toolCardActions';
 
 const COLLAPSED_LINES = 8;
 
@@ -31,13 +33,16 @@ function Output({ text }: { text: string }) {
 export interface ToolCardProps {
   card: ToolDisplayMsg;
   undone: boolean;
-  /** Offered for an approved write of a file that existed before. */
-  onUndo?: () => void;
+  /** Given while the card offers the undo of its write. */
+  onUndo?: (card: ToolDisplayMsg) => void;
+  onOpenFile: (target: CardFileTarget) => void;
 }
 
-export const ToolCard = memo(function ToolCard({ card, undone, onUndo }: ToolCardProps) {
+export const ToolCard = memo(function ToolCard({ card, undone, onUndo, onOpenFile }: ToolCardProps) {
   const { sign, tone } = statusSign(card, undone);
   const dimmed = tone === 'cancelled' || tone === 'undone';
+  const hostId = useAppStore((state) => (card.fileDiff ? sessionHostId(state.panes, card.sessionId) : null));
+  const target = diffOpenTarget(card, hostId);
   return (
     <div className={`ai-tool-card ai-tool-card--${tone}${dimmed ? ' is-dimmed' : ''}`} data-testid="ai-tool-card">
       <div className="ai-tool-card__head">
@@ -45,12 +50,12 @@ export const ToolCard = memo(function ToolCard({ card, undone, onUndo }: ToolCar
         <span className="ai-tool-card__text">{card.command}</span>
         <span className={`ai-tool-card__status ai-tool-card__status--${tone}`}>{sign}</span>
         {onUndo && !undone && (
-          <button type="button" className="ai-tool-card__undo" onClick={onUndo}>
+          <button type="button" className="ai-tool-card__undo" onClick={() => onUndo(card)}>
             Undo
           </button>
         )}
       </div>
-      {card.fileDiff ? <DiffPreview diff={card.fileDiff} /> : card.output && <Output text={card.output} />}
+      {card.fileDiff ? <DiffPreview diff={card.fileDiff} {...(target ? { onOpen: () => onOpenFile(target) } : {})} /> : card.output && <Output text={card.output} />}
     </div>
   );
 });

@@ -16,10 +16,12 @@ import type { SendParams } from '../send/sendTypes';
 import { buildSlashCommands } from '../slash/buildSlashCommands';
 import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
-import { SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
+import { openFileInEditor, SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
+import { markCardUndone, undoOffered, type CardFileTarget } from './toolCardActions';
+import { undoWrite } from './undoWrite';
 import { usePanelConversations } from './usePanelConversations';
 import { useProviderChoice } from './useProviderChoice';
 
@@ -63,6 +65,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const [queued, setQueued] = useState(0);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [modelPickerOpen, setModelPickerOpen] = useState(false);
+  const [undoing, setUndoingState] = useState<ReadonlySet<string>>(() => new Set());
 
   const messagesRef = useRef(messages);
   const loadingRef = useRef(loading);
@@ -76,6 +79,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const sendTextRef = useRef<(text: string, automatic: boolean) => void>(() => {});
   const newConversationRef = useRef<() => void>(() => {});
   const currentTurn = useRef<object | null>(null);
+  const undoingRef = useRef<ReadonlySet<string>>(undoing);
+  // The undos of the conversation on show; another conversation aborts them.
+  const undoAbort = useRef(new AbortController());
 
   const setMessages = useCallback((update: MessagesUpdate) => {
     const next = typeof update === 'function' ? update(messagesRef.current) : update;
@@ -142,6 +148,40 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   }, [setLoading]);
 
   useEffect(() => () => endTurn(), [endTurn]);
+
+  const setUndoing = useCallback((next: ReadonlySet<string>) => {
+    undoingRef.current = next;
+    setUndoingState(next);
+  }, []);
+
+  const abortUndos = useCallback(() => {
+    undoAbort.current.abort();
+    undoAbort.current = new AbortController();
+    setUndoing(new Set());
+  }, [setUndoing]);
+
+  useEffect(() => abortUndos, [abortUndos]);
+
+  /** Shown undone while its write runs; the mark is kept only once the write went through. */
+  const undoCard = useCallback(
+    async (card: ToolDisplayMsg) => {
+      const id = card.id;
+      if (!id || undoingRef.current.has(id) || !undoOffered(card, loadingRef.current)) return;
+      const { signal } = undoAbort.current;
+      setUndoing(new Set([...undoingRef.current, id]));
+      try {
+        const written = await undoWrite(card, { addCard: (shown) => signal.aborted || setMessages((list) => appendDisplayMsg(list, shown)), signal });
+        if (written && !signal.aborted) setMessages((list) => markCardUndone(list, id));
+      } finally {
+        if (!signal.aborted) setUndoing(new Set([...undoingRef.current].filter((other) => other !== id)));
+      }
+    },
+    [setMessages, setUndoing],
+  );
+
+  const openCardFile = useCallback((target: CardFileTarget) => {
+    openFileInEditor(target);
+  }, []);
 
   const setQueue = useCallback((next: string[]) => {
     queue.current = next;
@@ -316,6 +356,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const showConversation = useCallback(
     (id: string | null, shown: DisplayMsg[]) => {
       endTurn();
+      abortUndos();
       conversations.setActiveId(id);
       setMessages(shown);
       setTodoItems([]);
@@ -326,7 +367,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
       resetSessionCost();
       turnCount.current = 0;
     },
-    [endTurn, conversations, setMessages, resetDraftState],
+    [endTurn, abortUndos, conversations, setMessages, resetDraftState],
   );
 
   const newConversation = useCallback(() => showConversation(null, []), [showConversation]);
@@ -440,6 +481,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     addContext,
     drop,
     setError,
+    undoing,
+    undoCard,
+    openCardFile,
   };
 }
 
