@@ -12,6 +12,7 @@ import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
+import { panelPage } from "./ai_panel_page.mjs";
 import { startFakeProvider, textEvents, toolCallReply, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-panel-5d1c0b";
@@ -45,40 +46,7 @@ async function launch() {
   await env.app.waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
 }
 
-const panelShown = (shown) => app().waitFor(`return ${shown ? "" : "!"}document.querySelector('.app-ai-shell.is-open .ai-chat-panel');`, `the panel to ${shown ? "open" : "close"}`);
-
-async function togglePanel(shown) {
-  input.activateWindow();
-  input.keys("ctrl+alt+a");
-  await panelShown(shown);
-}
-
-// Clicks the enabled button whose text is `text` inside `within`, where it is drawn.
-async function clickButton(text, within) {
-  const selector = await app().waitFor(
-    `const button = [...document.querySelectorAll(${JSON.stringify(`${within} button`)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled);
-     if (!button) return null;
-     button.scrollIntoView({ block: 'center' });
-     button.dataset.e2eTarget = 'target';
-     return '[data-e2e-target="target"]';`,
-    `a button "${text}" in ${within}`,
-  );
-  input.clickAt(await input.screenPoint(selector));
-  await app().run("document.querySelectorAll('[data-e2e-target]').forEach((b) => delete b.dataset.e2eTarget); return true;");
-}
-
-// Clicks the element where it is drawn.
-async function clickAt(selector) {
-  await app().waitFor(`const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return false; e.scrollIntoView({ block: 'center' }); return true;`, selector);
-  input.clickAt(await input.screenPoint(selector));
-}
-
-async function send(text) {
-  await input.typeInto(".ai-composer__input", text);
-  input.keys("Return");
-}
-
-const turnEnded = () => app().waitFor("return !!document.querySelector('.ai-composer') && !document.querySelector('.ai-composer__stop');", "the turn to end");
+const { panelShown, togglePanel, clickButton, clickAt, send, turnEnded, chooseAgentMode } = panelPage(env, input);
 const lastReply = () => app().run("return [...document.querySelectorAll('[data-testid=ai-reply]')].at(-1)?.textContent ?? null;");
 
 // Counts every approval card that shows from now on, however briefly.
@@ -145,9 +113,7 @@ test("run_command asks on its host; Always allow stores the command alone, which
     "the remote prompt",
   );
   await togglePanel(true);
-  await clickAt(".ai-mode__button");
-  await clickAt(".ai-mode__menu [role=menuitem]:nth-child(2)");
-  await app().waitFor("return document.querySelector('.ai-mode__button')?.textContent.includes('Agent');", "agent mode");
+  await chooseAgentMode();
   const ran = join(scratch, "ran");
   const command = `touch ${ran}`;
 

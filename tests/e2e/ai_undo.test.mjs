@@ -1,0 +1,122 @@
+// The undo of the assistant's write cards and the diff that opens its file, in the real window
+// used as a person would (clicks through the X server), against the scripted provider on
+// loopback and the fixture sshd.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { chownSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { basename, join } from "node:path";
+import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
+import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { openHostTab } from "./terminal_panes.mjs";
+import { windowInput } from "./window_input.mjs";
+import { panelPage } from "./ai_panel_page.mjs";
+import { editorText } from "./editor_files.mjs";
+import { startFakeProvider, textEvents, toolCallReply, completionBody } from "../fakes/fake_provider.mjs";
+
+const KEY = "sk-e2e-undo-3f9b27";
+const OLD = "port = 80\nname = web\n";
+const NEW = "port = 8080\nname = web\n";
+let fake, sshd, file;
+const turns = [];
+const route = (request) => (request.body?.stream ? (turns.shift() ?? { events: textEvents(["Done."]) }) : { body: completionBody("Undo check") });
+
+before(async () => {
+  sshd = await startSshd();
+  // In the folder the agent works in, the terminal's home; named by the process, as other suites share the user.
+  file = join(sshd.home, `ai-undo-${process.pid}.conf`);
+  writeFileSync(file, OLD);
+  const home = statSync(sshd.home);
+  chownSync(file, home.uid, home.gid);
+  fake = await startFakeProvider();
+  fake.script(...Array.from({ length: 20 }, () => route));
+});
+after(async () => {
+  await fake?.close();
+  await sshd?.stop();
+  if (file) rmSync(file, { force: true });
+});
+
+const env = appForTests({ windowManager: true, start: false });
+const input = windowInput(env);
+const app = () => env.app;
+const { togglePanel, clickButton, clickAt, send, turnEnded, chooseAgentMode } = panelPage(env, input);
+
+// Marks the tool card whose text is `command` and answers its selector.
+const cardOf = async (command, name) => {
+  await app().waitFor(
+    `const card = [...document.querySelectorAll('[data-testid=ai-tool-card]')].find((c) => c.querySelector('.ai-tool-card__text')?.textContent === ${JSON.stringify(command)});
+     if (!card) return false;
+     card.dataset.e2eCard = ${JSON.stringify(name)};
+     return true;`,
+    `the card "${command}"`,
+  );
+  return `[data-e2e-card="${name}"]`;
+};
+const statusOf = (card) => app().run(`const card = document.querySelector(${JSON.stringify(card)});
+  return { sign: card.querySelector('.ai-tool-card__status').textContent, dimmed: card.classList.contains('is-dimmed'), undo: !!card.querySelector('.ai-tool-card__undo') };`);
+const scrollTo = (card) => app().run(`document.querySelector(${JSON.stringify(card)}).scrollIntoView({ block: 'center' }); return true;`);
+
+test("Undo on a write card puts the file back after Write on its own card, and the card shows it undone, also reopened", async () => {
+  const profile = env.newProfile();
+  profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
+  env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
+  await app().waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
+  await app().invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
+  await app().run(`await window.api.aiKeys.set('openai', ${JSON.stringify(KEY)}); return true;`);
+
+  await openHostTab(app(), "fixture");
+  await app().waitFor(
+    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
+    "the remote prompt",
+  );
+  await togglePanel(true);
+  await chooseAgentMode();
+
+  turns.push(toolCallReply("call-r", "read_file", { file_path: file }), toolCallReply("call-w", "write_file", { file_path: file, content: NEW }), { events: textEvents(["Port changed."]) });
+  await send("serve on 8080");
+  await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the write's card");
+  await clickButton("Write", ".ai-approval");
+  await turnEnded();
+  assert.equal(readFileSync(file, "utf8"), NEW);
+
+  const written = await cardOf(`write_file ${file}`, "written");
+  assert.deepEqual(await statusOf(written), { sign: "✓", dimmed: false, undo: true });
+  assert.equal(await app().run(`return document.querySelector('${written} .ai-diff__badge').textContent;`), "edited");
+  await scrollTo(written);
+  await env.app.screenshot("ai-undo-diff-card-before");
+
+  await clickButton("Undo", written);
+  await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the undo's card");
+  assert.equal(await app().run("return document.querySelector('.ai-approval__command').textContent;"), "- port = 8080\n+ port = 80\n  name = web");
+  // Shown undone while its card waits, with no second Undo to press.
+  assert.deepEqual(await statusOf(written), { sign: "↩", dimmed: true, undo: false });
+  await clickButton("Write", ".ai-approval");
+  const undo = await cardOf(`undo write_file ${file}`, "undo");
+  await app().waitFor(`return document.querySelector('${undo} .ai-tool-card__status')?.textContent === '✓';`, "the undo's write to end");
+  assert.equal(readFileSync(file, "utf8"), OLD);
+  assert.deepEqual(await statusOf(written), { sign: "↩", dimmed: true, undo: false });
+  await scrollTo(written);
+  await env.app.screenshot("ai-undo-diff-card-after");
+
+  // Kept with the conversation: another chat, then this one again from the history.
+  await clickButton("New conversation", ".ai-header");
+  await app().waitFor("return document.querySelectorAll('[data-testid=ai-tool-card]').length === 0;", "a new chat");
+  await clickButton("History", ".ai-header");
+  await clickAt(".ai-history__row:first-child .ai-history__open");
+  assert.deepEqual(await statusOf(await cardOf(`write_file ${file}`, "reopened")), { sign: "↩", dimmed: true, undo: false });
+});
+
+test("a click on the card's diff opens the file in an editor tab on the fixture host", async () => {
+  const written = await cardOf(`write_file ${file}`, "to-open");
+  await clickAt(`${written} .ai-diff__body`);
+  const paneId = await app().waitFor(
+    `const id = document.querySelector('.workspace-tab--active')?.closest('[data-pane-id]')?.dataset.paneId;
+     return id && document.querySelector('[data-pane-host="' + id + '"] .editor-panel__monaco .view-line') ? id : null;`,
+    "the editor tab",
+    20000,
+  );
+  // One view line a line, and the empty last line after the final newline.
+  await app().waitFor(`return ${editorText(paneId)} === ${JSON.stringify(OLD)};`, "the file's text in the editor", 20000);
+  const tab = await app().run(`return document.querySelector('[data-pane-id="${paneId}"] .workspace-tab')?.textContent ?? '';`);
+  assert.match(tab, new RegExp(basename(file).replace(/[.]/g, "\\.")));
+});
