@@ -41,10 +41,10 @@ const input = windowInput(env);
 const app = () => env.app;
 const { togglePanel, clickButton, clickAt, send, turnEnded, chooseAgentMode } = panelPage(env, input);
 
-// Marks the tool card whose text is `command` and answers its selector.
+// Marks the last tool card whose text is `command` and answers its selector.
 const cardOf = async (command, name) => {
   await app().waitFor(
-    `const card = [...document.querySelectorAll('[data-testid=ai-tool-card]')].find((c) => c.querySelector('.ai-tool-card__text')?.textContent === ${JSON.stringify(command)});
+    `const card = [...document.querySelectorAll('[data-testid=ai-tool-card]')].filter((c) => c.querySelector('.ai-tool-card__text')?.textContent === ${JSON.stringify(command)}).at(-1);
      if (!card) return false;
      card.dataset.e2eCard = ${JSON.stringify(name)};
      return true;`,
@@ -56,7 +56,7 @@ const statusOf = (card) => app().run(`const card = document.querySelector(${JSON
   return { sign: card.querySelector('.ai-tool-card__status').textContent, dimmed: card.classList.contains('is-dimmed'), undo: !!card.querySelector('.ai-tool-card__undo') };`);
 const scrollTo = (card) => app().run(`document.querySelector(${JSON.stringify(card)}).scrollIntoView({ block: 'center' }); return true;`);
 
-test("Undo on a write card puts the file back after Write on its own card, and the card shows it undone, also reopened", async () => {
+test("Undo on a write card: Cancel on its card leaves all as it was; Write puts the file back and the card shows it undone, also reopened", async () => {
   const profile = env.newProfile();
   profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
   env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
@@ -85,12 +85,22 @@ test("Undo on a write card puts the file back after Write on its own card, and t
   await scrollTo(written);
   await env.app.screenshot("ai-undo-diff-card-before");
 
+  // Refused on its card: the write card is as it was, the undo's own card says so.
+  await clickButton("Undo", written);
+  await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the undo's card");
+  await clickButton("Cancel", ".ai-approval");
+  const refused = await cardOf(`undo write_file ${file}`, "refused");
+  assert.deepEqual(await statusOf(refused), { sign: "−", dimmed: true, undo: false });
+  assert.deepEqual(await statusOf(written), { sign: "✓", dimmed: false, undo: true });
+  assert.equal(readFileSync(file, "utf8"), NEW);
+
   await clickButton("Undo", written);
   await app().waitFor("return document.querySelector('.ai-approval__question')?.textContent === 'Write file on fixture?';", "the undo's card");
   assert.equal(await app().run("return document.querySelector('.ai-approval__command').textContent;"), "- port = 8080\n+ port = 80\n  name = web");
   // Shown undone while its card waits, with no second Undo to press.
   assert.deepEqual(await statusOf(written), { sign: "↩", dimmed: true, undo: false });
   await clickButton("Write", ".ai-approval");
+  await app().waitFor(`return document.querySelectorAll('[data-testid=ai-tool-card]').length === 4;`, "the undo's second card");
   const undo = await cardOf(`undo write_file ${file}`, "undo");
   await app().waitFor(`return document.querySelector('${undo} .ai-tool-card__status')?.textContent === '✓';`, "the undo's write to end");
   assert.equal(readFileSync(file, "utf8"), OLD);
