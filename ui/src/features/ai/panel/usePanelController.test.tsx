@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { AiKeysApi } from '../../../types/api';
 import type { SendParams } from '../send/sendTypes';
 import { askCommandConfirmation } from '../approvalQueue';
+import { recordRemoteRead, remoteReadState } from '../files/readState';
 import { usePanelController, WELCOME_TEXT } from './usePanelController';
 
 // A sender that holds each turn open until the test ends it, as a streaming reply does.
@@ -112,6 +113,15 @@ describe('approval answers', () => {
     await waitFor(() => expect(approved).toBe(expected));
     const stored = JSON.parse(localStorage.getItem('vantrel.v2.agentSettings') ?? '{}') as { allowedPatterns?: string[] };
     expect(stored.allowedPatterns ?? []).toEqual(patterns);
+  });
+});
+
+describe('a new conversation', () => {
+  it('forgets what the agent read in the last one, so its next write must read first', async () => {
+    const { hook } = await mountPanel();
+    recordRemoteRead('s1', '/srv/app/x.txt', { timestamp: 1, isPartialView: false });
+    act(() => hook.result.current.newConversation());
+    expect(remoteReadState('s1', '/srv/app/x.txt')).toBeUndefined();
   });
 });
 

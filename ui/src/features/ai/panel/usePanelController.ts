@@ -19,6 +19,7 @@ import { openSettingsTab } from '../../home';
 import { openFileInEditor, SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
+import { enterConversation, forgetDeletedConversation, leaveForNewConversation } from './conversationReset';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
 import { markCardUndone, undoOffered, type CardFileTarget } from './toolCardActions';
 import { undoWrite } from './undoWrite';
@@ -370,7 +371,10 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     [endTurn, abortUndos, conversations, setMessages, resetDraftState],
   );
 
-  const newConversation = useCallback(() => showConversation(null, []), [showConversation]);
+  const newConversation = useCallback(() => {
+    leaveForNewConversation(conversations.activeId);
+    showConversation(null, []);
+  }, [conversations.activeId, showConversation]);
   useEffect(() => {
     newConversationRef.current = newConversation;
   }, [newConversation]);
@@ -378,7 +382,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const openConversation = useCallback(
     (id: string) => {
       const record = conversations.conversations.find((conversation) => conversation.id === id);
-      if (record) showConversation(id, record.messages);
+      if (!record) return;
+      enterConversation(id);
+      showConversation(id, record.messages);
     },
     [conversations.conversations, showConversation],
   );
@@ -386,8 +392,11 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const deleteConversation = useCallback(
     (id: string) => {
       const rest = conversations.remove(id);
+      forgetDeletedConversation(id);
       if (id !== conversations.activeId) return;
       const first = rest[0];
+      if (first) enterConversation(first.id);
+      else leaveForNewConversation(id);
       showConversation(first?.id ?? null, first?.messages ?? []);
     },
     [conversations, showConversation],
