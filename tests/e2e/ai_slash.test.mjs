@@ -11,6 +11,7 @@ import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { gitRepository, startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
+import { panelPage } from "./ai_panel_page.mjs";
 import { startFakeProvider, textEvents, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-slash-7c2a91";
@@ -39,6 +40,7 @@ after(async () => {
 
 const env = appForTests({ windowManager: true, notifications: true, start: false });
 const input = windowInput(env);
+const panel = panelPage(env, input);
 const app = () => env.app;
 const d = () => env.display.display;
 const git = (folder, ...args) => execFileSync("git", ["-C", folder, "-c", "safe.directory=*", ...args]).toString().trim();
@@ -53,15 +55,13 @@ async function launch() {
 }
 
 async function togglePanel(shown) {
-  input.activateWindow();
-  input.keys("ctrl+alt+a");
-  await app().waitFor(`return ${shown ? "" : "!"}document.querySelector('.app-ai-shell.is-open .ai-chat-panel');`, `the panel to ${shown ? "open" : "close"}`);
+  await panel.togglePanel(shown);
   if (shown) await app().waitFor("return !!document.querySelector('.ai-composer__input');", "the composer");
 }
 
 const lastReply = () => app().run("return [...document.querySelectorAll('[data-testid=ai-reply]')].at(-1)?.textContent ?? null;");
 const replyIs = (text) => app().waitFor(`return [...document.querySelectorAll('[data-testid=ai-reply]')].at(-1)?.textContent === ${JSON.stringify(text)};`, `the reply ${JSON.stringify(text)}`);
-const turnEnded = () => app().waitFor("return !!document.querySelector('.ai-composer') && !document.querySelector('.ai-composer__stop');", "the turn to end");
+const { turnEnded } = panel;
 
 // Types the command and presses Enter until it has run: the first Enter may only complete it.
 async function runCommand(command) {
