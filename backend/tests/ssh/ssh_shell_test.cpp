@@ -161,13 +161,19 @@ TEST_F(ShellTest, AStalledPageHoldsTheRemoteProgramCloseByAndCtrlCStillGoesOut)
     harness.input(session, "stty -echo; awk -v tag=" + tag + " 'BEGIN { for (i = 0;; i++) { printf \"%09d\\n\", i; fflush(); if (i % 1000 == 0) { print i > \"" + tag
         + ".count\"; close(\"" + tag + ".count\") } } }'\r");
     ASSERT_TRUE(output->wait_until_held_back(std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    auto const first = harness.exec(session, "cat " + progress)["stdout"].get<std::string>();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto const second = harness.exec(session, "cat " + progress)["stdout"].get<std::string>();
-    // The writer stands still: everything it wrote waits in the page's queue, our SSH window
-    // and the pty, which together stay far below the window the other channels get (4 MiB).
-    EXPECT_EQ(first, second);
+    // The writer comes to a stand: everything it wrote waits in the page's queue, our SSH window
+    // and the pty, which together stay far below the window the other channels get (4 MiB). A
+    // slow machine fills them later, so wait for two equal readings rather than a fixed time.
+    auto const count = [&] { return harness.exec(session, "cat " + progress)["stdout"].get<std::string>(); };
+    auto first = count();
+    bool still = false;
+    for (int attempt = 0; attempt < 60 && !still; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto const next = count();
+        still = next == first;
+        first = next;
+    }
+    EXPECT_TRUE(still) << "the writer was still writing: " << first;
     auto const written = std::stoull(first.empty() ? "0" : first) * 10;
     EXPECT_LT(written, 2u * 1024 * 1024) << "the writer got " << written << " bytes ahead";
     // Ctrl+C reaches the program while its output is still held back.
