@@ -18,8 +18,10 @@ import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
 import { SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
-import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
+import { paneView, resolveInjectedContext, type ManualContextEntry } from './panelContext';
+import { pastedFiles, takePaste } from './panelImages';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
+import { useContextPicker } from './useContextPicker';
 import { usePanelConversations } from './usePanelConversations';
 import { useProviderChoice } from './useProviderChoice';
 
@@ -63,6 +65,8 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const [queued, setQueued] = useState(0);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [modelPickerOpen, setModelPickerOpen] = useState(false);
+  const picker = useContextPicker({ setManualContexts, setAttachments, setError });
+  const { setContextPickerOpen, attachImages } = picker;
 
   const messagesRef = useRef(messages);
   const loadingRef = useRef(loading);
@@ -126,7 +130,8 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     setManualContexts([]);
     droppedFrom.current.clear();
     setError(null);
-  }, []);
+    setContextPickerOpen(false);
+  }, [setContextPickerOpen]);
 
   /** Refuses every open card and question and ends the running turn. */
   const endTurn = useCallback(() => {
@@ -211,19 +216,6 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     sendTextRef.current = sendText;
   }, [sendText]);
 
-  /** Adds an entry unless one of its label is there; a failure shows on the error line. */
-  const addContext = useCallback(async (read: () => Promise<ManualContextEntry>) => {
-    try {
-      const entry = await read();
-      setManualContexts((list) => (list.some((other) => other.label === entry.label) ? list : [...list, entry]));
-      setError(null);
-      return true;
-    } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
-      return false;
-    }
-  }, []);
-
   const sendAutomatically = useCallback((text: string) => {
     setInput(text);
     queuedFrame.current = requestAnimationFrame(() => {
@@ -248,7 +240,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     turnCount: turnCount.current,
     paneView,
     setDisplayMsgs: setMessages,
-    addCurrentDirectoryContext: () => addContext(readDirectoryContext),
+    addCurrentDirectoryContext: picker.addCurrentDirectory,
     upsertConversation: conversations.upsert,
     updateConversationTitle: conversations.rename,
     startNewConversation: () => newConversationRef.current(),
@@ -399,6 +391,18 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     [addReference],
   );
 
+  /** A paste holding images is the panel's: its text goes to the end of the input, its images become attachments. */
+  const paste = useCallback(
+    (data: DataTransfer) => {
+      const taken = takePaste(pastedFiles(data), data.getData('text/plain'));
+      if (!taken) return false;
+      setInput((current) => current + taken.text);
+      void attachImages(taken.images);
+      return true;
+    },
+    [attachImages],
+  );
+
   const activeConversation = useMemo(() => conversations.conversations.find((conversation) => conversation.id === conversations.activeId), [conversations.conversations, conversations.activeId]);
 
   return {
@@ -437,8 +441,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     fork,
     applyModel,
     addReference,
-    addContext,
+    ...picker,
     drop,
+    paste,
     setError,
   };
 }
