@@ -1,4 +1,5 @@
 // Images the user attaches to the next message: chosen, pasted or dropped.
+import { base64ToBytes } from '../../../lib/base64';
 import { randomId } from '../../../lib/randomId';
 import type { ImageAttachment } from '../../../types/aiConversation';
 import { readFileAsDataUrl } from '../textRules';
@@ -14,6 +15,12 @@ export const isImageFile = (file: File) => file.type.startsWith('image/');
 export function pastedFiles(data: Pick<DataTransfer, 'items' | 'files'>): File[] {
   const fromItems = [...data.items].flatMap((item) => (item.kind === 'file' ? [item.getAsFile()] : [])).filter((file): file is File => file !== null);
   return fromItems.length > 0 ? fromItems : [...data.files];
+}
+
+/** The picture on the window's clipboard, unnamed as a pasted one is; none when it holds none. */
+export async function readClipboardImage(): Promise<File | null> {
+  const png = await window.api.clipboard.readImage();
+  return png ? new File([new Uint8Array(base64ToBytes(png))], '', { type: 'image/png' }) : null;
 }
 
 export interface TakenPaste {

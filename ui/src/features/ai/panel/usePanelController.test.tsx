@@ -133,7 +133,8 @@ describe('slash commands typed in the composer', () => {
 // A paste's data as the composer's field gets it.
 function pasteData(files: File[], text: string) {
   const items = files.map((file) => ({ kind: 'file', getAsFile: () => file }));
-  return { items, files, getData: (type: string) => (type === 'text/plain' ? text : '') } as unknown as DataTransfer;
+  const types = [...(text ? ['text/plain'] : []), ...(files.length > 0 ? ['Files'] : [])];
+  return { types, items, files, getData: (type: string) => (type === 'text/plain' ? text : '') } as unknown as DataTransfer;
 }
 
 describe("the composer's paste", () => {

@@ -1,5 +1,6 @@
 // The assistant panel's state and the handlers its views call.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { errorText } from '../../../lib/errorText';
 import { randomId } from '../../../lib/randomId';
 import type { ChatMode, DisplayMsg, ImageAttachment, ToolDisplayMsg } from '../../../types/aiConversation';
 import type { PendingQuestion } from '../../../types/aiRuntime';
@@ -19,7 +20,7 @@ import { openSettingsTab } from '../../home';
 import { SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { paneView, resolveInjectedContext, type ManualContextEntry } from './panelContext';
-import { pastedFiles, takePaste } from './panelImages';
+import { pastedFiles, readClipboardImage, takePaste } from './panelImages';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
 import { useContextPicker } from './useContextPicker';
 import { usePanelConversations } from './usePanelConversations';
@@ -395,10 +396,19 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const paste = useCallback(
     (data: DataTransfer) => {
       const taken = takePaste(pastedFiles(data), data.getData('text/plain'));
-      if (!taken) return false;
-      setInput((current) => current + taken.text);
-      void attachImages(taken.images);
-      return true;
+      if (taken) {
+        setInput((current) => current + taken.text);
+        void attachImages(taken.images);
+        return true;
+      }
+      // The web view hands the page an empty paste for a clipboard that holds only a picture.
+      if (data.types.length === 0) {
+        readClipboardImage().then(
+          (file) => file && attachImages([file]),
+          (failure: unknown) => setError(errorText(failure)),
+        );
+      }
+      return false;
     },
     [attachImages],
   );
