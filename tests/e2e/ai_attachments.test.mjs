@@ -7,14 +7,14 @@ import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, builtInLocalHost, testAppBinary, waitFor } from "./harness.mjs";
+import { appForTests, artifactsDir as artifacts, builtInLocalHost, testAppBinary, waitFor, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
 import { startFakeProvider, textEvents, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-attach-3b7e20";
-let fake, sshd, scratch, clipboardOwner;
+let fake, sshd, scratch, clipboardOwner, profile, plainApp, folder;
 const route = (request) => (request.body?.stream ? { events: textEvents(["Seen."]) } : { body: completionBody("Attachment check") });
 
 before(async () => {
@@ -24,12 +24,14 @@ before(async () => {
   chmodSync(scratch, 0o755);
   execFileSync("convert", ["-size", "6x4", "xc:#2060c0", join(scratch, "chosen.png")]);
   execFileSync("convert", ["-size", "3x5", "xc:#c03020", join(scratch, "copied.png")]);
+  execFileSync("convert", ["-size", "5x5", "xc:#20a040", join(scratch, "picked.png")]);
   writeFileSync(join(scratch, "notes.txt"), "release on friday\n");
   fake = await startFakeProvider();
   fake.script(...Array.from({ length: 20 }, () => route));
 });
 after(async () => {
   clipboardOwner?.kill("SIGTERM");
+  plainApp?.kill("SIGTERM");
   await fake?.close();
   await sshd?.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
@@ -42,7 +44,7 @@ const d = () => env.display.display;
 const home = execFileSync("getent", ["passwd", e2eUser]).toString().split(":")[5];
 
 async function launch() {
-  const profile = env.newProfile();
+  profile = env.newProfile();
   profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
   env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
   await env.app.waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
@@ -145,7 +147,7 @@ test('"+" shows "Add context"; an image chosen in its chooser becomes a chip', a
 
 test("an image another program copied is pasted into the composer as a second chip", async () => {
   clipboardOwner = spawn("xclip", ["-selection", "clipboard", "-t", "image/png", "-i", join(scratch, "copied.png")], { env: { ...process.env, DISPLAY: d() }, stdio: "ignore" });
-  await waitFor(() => execFileSync("xclip", ["-selection", "clipboard", "-t", "TARGETS", "-o"], { env: { ...process.env, DISPLAY: d() } }).toString().includes("image/png"), "the copied image on the clipboard");
+  await waitFor(() => execFileSync("xclip", ["-selection", "clipboard", "-t", "TARGETS", "-o"], { env: { ...process.env, DISPLAY: d() }, stdio: ["ignore", "pipe", "ignore"] }).toString().includes("image/png"), "the copied image on the clipboard");
   await clickAt(".ai-composer__input");
   input.activateWindow();
   input.keys("ctrl+v");
@@ -172,8 +174,11 @@ test('"Current directory" and the path field add context chips, each confirmed b
   await chipCount(4, "the file's chip");
   await menuClosed();
   assert.ok((await menuTextsSeen()).includes("✓"));
+  // The folder is the file browser's, or "/" while the browser has not said where it is.
   const shown = await chips();
-  assert.deepEqual(shown.slice(2), [`📁 ${home}`, `📄 ${notes}`]);
+  folder = shown[2].replace(/^📁 /, "");
+  assert.ok([home, "/"].includes(folder), shown[2]);
+  assert.deepEqual(shown.slice(3), [`📄 ${notes}`]);
   await app().screenshot("ai-composer-chips");
 });
 
@@ -190,9 +195,85 @@ test("the message carries both images as image_url parts and the context ahead o
   assert.equal(images[0], `data:image/png;base64,${readFileSync(join(scratch, "chosen.png")).toString("base64")}`);
   assert.match(images[1], /^data:image\/png;base64,iVBORw0KGgo/);
   const text = content.find((part) => part.type === "text").text;
-  assert.ok(text.includes(`<directory path="${home}">`), text);
+  assert.ok(text.includes(`<directory path="${folder}">`), text);
   assert.ok(text.includes(`<file path="${join(scratch, "notes.txt")}">\nrelease on friday\n`), text);
   assert.ok(text.endsWith("What do these show?"), text);
   // A sent message leaves the composer empty.
   assert.deepEqual(await chips(), []);
+});
+
+// The app's window on the display and where it is.
+function appWindow() {
+  const id = xdotool(d(), "search", "--onlyvisible", "--class", "vantrel").split("\n").find((w) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", w)));
+  const [, x, y] = /Position: (-?\d+),(-?\d+)/.exec(xdotool(d(), "getwindowgeometry", id));
+  return { id, x: Number(x), y: Number(y) };
+}
+
+// The pixels of a screen spot, to know a drawing again without the page's help.
+// A click that does not wait for the pointer to move: it may be there already.
+const clickOnScreen = (point) => xdotool(d(), "mousemove", String(point.x), String(point.y), "click", "1");
+
+const pixels = (point, size = 14) =>
+  execFileSync("import", ["-window", "root", "-crop", `${size}x${size}+${point.x - size / 2}+${point.y - size / 2}`, "-depth", "8", "rgb:-"], { env: { ...process.env, DISPLAY: d() } });
+
+test("in a window not under automation, \"Attach image\" opens the toolkit's file chooser, and the image chosen there goes out with the message", async () => {
+  // Where the window draws the sidebar's toggle, the "+", the first item and the input, and how they look.
+  xdotool(d(), "mousemove", "0", "0");
+  await app().run("document.activeElement?.blur(); return true;");
+  const points = {};
+  for (const [name, selector] of [["menu", ".workspace-tabs__sidebar-toggle"], ["plus", ".ai-context__button"], ["input", ".ai-composer__input"]]) {
+    points[name] = await input.screenPoint(selector);
+  }
+  const looks = { menu: pixels(points.menu), plus: pixels(points.plus), input: pixels(points.input) };
+  await openMenu();
+  points.attach = await input.screenPoint(".ai-context__menu [role=menuitem]");
+  const before = appWindow();
+  await app().quit();
+  await waitFor(() => { try { xdotool(d(), "search", "--onlyvisible", "--class", "vantrel"); return false; } catch { return true; } }, "the automated window to close", 60000);
+
+  // The same profile in a window of its own: the web view shows its file chooser there.
+  plainApp = spawn(testAppBinary, [], { env: { ...process.env, DISPLAY: d(), HOME: profile.home, XDG_DATA_HOME: profile.dataHome, VANTREL_AI_BASE_OPENAI: fake.baseUrl }, stdio: "ignore" });
+  const window = await waitFor(() => appWindow(), "the window");
+  const at = (point) => ({ x: point.x - before.x + window.x, y: point.y - before.y + window.y });
+  await waitFor(() => pixels(at(points.menu)).equals(looks.menu), "the tab bar drawn");
+  xdotool(d(), "windowactivate", "--sync", window.id);
+  input.keys("ctrl+alt+a");
+  await waitFor(() => pixels(at(points.plus)).equals(looks.plus), "the panel's \"+\"");
+  clickOnScreen(at(points.plus));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const chooser = await waitFor(() => {
+    clickOnScreen(at(points.attach));
+    return xdotool(d(), "search", "--sync", "--onlyvisible", "--name", "^Select Files$").split("\n")[0];
+  }, "the file chooser");
+  execFileSync("import", ["-window", "root", join(artifacts, "ai-image-chooser.png")], { env: { ...process.env, DISPLAY: d() } });
+  xdotool(d(), "windowactivate", "--sync", chooser);
+  input.keys("ctrl+l");
+  input.typeText(join(scratch, "picked.png"));
+  // The first Return may only close the entry's completion list. Another goes to the chooser
+  // only once the last one has had long enough to close it, so that none reaches the composer.
+  const chooserOpen = () => {
+    try {
+      return Boolean(xdotool(d(), "search", "--onlyvisible", "--name", "^Select Files$"));
+    } catch {
+      return false;
+    }
+  };
+  for (let attempt = 1; chooserOpen(); attempt += 1) {
+    assert.ok(attempt <= 3, "the chooser took the path");
+    xdotool(d(), "windowactivate", "--sync", chooser);
+    input.keys("Return");
+    await waitFor(() => !chooserOpen(), "the chooser to close", 10000).catch(() => {});
+  }
+
+  // The menu, drawn over the input, closes after its confirmation.
+  await waitFor(() => pixels(at(points.input)).equals(looks.input), "the menu to close over the input");
+  const sent = fake.requests.length;
+  clickOnScreen(at(points.input));
+  input.typeText("And this one?");
+  execFileSync("import", ["-window", "root", join(artifacts, "ai-image-chosen-plain.png")], { env: { ...process.env, DISPLAY: d() } });
+  input.keys("Return");
+  const request = await waitFor(() => fake.requests.slice(sent).find((entry) => entry.body?.stream), "the message");
+  const content = request.body.messages.at(-1).content;
+  assert.deepEqual(content.filter((part) => part.type === "image_url").map((part) => part.image_url.url), [`data:image/png;base64,${readFileSync(join(scratch, "picked.png")).toString("base64")}`]);
+  assert.equal(content.find((part) => part.type === "text").text, "And this one?");
 });
