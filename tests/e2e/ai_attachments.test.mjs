@@ -209,10 +209,10 @@ function appWindow() {
   return { id, x: Number(x), y: Number(y) };
 }
 
-// The pixels of a screen spot, to know a drawing again without the page's help.
 // A click that does not wait for the pointer to move: it may be there already.
 const clickOnScreen = (point) => xdotool(d(), "mousemove", String(point.x), String(point.y), "click", "1");
 
+// The pixels of a screen spot, to know a drawing again without the page's help.
 const pixels = (point, size = 14) =>
   execFileSync("import", ["-window", "root", "-crop", `${size}x${size}+${point.x - size / 2}+${point.y - size / 2}`, "-depth", "8", "rgb:-"], { env: { ...process.env, DISPLAY: d() } });
 
@@ -240,7 +240,6 @@ test("in a window not under automation, \"Attach image\" opens the toolkit's fil
   input.keys("ctrl+alt+a");
   await waitFor(() => pixels(at(points.plus)).equals(looks.plus), "the panel's \"+\"");
   clickOnScreen(at(points.plus));
-  await new Promise((resolve) => setTimeout(resolve, 300));
   const chooser = await waitFor(() => {
     clickOnScreen(at(points.attach));
     return xdotool(d(), "search", "--sync", "--onlyvisible", "--name", "^Select Files$").split("\n")[0];
@@ -267,10 +266,10 @@ test("in a window not under automation, \"Attach image\" opens the toolkit's fil
 
   // The menu, drawn over the input, closes after its confirmation.
   await waitFor(() => pixels(at(points.input)).equals(looks.input), "the menu to close over the input");
+  execFileSync("import", ["-window", "root", join(artifacts, "ai-image-chosen-plain.png")], { env: { ...process.env, DISPLAY: d() } });
   const sent = fake.requests.length;
   clickOnScreen(at(points.input));
   input.typeText("And this one?");
-  execFileSync("import", ["-window", "root", join(artifacts, "ai-image-chosen-plain.png")], { env: { ...process.env, DISPLAY: d() } });
   input.keys("Return");
   const request = await waitFor(() => fake.requests.slice(sent).find((entry) => entry.body?.stream), "the message");
   const content = request.body.messages.at(-1).content;
