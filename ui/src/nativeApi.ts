@@ -11,6 +11,7 @@ import {
   toggleMaximizeWindow,
   isWindowMaximized,
   readSystemClipboard,
+  readSystemClipboardImage,
   startWindowResize,
 } from './lib/ipc';
 import type {
@@ -262,7 +263,10 @@ export function patchNativeApi(modules: Pick<FeatureModules, 'updater' | 'instal
   api.hosts = hosts;
   api.creds = creds;
   api.window = windowGroup;
-  if (api.clipboard) api.clipboard.readText = readClipboardFallingBack(api.clipboard.readText);
+  if (api.clipboard) {
+    api.clipboard.readText = readClipboardFallingBack(api.clipboard.readText);
+    api.clipboard.readImage = readSystemClipboardImage;
+  }
   if (api.app) {
     api.app.onShortcut = (cb) => listenBridge<string>('shortcut', cb);
     if (modules.updater) Object.assign(api.app, updateMembers(modules.updater));

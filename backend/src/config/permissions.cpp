@@ -99,7 +99,7 @@ PermissionAuthority build_permission_authority()
         { "opener", { "open_url", "reveal_item_in_dir" } },
         { "process", { "restart" } },
         { "dialog", { "ask", "open" } },
-        { "clipboard-manager", { "read_text" } },
+        { "clipboard-manager", { "read_text", "read_image" } },
         { "updater", { "check", "download", "download_and_install", "install" } },
     };
     UrlScope const http_scope { { "https://**", "http://**" }, {} };

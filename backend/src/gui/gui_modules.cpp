@@ -1,5 +1,6 @@
 #include "gui/gui_modules.h"
 
+#include "base/base64.h"
 #include "gui/file_chooser.h"
 #include "gui/main_window.h"
 #include "gui/module_router.h"
@@ -29,6 +30,24 @@ Result<GdkWindowEdge> window_edge(std::string const& direction)
             return edge;
     }
     return fail("unknown resize direction `" + direction + "`");
+}
+
+// Base64 PNG of the picture, or null for none.
+Result<Json> image_as_png(GdkPixbuf* image)
+{
+    if (!image)
+        return Json();
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    if (!gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", &error, nullptr)) {
+        std::string message = error ? error->message : "the picture could not be encoded";
+        g_clear_error(&error);
+        return fail("Failed reading image: " + message);
+    }
+    std::string encoded = base64_encode({ buffer, size });
+    g_free(buffer);
+    return Json(std::move(encoded));
 }
 
 Result<Json> done(Result<Unit> outcome)
@@ -165,6 +184,18 @@ void add_clipboard_module(ModuleRouter& router)
         gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), [](GtkClipboard*, gchar const* text, gpointer data) {
             std::unique_ptr<std::shared_ptr<ipc::Reply>> reply(static_cast<std::shared_ptr<ipc::Reply>*>(data));
             (*reply)->resolve(Json(text ? text : ""));
+        }, held);
+    });
+    // The web view gives a page's paste nothing of a clipboard that holds only a picture.
+    router.add_deferred("clipboard-manager", "read_image", [](Json const&, std::shared_ptr<ipc::Reply> reply) {
+        auto* held = new std::shared_ptr<ipc::Reply>(std::move(reply));
+        gtk_clipboard_request_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), [](GtkClipboard*, GdkPixbuf* image, gpointer data) {
+            std::unique_ptr<std::shared_ptr<ipc::Reply>> reply(static_cast<std::shared_ptr<ipc::Reply>*>(data));
+            auto png = image_as_png(image);
+            if (png)
+                (*reply)->resolve(std::move(png.value()));
+            else
+                (*reply)->reject(png.error());
         }, held);
     });
 }

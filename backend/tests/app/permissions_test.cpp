@@ -9,7 +9,7 @@ namespace {
 TEST(Permissions, TableHoldsExactlyTheAllowedModuleCommands)
 {
     auto authority = build_permission_authority();
-    EXPECT_EQ(authority.allowed().size(), 115u);
+    EXPECT_EQ(authority.allowed().size(), 116u);
     for (auto const& [key, grants] : authority.allowed()) {
         ASSERT_EQ(grants.size(), 1u) << key;
         EXPECT_EQ(grants[0].scope.has_value(), key.starts_with("plugin:http|")) << key;
@@ -26,6 +26,7 @@ TEST(Permissions, AllowedAndDeniedCalls)
         { "plugin:window|start_dragging", "main", CallOrigin::LocalAssets, true },
         { "plugin:window|start_resize_dragging", "main", CallOrigin::LocalAssets, true },
         { "plugin:clipboard-manager|read_text", "main", CallOrigin::LocalAssets, true },
+        { "plugin:clipboard-manager|read_image", "main", CallOrigin::LocalAssets, true },
         { "plugin:clipboard-manager|write_text", "main", CallOrigin::LocalAssets, false },
         { "plugin:window|set_size", "main", CallOrigin::LocalAssets, false },
         { "plugin:window|set_title", "main", CallOrigin::LocalAssets, false },

@@ -88,6 +88,7 @@ export const closeWindow = () => invoke('plugin:window|close');
 export const startWindowDrag = () => invoke('plugin:window|start_dragging');
 export const startWindowResize = (edge: WindowEdge) => invoke('plugin:window|start_resize_dragging', { value: edge });
 export const readSystemClipboard = () => invoke<string>('plugin:clipboard-manager|read_text');
+export const readSystemClipboardImage = () => invoke<string | null>('plugin:clipboard-manager|read_image');
 export const isWindowMaximized = () => invoke<boolean>('plugin:window|is_maximized');
 
 /** Opens a web, mail or phone address with the system's handler; anything else is refused here. */

@@ -41,6 +41,7 @@ const rows: Row[] = [
   ['window.startResize', (a) => a.window.startResize('SouthEast'), 'plugin:window|start_resize_dragging', { value: 'SouthEast' }],
   // The page's own clipboard holds nothing here, so the read goes on to the system's.
   ['clipboard.readText', (a) => a.clipboard.readText(), 'plugin:clipboard-manager|read_text', {}],
+  ['clipboard.readImage', (a) => a.clipboard.readImage(), 'plugin:clipboard-manager|read_image', {}],
   ['ssh.connect', (a) => a.ssh.connect(connect), 'ssh_connect', { args: connect }],
   ['ssh.disconnect', (a) => a.ssh.disconnect('s'), 'ssh_disconnect', { sessionId: 's' }],
   ['ssh.exec', (a) => a.ssh.exec(exec), 'ssh_exec', { args: exec }],

@@ -271,6 +271,8 @@ export type WindowEdge = 'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'No
 
 export interface ClipboardApi {
   readText(): Promise<string>;
+  /** A picture another program copied, as base64 PNG; null when the clipboard holds none. */
+  readImage(): Promise<string | null>;
   writeText(text: string): Promise<boolean>;
 }
 

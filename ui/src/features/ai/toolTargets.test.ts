@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { newPaneState, type PaneRuntime } from '../../model/paneRecords';
 import type { Host } from '../../types/records';
-import { pickContextSource, pickTerminalTarget, sessionLabelById, type PaneView } from './toolTargets';
+import { pickContextSource, pickEditorFile, pickTerminalTarget, sessionLabelById, type PaneView } from './toolTargets';
 
 const hosts = [{ id: 'web', name: 'web box' }, { id: 'db', name: 'db box' }] as Host[];
 const pane = (patch: Partial<PaneRuntime>): PaneRuntime => ({ ...newPaneState(), status: 'connected', ...patch });
@@ -32,5 +32,28 @@ describe('target selection', () => {
     expect(sessionLabelById(view(null), 'gone')).toBe('Terminal session');
     expect(pickTerminalTarget({ panes: { x: pane({ hostId: 'other', sessionId: 's-x' }) }, focusedPaneId: null, hosts })?.hostLabel).toBe('Unknown host');
     expect(pickTerminalTarget({ panes: { d: panes.d, e: panes.e }, focusedPaneId: 'd', hosts })).toBeNull();
+  });
+});
+
+describe('the active editor file', () => {
+  const editors = {
+    t: pane({ hostId: 'db', sessionId: 's-t' }),
+    w: pane({ hostId: 'web', kind: 'editor', sessionId: 's-w', editorPath: '/srv/web/app.ts' }),
+    d: pane({ hostId: 'db', kind: 'editor', sessionId: 's-d', editorPath: '/etc/db.conf' }),
+    empty: pane({ hostId: 'db', kind: 'editor', sessionId: 's-empty', editorPath: null }),
+    off: pane({ hostId: 'db', kind: 'editor', sessionId: 's-off', editorPath: '/etc/off.conf', status: 'error' }),
+  };
+  it.each([
+    ['the focused editor', 'd', { path: '/etc/db.conf', hostId: 'db' }],
+    ["an editor on the focused pane's host", 't', { path: '/etc/db.conf', hostId: 'db' }],
+    ["an editor on the focused editor's host when that one has no file", 'empty', { path: '/etc/db.conf', hostId: 'db' }],
+    ['any editor with a file when nothing is focused', null, { path: '/srv/web/app.ts', hostId: 'web' }],
+    ['a focused editor that is not connected is passed over', 'off', { path: '/etc/db.conf', hostId: 'db' }],
+  ])('%s', (_name, focused, expected) => {
+    expect(pickEditorFile({ panes: editors, focusedPaneId: focused, hosts })).toEqual(expected);
+  });
+
+  it('is none without a connected editor holding a file', () => {
+    expect(pickEditorFile({ panes: { t: editors.t, empty: editors.empty, off: editors.off }, focusedPaneId: 'off', hosts })).toBeNull();
   });
 });

@@ -58,6 +58,12 @@ export function pickContextSource(view: PaneView, preferredHostId?: string | nul
   return found ? { ...targetOf(view, found), paneKind: found[1].kind } : null;
 }
 
+/** The editor file before the user: the focused editor's, else one on the focused pane's host, else any. */
+export function pickEditorFile(view: PaneView): { path: string; hostId: string | null } | null {
+  const found = pick(view, (pane) => pane.kind === 'editor' && Boolean(pane.editorPath) && connected(pane));
+  return found?.[1].editorPath ? { path: found[1].editorPath, hostId: found[1].hostId } : null;
+}
+
 export function sessionLabelById(view: PaneView, sessionId: string): string {
   const pane = Object.values(view.panes).find((candidate) => candidate.sessionId === sessionId);
   return pane ? paneLabel(pane, view.hosts) : 'Terminal session';

@@ -17,6 +17,7 @@ export function previewWindow(): WindowApi {
 export function previewClipboard(): ClipboardApi {
   return {
     readText: async () => (navigator.clipboard ? navigator.clipboard.readText() : ''),
+    readImage: async () => null,
     writeText: async (text) => {
       if (navigator.clipboard) await navigator.clipboard.writeText(text);
       return true;

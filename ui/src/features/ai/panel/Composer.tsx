@@ -4,6 +4,7 @@ import { slashMenuEntries, slashMenuKey, type SlashMenuKey } from '../slash/slas
 import { formatSessionCost } from '../sessionCost';
 import { estimateTokenCount } from '../tokenCount';
 import type { TodoListItem } from '../todoWrite';
+import { ContextMenu } from './ContextMenu';
 import { ModePicker } from './ModePicker';
 import { ProviderLogo } from './ProviderLogo';
 import type { PanelController } from './usePanelController';
@@ -152,9 +153,13 @@ export function Composer({ panel }: { panel: PanelController }) {
         placeholder={loading ? 'Type and press Enter to queue...' : '@ for context, / for commands'}
         onChange={(event) => panel.setInput(event.target.value)}
         onKeyDown={onKeyDown}
+        onPaste={(event) => {
+          if (panel.paste(event.clipboardData)) event.preventDefault();
+        }}
         autoFocus
       />
       <div className="ai-composer__toolbar">
+        <ContextMenu picker={panel} />
         <ModePicker mode={panel.chatMode} onChange={panel.changeMode} />
         {selection && (
           <button type="button" className="ai-composer__model" onClick={() => panel.setModelPickerOpen(true)} aria-label="Choose model">

@@ -1,28 +1,10 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import type { ChatMode } from '../../../types/aiConversation';
 import { CHAT_MODE_META } from '../providers';
+import { useDismiss } from './useDismiss';
 
 const OFFERED: readonly ChatMode[] = ['ask', 'agent'];
 const ICON: Record<ChatMode, string> = { chat: '💬', ask: '?', agent: '⚡' };
-
-/** Closes a menu on a press outside it or on Escape. */
-export function useDismiss(open: boolean, close: () => void) {
-  const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const press = (event: MouseEvent) => {
-      if (!box.current?.contains(event.target as Node)) close();
-    };
-    const key = (event: KeyboardEvent) => event.key === 'Escape' && close();
-    document.addEventListener('mousedown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('mousedown', press);
-      document.removeEventListener('keydown', key);
-    };
-  }, [open, close]);
-  return box;
-}
 
 export function ModePicker({ mode, onChange }: { mode: ChatMode; onChange: (mode: ChatMode) => void }) {
   const [open, setOpen] = useState(false);

@@ -1,7 +1,7 @@
 // Files the user points the next message at: read from a connected pane's host over SFTP.
 import { useAppStore } from '../../../store/useAppStore';
 import { buildDirectoryContextBlock, buildFileContextBlock, dirnamePosix, extractReferencedPaths, trimRemoteFileContent } from '../textRules';
-import { pickContextSource } from '../toolTargets';
+import { pickContextSource, pickEditorFile } from '../toolTargets';
 import type { InjectedContext } from '../send/sendTypes';
 
 /** A file or directory block the user added to the next message. */
@@ -14,6 +14,8 @@ export interface ManualContextEntry {
 export const NO_FILE_SOURCE = 'No connected editor/SFTP session available for reading file context.';
 
 export const NO_DIRECTORY_SOURCE = 'No connected editor/SFTP session available for directory context.';
+
+export const NO_EDITOR_FILE = 'No active editor file available for context.';
 
 export const paneView = () => {
   const { panes, focusedPaneId, hosts } = useAppStore.getState();
@@ -38,6 +40,13 @@ export async function readDirectoryContext(): Promise<ManualContextEntry> {
   if (reply.error !== undefined || !reply.files) throw new Error(reply.error ?? `Could not list ${folder}`);
   const entries = reply.files.map((file) => ({ name: file.name, isDir: file.type === 'd' }));
   return { id: `dir:${folder}`, label: `Directory ${folder}`, content: buildDirectoryContextBlock(folder, entries) };
+}
+
+/** The file of the editor before the user, read from that editor's host first. */
+export async function readActiveEditorContext(): Promise<ManualContextEntry> {
+  const file = pickEditorFile(paneView());
+  if (!file) throw new Error(NO_EDITOR_FILE);
+  return readFileContext(file.path, file.hostId);
 }
 
 /**

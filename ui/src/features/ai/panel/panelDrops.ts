@@ -3,7 +3,8 @@
 import { randomId } from '../../../lib/randomId';
 import type { ImageAttachment } from '../../../types/aiConversation';
 import { withDesktopPaths } from '../../sftp';
-import { buildLocalFileContextEntry, readFileAsDataUrl } from '../textRules';
+import { buildLocalFileContextEntry } from '../textRules';
+import { imageAttachment, isImageFile } from './panelImages';
 import type { ManualContextEntry } from './panelContext';
 
 export interface DroppedReference {
@@ -59,8 +60,8 @@ export interface TakenFiles {
 export async function takeDroppedFiles(files: readonly File[]): Promise<TakenFiles> {
   const taken: TakenFiles = { attachments: [], contexts: [] };
   for (const file of files) {
-    if (file.type.startsWith('image/')) {
-      taken.attachments.push({ id: randomId(), name: file.name || `image-${Date.now()}.png`, mimeType: file.type || 'image/png', dataUrl: await readFileAsDataUrl(file) });
+    if (isImageFile(file)) {
+      taken.attachments.push(await imageAttachment(file));
     } else {
       taken.contexts.push(await buildLocalFileContextEntry(file, randomId()));
     }

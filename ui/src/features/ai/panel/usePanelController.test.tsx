@@ -4,6 +4,7 @@ import type { AiKeysApi } from '../../../types/api';
 import type { SendParams } from '../send/sendTypes';
 import { askCommandConfirmation } from '../approvalQueue';
 import { recordRemoteRead, remoteReadState } from '../files/readState';
+import { NO_DIRECTORY_SOURCE, NO_EDITOR_FILE, NO_FILE_SOURCE } from './panelContext';
 import { usePanelController, WELCOME_TEXT } from './usePanelController';
 
 // A sender that holds each turn open until the test ends it, as a streaming reply does.
@@ -136,5 +137,71 @@ describe('slash commands typed in the composer', () => {
     type('/plan ship it');
     enter();
     expect(sent.map((params) => params.input)).toEqual(['/plan ship it']);
+  });
+});
+
+// A paste's data as the composer's field gets it.
+function pasteData(files: File[], text: string) {
+  const items = files.map((file) => ({ kind: 'file', getAsFile: () => file }));
+  const types = [...(text ? ['text/plain'] : []), ...(files.length > 0 ? ['Files'] : [])];
+  return { types, items, files, getData: (type: string) => (type === 'text/plain' ? text : '') } as unknown as DataTransfer;
+}
+
+describe("the composer's paste", () => {
+  it('takes a paste holding an image: the text goes to the end of the input and the image becomes an attachment', async () => {
+    const { hook, type } = await mountPanel();
+    type('look: ');
+    const shot = new File([new Uint8Array([137, 80, 78, 71])], '', { type: 'image/png' });
+    let taken = false;
+    act(() => {
+      taken = hook.result.current.paste(pasteData([shot], 'the chart'));
+    });
+    expect(taken).toBe(true);
+    expect(hook.result.current.input).toBe('look: the chart');
+    await waitFor(() => expect(hook.result.current.attachments).toHaveLength(1));
+    expect(hook.result.current.attachments[0]).toMatchObject({ mimeType: 'image/png', dataUrl: 'data:image/png;base64,iVBORw==' });
+    expect(hook.result.current.attachments[0].name).toMatch(/^image-\d+\.png$/);
+  });
+
+  it('leaves a paste of text alone', async () => {
+    const { hook, type } = await mountPanel();
+    type('kept');
+    expect(hook.result.current.paste(pasteData([], 'pasted'))).toBe(false);
+    expect(hook.result.current.input).toBe('kept');
+    expect(hook.result.current.attachments).toEqual([]);
+  });
+});
+
+describe('the "+" menu without a connected pane', () => {
+  it.each([
+    ['Current directory', 'addCurrentDirectory', NO_DIRECTORY_SOURCE],
+    ['Active file in editor', 'addActiveEditorFile', NO_EDITOR_FILE],
+  ] as const)('%s shows why on the error line', async (_name, adder, message) => {
+    const { hook } = await mountPanel();
+    let added: boolean | undefined;
+    await act(async () => {
+      added = await hook.result.current[adder]();
+    });
+    expect(added).toBe(false);
+    expect(hook.result.current.error).toBe(message);
+    expect(hook.result.current.contextBusy).toBe(false);
+    expect(hook.result.current.manualContexts).toEqual([]);
+  });
+
+  it('the path field reads nothing while blank and keeps a path that failed', async () => {
+    const { hook } = await mountPanel();
+    expect(await act(() => hook.result.current.addCustomPath())).toBe(false);
+    expect(hook.result.current.error).toBeNull();
+    act(() => hook.result.current.setCustomContextPath('  /etc/hosts  '));
+    expect(await act(() => hook.result.current.addCustomPath())).toBe(false);
+    expect(hook.result.current.error).toBe(NO_FILE_SOURCE);
+    expect(hook.result.current.customContextPath).toBe('  /etc/hosts  ');
+  });
+
+  it('a new conversation closes the menu', async () => {
+    const { hook } = await mountPanel();
+    act(() => hook.result.current.setContextPickerOpen(true));
+    act(() => hook.result.current.newConversation());
+    expect(hook.result.current.contextPickerOpen).toBe(false);
   });
 });

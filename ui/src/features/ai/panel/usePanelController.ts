@@ -1,5 +1,6 @@
 // The assistant panel's state and the handlers its views call.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { errorText } from '../../../lib/errorText';
 import { randomId } from '../../../lib/randomId';
 import type { ChatMode, DisplayMsg, ImageAttachment, ToolDisplayMsg } from '../../../types/aiConversation';
 import type { PendingQuestion } from '../../../types/aiRuntime';
@@ -18,11 +19,13 @@ import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
 import { openFileInEditor, SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
-import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { enterConversation, forgetDeletedConversation, leaveForNewConversation } from './conversationReset';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
 import { markCardUndone, undoOffered, type CardFileTarget } from './toolCardActions';
 import { undoWrite } from './undoWrite';
+import { paneView, resolveInjectedContext, type ManualContextEntry } from './panelContext';
+import { pastedFiles, readClipboardImage, takePaste } from './panelImages';
+import { useContextPicker } from './useContextPicker';
 import { usePanelConversations } from './usePanelConversations';
 import { useProviderChoice } from './useProviderChoice';
 
@@ -67,6 +70,8 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const [historyOpen, setHistoryOpen] = useState(false);
   const [modelPickerOpen, setModelPickerOpen] = useState(false);
   const [undoing, setUndoingState] = useState<ReadonlySet<string>>(() => new Set());
+  const picker = useContextPicker({ setManualContexts, setAttachments, setError });
+  const { setContextPickerOpen, attachImages } = picker;
 
   const messagesRef = useRef(messages);
   const loadingRef = useRef(loading);
@@ -133,7 +138,8 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     setManualContexts([]);
     droppedFrom.current.clear();
     setError(null);
-  }, []);
+    setContextPickerOpen(false);
+  }, [setContextPickerOpen]);
 
   /** Refuses every open card and question and ends the running turn. */
   const endTurn = useCallback(() => {
@@ -252,19 +258,6 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     sendTextRef.current = sendText;
   }, [sendText]);
 
-  /** Adds an entry unless one of its label is there; a failure shows on the error line. */
-  const addContext = useCallback(async (read: () => Promise<ManualContextEntry>) => {
-    try {
-      const entry = await read();
-      setManualContexts((list) => (list.some((other) => other.label === entry.label) ? list : [...list, entry]));
-      setError(null);
-      return true;
-    } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
-      return false;
-    }
-  }, []);
-
   const sendAutomatically = useCallback((text: string) => {
     setInput(text);
     queuedFrame.current = requestAnimationFrame(() => {
@@ -289,7 +282,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     turnCount: turnCount.current,
     paneView,
     setDisplayMsgs: setMessages,
-    addCurrentDirectoryContext: () => addContext(readDirectoryContext),
+    addCurrentDirectoryContext: picker.addCurrentDirectory,
     upsertConversation: conversations.upsert,
     updateConversationTitle: conversations.rename,
     startNewConversation: () => newConversationRef.current(),
@@ -449,6 +442,27 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     [addReference],
   );
 
+  /** A paste holding images is the panel's: its text goes to the end of the input, its images become attachments. */
+  const paste = useCallback(
+    (data: DataTransfer) => {
+      const taken = takePaste(pastedFiles(data), data.getData('text/plain'));
+      if (taken) {
+        setInput((current) => current + taken.text);
+        void attachImages(taken.images);
+        return true;
+      }
+      // The web view hands the page an empty paste for a clipboard that holds only a picture.
+      if (data.types.length === 0) {
+        readClipboardImage().then(
+          (file) => file && attachImages([file]),
+          (failure: unknown) => setError(errorText(failure)),
+        );
+      }
+      return false;
+    },
+    [attachImages],
+  );
+
   const activeConversation = useMemo(() => conversations.conversations.find((conversation) => conversation.id === conversations.activeId), [conversations.conversations, conversations.activeId]);
 
   return {
@@ -487,8 +501,9 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     fork,
     applyModel,
     addReference,
-    addContext,
+    ...picker,
     drop,
+    paste,
     setError,
     undoing,
     undoCard,
