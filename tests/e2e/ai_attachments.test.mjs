@@ -123,10 +123,7 @@ test('"+" shows "Add context"; an image chosen in its chooser becomes a chip', a
     "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
     "the remote prompt",
   );
-  // The file browser of the same connection is what the menu reads context from.
-  await app().run("[...document.querySelectorAll('.pane-chrome__seg')].find((b) => b.textContent === 'SFTP').dataset.e2eTarget = 'mode'; return true;");
-  await clickAt('[data-e2e-target="mode"]');
-  await app().waitFor("return [...document.querySelectorAll('.pane-chrome__seg')].find((b) => b.textContent === 'SFTP')?.getAttribute('aria-pressed') === 'true' && !!document.querySelector('.sftp-panel .sftp-row');", "the file browser", 30000);
+  // The terminal pane alone is the context source: the menu reads over its connection.
   await togglePanel(true);
   await openMenu();
   assert.deepEqual(
@@ -174,11 +171,19 @@ test('"Current directory" and the path field add context chips, each confirmed b
   await chipCount(4, "the file's chip");
   await menuClosed();
   assert.ok((await menuTextsSeen()).includes("✓"));
-  // The folder is the file browser's, or "/" while the browser has not said where it is.
+  // The terminal's folder, or "/" while the pane has not said where it is.
   const shown = await chips();
   folder = shown[2].replace(/^📁 /, "");
   assert.ok([home, "/"].includes(folder), shown[2]);
   assert.deepEqual(shown.slice(3), [`📄 ${notes}`]);
+
+  // A folder typed into the field comes as its listing.
+  await openMenu();
+  await input.typeInto(".ai-context__path input", scratch);
+  await clickAt(".ai-context__path button");
+  await chipCount(5, "the typed folder's chip");
+  await menuClosed();
+  assert.equal((await chips())[4], `📁 ${scratch}`);
   await app().screenshot("ai-composer-chips");
 });
 
@@ -228,7 +233,9 @@ test("in a window not under automation, \"Attach image\" opens the toolkit's fil
   await openMenu();
   points.attach = await input.screenPoint(".ai-context__menu [role=menuitem]");
   const before = appWindow();
-  await app().quit();
+  // Closed from the page, as its close control does: ending the driver's session alone did not
+  // always end the app on a loaded machine.
+  await app().closeWindow();
   await waitFor(() => { try { xdotool(d(), "search", "--onlyvisible", "--class", "vantrel"); return false; } catch { return true; } }, "the automated window to close", 60000);
 
   // The same profile in a window of its own: the web view shows its file chooser there.

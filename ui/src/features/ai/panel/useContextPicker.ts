@@ -2,7 +2,7 @@
 import { useCallback, useState, type Dispatch, type SetStateAction } from 'react';
 import { errorText } from '../../../lib/errorText';
 import type { ImageAttachment } from '../../../types/aiConversation';
-import { readActiveEditorContext, readDirectoryContext, readFileContext, type ManualContextEntry } from './panelContext';
+import { readActiveEditorContext, readDirectoryContext, readPathContext, type ManualContextEntry } from './panelContext';
 import { imageAttachment } from './panelImages';
 
 interface PickerDeps {
@@ -42,7 +42,7 @@ export function useContextPicker({ setManualContexts, setAttachments, setError }
   const addCustomPath = useCallback(async () => {
     const path = customContextPath.trim();
     if (!path) return false;
-    const added = await addContext(() => readFileContext(path));
+    const added = await addContext(() => readPathContext(path));
     if (added) setCustomContextPath('');
     return added;
   }, [addContext, customContextPath]);
