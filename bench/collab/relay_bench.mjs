@@ -13,17 +13,18 @@ import { installPageModule } from "../../tests/e2e/page_module.mjs";
 import { pageScript } from "../../tests/e2e/collab_page.mjs";
 import { signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
+import { downloadHops, printHops, TRACING, uploadHops } from "./relay_hops.mjs";
 
 const BYTES = Number(process.env.RELAY_MB ?? 20) * 1024 * 1024;
 const ENTRY = "../tests/e2e/collab_relay_entry.ts";
 
-const CLIENT = `${pageScript(ENTRY, 60000)}
+const CLIENT = `${pageScript(ENTRY, 60000)}${TRACING}
   const makeClient = (sessionOf) => entry.createCollabClient({
-    openSocket: entry.openWindowSocket,
+    openSocket: tracedSocket,
     account: window.api.account,
     shellInput: () => undefined,
     paneSessionId: sessionOf,
-    sftp: () => window.api.sftp,
+    sftp: () => tracedSftp(window.api.sftp),
   });`;
 
 const mbps = (bytes, ms) => `${(bytes / 1e6 / (ms / 1000)).toFixed(1)} MB/s (${(ms / 1000).toFixed(2)} s)`;
@@ -71,15 +72,17 @@ async function main() {
     const bytes = randomBytes(BYTES);
     const base64 = bytes.toString("base64");
     const upload = await guest.run(`
-      const started = performance.now();
+      const started = performance.timeOrigin + performance.now();
       const reply = await window.__benchClient.useCollabStore.getState().sftpUpload('bench-pane', args[0], args[1]);
-      return { reply, ms: performance.now() - started };`, `${share}/relay.bin`, base64);
+      const ended = performance.timeOrigin + performance.now();
+      return { reply, started, ended, ms: ended - started };`, `${share}/relay.bin`, base64);
     if (upload.reply.ok !== true) throw new Error(`upload: ${JSON.stringify(upload.reply)}`);
     const arrived = readFileSync(join(share, "relay.bin")).equals(bytes);
     const download = await guest.run(`
-      const started = performance.now();
+      const started = performance.timeOrigin + performance.now();
       const got = await window.__benchClient.useCollabStore.getState().sftpDownload('bench-pane', args[0]);
-      return { ms: performance.now() - started, same: got.base64 === args[1], error: got.error ?? null };`, `${share}/relay.bin`, base64);
+      const ended = performance.timeOrigin + performance.now();
+      return { started, ended, ms: ended - started, same: got.base64 === args[1], error: got.error ?? null };`, `${share}/relay.bin`, base64);
     const reference = await host.run(`
       const started = performance.now();
       const reply = await window.api.sftp.download('bench-sftp', args[0], args[1], 'dl-bench');
@@ -89,6 +92,10 @@ async function main() {
     console.log(`relay upload of ${(BYTES / 1048576).toFixed(0)} MiB: ${mbps(BYTES, upload.ms)} (goal >= 8 MB/s), bytes ${arrived ? "identical" : "DIFFER"}`);
     console.log(`relay download: ${mbps(BYTES, download.ms)} (goal >= 8 MB/s), ${download.error ?? (download.same ? "bytes identical" : "bytes DIFFER")}`);
     console.log(`the host's own sftp_download of the same file: ${mbps(BYTES, reference.ms)}, ${reference.reply.ok && referenceSame ? "bytes identical" : JSON.stringify(reference.reply)}`);
+    const traces = { guest: await guest.run("return window.__relayTrace;"), host: await host.run("return window.__relayTrace;") };
+    printHops("upload, hop by hop:", uploadHops({ ...traces, started: upload.started, ended: upload.ended }));
+    printHops("download, hop by hop:", downloadHops({ ...traces, started: download.started, ended: download.ended }));
+    console.log(`load: ${execFileSync("uptime").toString().trim()}`);
     console.log("(the machine is shared with other builds and tests: figures are noisy)");
   } finally {
     await host.quit();
