@@ -52,29 +52,37 @@ std::optional<std::string> base64_decode(std::string_view text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
+    if (text.empty())
+        return std::string();
     std::size_t const padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
     std::string out(text.size() / 4 * 3 - padding, '\0');
     auto value = [&text](std::size_t i) { return static_cast<std::int32_t>(values[static_cast<unsigned char>(text[i])]); };
     char* next = out.data();
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool const last = i + 4 == text.size();
-        std::size_t const used = last ? 4 - padding : 4;
-        std::int32_t group = 0;
-        for (std::size_t j = 0; j < used; ++j) {
-            auto const digit = value(i + j);
-            if (digit < 0)
-                return std::nullopt;
-            group |= digit << (18 - 6 * j);
-        }
-        // Bits that the padding leaves unused must be zero, or two texts would mean one value.
-        if ((padding == 2 && last && (group & 0xFFFF) != 0) || (padding == 1 && last && (group & 0xFF) != 0))
+    std::size_t const last = text.size() - 4;
+    for (std::size_t i = 0; i < last; i += 4, next += 3) {
+        auto const a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+        if ((a | b | c | d) < 0)
             return std::nullopt;
-        *next++ = static_cast<char>(group >> 16 & 0xFF);
-        if (used > 2)
-            *next++ = static_cast<char>(group >> 8 & 0xFF);
-        if (used > 3)
-            *next++ = static_cast<char>(group & 0xFF);
+        auto const group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        next[0] = static_cast<char>(group >> 16 & 0xFF);
+        next[1] = static_cast<char>(group >> 8 & 0xFF);
+        next[2] = static_cast<char>(group & 0xFF);
     }
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 4 - padding; ++j) {
+        auto const digit = value(last + j);
+        if (digit < 0)
+            return std::nullopt;
+        group |= static_cast<std::uint32_t>(digit) << (18 - 6 * j);
+    }
+    // Bits that the padding leaves unused must be zero, or two texts would mean one value.
+    if ((padding == 2 && (group & 0xFFFF) != 0) || (padding == 1 && (group & 0xFF) != 0))
+        return std::nullopt;
+    next[0] = static_cast<char>(group >> 16 & 0xFF);
+    if (padding < 2)
+        next[1] = static_cast<char>(group >> 8 & 0xFF);
+    if (padding < 1)
+        next[2] = static_cast<char>(group & 0xFF);
     return out;
 }
 
