@@ -233,7 +233,7 @@ TEST_F(WebPageTest, InvokeArgumentsKeepTheirShapeAndEveryCharacter)
     // Long strings (a file's base64) travel beside the JSON of the arguments: the command must
     // get what the JSON text alone would have given it.
     std::optional<Json> received;
-    dispatcher.add_sync("args_case", [&](ipc::CommandCall& call) -> Result<Json> {
+    dispatcher.add_sync("args_case", { ipc::param<Json>("value") }, [&](ipc::CommandCall& call) -> Result<Json> {
         received = call.args.get<Json>("value");
         return Json(true);
     });
