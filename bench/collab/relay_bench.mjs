@@ -1,43 +1,46 @@
 // SFTP relay figures with two real windows (a host and a guest, each its own installation),
 // the real account service and the fixture sshd on loopback: RELAY_MB of random bytes uploaded
 // by the guest through the relay into the host's shared folder on the sshd, then downloaded
-// back, beside the host's own `sftp_download` of the same file over the same session. The share,
-// the join and the grant are driven from the page through a collaboration client of each
-// window, installed as a page module.
+// back, beside the host's own `sftp_download` of the same file over the same session, and where
+// each transfer's time went, hop by hop. The share, the join and the grant are driven from the
+// page through a collaboration client of each window, installed as a page module. With
+// RELAY_BEFORE_BUILD naming another build folder (as build/release), its app and account service
+// are measured first in the same run.
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
-import { launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
+import { appBinary, launchApp, makeProfile, startDisplay } from "../../tests/e2e/harness.mjs";
 import { installPageModule } from "../../tests/e2e/page_module.mjs";
 import { pageScript } from "../../tests/e2e/collab_page.mjs";
-import { signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
+import { serviceBinary, signInForTests, startAccountService } from "../../tests/e2e/account_service.mjs";
 import { startSshd, e2eUser, e2ePassword } from "../../tests/e2e/sshd.mjs";
+import { downloadHops, printHops, TRACING, uploadHops } from "./relay_hops.mjs";
 
 const BYTES = Number(process.env.RELAY_MB ?? 20) * 1024 * 1024;
 const ENTRY = "../tests/e2e/collab_relay_entry.ts";
 
-const CLIENT = `${pageScript(ENTRY, 60000)}
+const CLIENT = `${pageScript(ENTRY, 60000)}${TRACING}
   const makeClient = (sessionOf) => entry.createCollabClient({
-    openSocket: entry.openWindowSocket,
+    openSocket: tracedSocket,
     account: window.api.account,
     shellInput: () => undefined,
     paneSessionId: sessionOf,
-    sftp: () => window.api.sftp,
+    sftp: () => tracedSftp(window.api.sftp),
   });`;
 
 const mbps = (bytes, ms) => `${(bytes / 1e6 / (ms / 1000)).toFixed(1)} MB/s (${(ms / 1000).toFixed(2)} s)`;
 
-async function main() {
-  const service = await startAccountService();
-  const sshd = await startSshd();
-  const display = await startDisplay();
+// One round with two windows of `binary` and its own account service: the upload, the
+// download and the reference.
+async function measure({ binary, serviceBinary, sshd, display }) {
+  const service = await startAccountService({ binary: serviceBinary });
   const profiles = [makeProfile(), makeProfile()];
   const share = `${sshd.home}/relay-bench-${Date.now()}`;
   mkdirSync(share);
   execFileSync("chown", [`${e2eUser}:${e2eUser}`, share]);
-  const host = await launchApp({ display: display.display, profile: profiles[0] });
-  const guest = await launchApp({ display: display.display, profile: profiles[1] });
+  const host = await launchApp({ display: display.display, profile: profiles[0], binary });
+  const guest = await launchApp({ display: display.display, profile: profiles[1], binary });
   try {
     for (const app of [host, guest]) {
       await signInForTests(app, service);
@@ -71,15 +74,17 @@ async function main() {
     const bytes = randomBytes(BYTES);
     const base64 = bytes.toString("base64");
     const upload = await guest.run(`
-      const started = performance.now();
+      const started = performance.timeOrigin + performance.now();
       const reply = await window.__benchClient.useCollabStore.getState().sftpUpload('bench-pane', args[0], args[1]);
-      return { reply, ms: performance.now() - started };`, `${share}/relay.bin`, base64);
+      const ended = performance.timeOrigin + performance.now();
+      return { reply, started, ended, ms: ended - started };`, `${share}/relay.bin`, base64);
     if (upload.reply.ok !== true) throw new Error(`upload: ${JSON.stringify(upload.reply)}`);
     const arrived = readFileSync(join(share, "relay.bin")).equals(bytes);
     const download = await guest.run(`
-      const started = performance.now();
+      const started = performance.timeOrigin + performance.now();
       const got = await window.__benchClient.useCollabStore.getState().sftpDownload('bench-pane', args[0]);
-      return { ms: performance.now() - started, same: got.base64 === args[1], error: got.error ?? null };`, `${share}/relay.bin`, base64);
+      const ended = performance.timeOrigin + performance.now();
+      return { started, ended, ms: ended - started, same: got.base64 === args[1], error: got.error ?? null };`, `${share}/relay.bin`, base64);
     const reference = await host.run(`
       const started = performance.now();
       const reply = await window.api.sftp.download('bench-sftp', args[0], args[1], 'dl-bench');
@@ -89,15 +94,36 @@ async function main() {
     console.log(`relay upload of ${(BYTES / 1048576).toFixed(0)} MiB: ${mbps(BYTES, upload.ms)} (goal >= 8 MB/s), bytes ${arrived ? "identical" : "DIFFER"}`);
     console.log(`relay download: ${mbps(BYTES, download.ms)} (goal >= 8 MB/s), ${download.error ?? (download.same ? "bytes identical" : "bytes DIFFER")}`);
     console.log(`the host's own sftp_download of the same file: ${mbps(BYTES, reference.ms)}, ${reference.reply.ok && referenceSame ? "bytes identical" : JSON.stringify(reference.reply)}`);
-    console.log("(the machine is shared with other builds and tests: figures are noisy)");
+    const traces = { guest: await guest.run("return window.__relayTrace;"), host: await host.run("return window.__relayTrace;") };
+    printHops("upload, hop by hop:", uploadHops({ ...traces, started: upload.started, ended: upload.ended }));
+    printHops("download, hop by hop:", downloadHops({ ...traces, started: download.started, ended: download.ended }));
+    console.log(`load: ${execFileSync("uptime").toString().trim()}`);
   } finally {
     await host.quit();
     await guest.quit();
     for (const profile of profiles) profile.remove();
     rmSync(share, { recursive: true, force: true });
+    await service.stop();
+  }
+}
+
+async function main() {
+  const sshd = await startSshd();
+  const display = await startDisplay();
+  const before = process.env.RELAY_BEFORE_BUILD;
+  const builds = [
+    ...(before ? [["before", { binary: join(before, "backend", "vantrel"), serviceBinary: join(before, "service", "vantrel-account-service") }]] : []),
+    ["this build", { binary: appBinary, serviceBinary }],
+  ];
+  try {
+    for (const [name, binaries] of builds) {
+      console.log(`== ${name}: ${binaries.binary}`);
+      await measure({ ...binaries, sshd, display });
+    }
+    console.log("(the machine is shared with other builds and tests: figures are noisy)");
+  } finally {
     await display.stop();
     await sshd.stop();
-    service.stop();
   }
 }
 

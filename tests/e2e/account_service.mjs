@@ -9,11 +9,11 @@ import { freePort } from "./harness.mjs";
 const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const serviceBinary = process.env.VANTREL_ACCOUNT_SERVICE ?? join(repoRoot, "build", "release", "service", "vantrel-account-service");
 
-export async function startAccountService() {
+export async function startAccountService({ binary = serviceBinary } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "vantrel-e2e-service-"));
   const port = await freePort();
   const outbox = join(folder, "outbox.jsonl");
-  const child = spawn(serviceBinary, ["--listen", `127.0.0.1:${port}`, "--database", join(folder, "account.db"), "--outbox", outbox, "--threads", "2"], {
+  const child = spawn(binary, ["--listen", `127.0.0.1:${port}`, "--database", join(folder, "account.db"), "--outbox", outbox, "--threads", "2"], {
     stdio: ["ignore", "ignore", "pipe"],
   });
   let log = "";

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +54,26 @@ std::optional<std::string> string_at(JSCValue* array, guint index)
     return text;
 }
 
+// Elements from `first` on, each a string; none when one is not. The length goes along, so a
+// NUL inside a text does not end it.
+std::optional<ipc::LongTexts> strings_from(JSCValue* array, guint first)
+{
+    auto length = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(array, "length"));
+    auto const count = jsc_value_is_number(length.get()) ? jsc_value_to_int32(length.get()) : 0;
+    ipc::LongTexts texts;
+    for (guint index = first; index < static_cast<guint>(std::max(count, 0)); ++index) {
+        auto item = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(array, index));
+        if (!jsc_value_is_string(item.get()))
+            return std::nullopt;
+        GBytes* bytes = jsc_value_to_string_as_bytes(item.get());
+        gsize size = 0;
+        auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &size));
+        texts.emplace_back(data, size);
+        g_bytes_unref(bytes);
+    }
+    return texts;
+}
+
 }
 
 IpcBridge::IpcBridge(WebKitUserContentManager* manager, WebKitWebView* main_view, std::shared_ptr<WebPage> page,
@@ -92,9 +113,9 @@ gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* message, Web
 void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply)
 {
     auto reply = std::make_unique<ScriptReply>(webkit_reply, jsc_value_get_context(message));
-    // A message is [token, command, payload JSON], sent by our own page's IPC object. WebKit
-    // does not tell this process which frame sent it: the token, which only the main frame's
-    // bootstrap holds, stands for the frame.
+    // A message is [token, command, payload JSON, long texts...], sent by our own page's IPC
+    // object. WebKit does not tell this process which frame sent it: the token, which only the
+    // main frame's bootstrap holds, stands for the frame.
     std::optional<std::string> token, command, payload;
     if (jsc_value_is_array(message)) {
         token = string_at(message, 0);
@@ -111,11 +132,16 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* webkit_reply
         reply->reject("refused: the message does not come from the application page");
         return;
     }
-    if (ModuleRouter::is_module_command(*command)) {
-        m_modules.handle(*command, *payload, std::move(reply));
+    auto texts = strings_from(message, 3);
+    if (!texts) {
+        reply->reject("refused: not a well-formed IPC message");
         return;
     }
-    m_dispatcher.handle(ipc::Invocation { std::move(*command), std::move(*payload), m_page, std::move(reply), m_views });
+    if (ModuleRouter::is_module_command(*command)) {
+        m_modules.handle(*command, *payload, std::move(reply), std::move(*texts));
+        return;
+    }
+    m_dispatcher.handle(ipc::Invocation { std::move(*command), std::move(*payload), m_page, std::move(reply), m_views, std::move(*texts) });
 }
 
 }

@@ -61,7 +61,7 @@ void ModuleRouter::page_replaced() const
             module.page_replaced();
 }
 
-void ModuleRouter::handle(std::string const& key, std::string const& payload, std::unique_ptr<ipc::Reply> reply)
+void ModuleRouter::handle(std::string const& key, std::string const& payload, std::unique_ptr<ipc::Reply> reply, ipc::LongTexts texts)
 {
     if (!m_permissions.check(key, "main", CallOrigin::LocalAssets).allowed) {
         reply->reject(not_allowed_by_acl(key));
@@ -69,7 +69,7 @@ void ModuleRouter::handle(std::string const& key, std::string const& payload, st
     }
     Json args;
     try {
-        args = ipc::parse_payload(payload);
+        args = ipc::parse_payload(payload, std::move(texts));
     } catch (ipc::DecodeError const& error) {
         reply->reject("invalid args for command `" + key + "`: " + error.what());
         return;

@@ -35,7 +35,7 @@ public:
     static bool is_module_command(std::string_view name) { return name.starts_with("plugin:"); }
 
     // Main thread.
-    void handle(std::string const& key, std::string const& payload, std::unique_ptr<ipc::Reply> reply);
+    void handle(std::string const& key, std::string const& payload, std::unique_ptr<ipc::Reply> reply, ipc::LongTexts texts = {});
 
     // Main thread: tells the runtime modules that the page started a new document.
     void page_replaced() const;

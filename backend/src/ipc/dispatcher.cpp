@@ -115,9 +115,9 @@ Json Dispatcher::command_table() const
 
 namespace {
 
-Args call_args(Invocation const& invocation, std::shared_ptr<Params const> params)
+Args call_args(Invocation& invocation, std::shared_ptr<Params const> params)
 {
-    auto payload = parse_call_payload(invocation.payload);
+    auto payload = parse_call_payload(invocation.payload, std::move(invocation.texts));
     return Args(invocation.command, std::move(payload.value), invocation.page, std::move(params), std::move(payload.duplicates));
 }
 

@@ -38,6 +38,8 @@ struct Invocation {
     std::unique_ptr<Reply> reply;
     // The child web views of the page's window; null where there is no window.
     std::shared_ptr<ChildViews> views {};
+    // The payload's long texts, which it names by position.
+    LongTexts texts {};
 };
 
 // What a command's body receives.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The text of a call's payload as JSON, with the fields given twice.
+// The text of a call's payload as JSON, with the fields given twice, and the long texts that
+// travel beside it.
 
 #include "base/json.h"
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::ipc {
 
@@ -25,11 +27,15 @@ struct Payload {
     DuplicateFields duplicates;
 };
 
+// Long texts of one call, sent beside its JSON so that they are not escaped and lexed again:
+// the JSON holds {"__text__": i} where text i belongs, and every text has exactly one place.
+using LongTexts = std::vector<std::string>;
+
 // Parses the payload text of one call. A field given twice fails only the parameter whose
 // value holds it, when that parameter is decoded; commands that read no parameter run.
-Payload parse_call_payload(std::string_view text);
+Payload parse_call_payload(std::string_view text, LongTexts texts = {});
 
 // Parses the payload text of one call, refusing a field given twice in any object.
-Json parse_payload(std::string_view text);
+Json parse_payload(std::string_view text, LongTexts texts = {});
 
 }

@@ -227,3 +227,43 @@ TEST_F(WebPageTest, InvokeRepliesKeepTheirShapeAndEveryCharacter)
         EXPECT_TRUE(got == c.expected) << c.name << ": " << got.dump().substr(0, 200);
     }
 }
+
+TEST_F(WebPageTest, InvokeArgumentsKeepTheirShapeAndEveryCharacter)
+{
+    // Long strings (a file's base64) travel beside the JSON of the arguments: the command must
+    // get what the JSON text alone would have given it.
+    std::optional<Json> received;
+    dispatcher.add_sync("args_case", { ipc::param<Json>("value") }, [&](ipc::CommandCall& call) -> Result<Json> {
+        received = call.args.get<Json>("value");
+        return Json(true);
+    });
+    auto long_text = [](std::string_view piece) {
+        std::string text;
+        while (text.size() < 200 * 1024)
+            text += piece;
+        return text;
+    };
+    std::string const ascii = long_text(std::string("line \"quoted\" \\ tab\t nul\0 end\n", 30));
+    std::string const wide = long_text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ");
+    struct Case {
+        char const* name;
+        char const* value;
+        Json expected;
+    } const cases[] = {
+        { "long text", "ascii", Json(ascii) },
+        { "long text beyond ASCII", "wide", Json(wide) },
+        { "long texts among other values", "{ a: [1, ascii, { b: wide }], short: 'x', n: null }",
+            Json { { "a", Json::array({ 1, ascii, Json { { "b", wide } } }) }, { "short", "x" }, { "n", nullptr } } },
+    };
+    for (auto const& c : cases) {
+        received.reset();
+        auto got = live->run(std::string("const long = (piece) => piece.repeat(Math.ceil(200 * 1024 / new TextEncoder().encode(piece).length));"
+                                         "const ascii = long('line \"quoted\" \\\\ tab\\t nul\\0 end\\n');"
+                                         "const wide = long('caf\\u00e9 \\u20ac \\ud83d\\ude00 ');"
+                                         "return await window.__VANTREL_IPC__.invoke('args_case', { value: ")
+            + c.value + " })");
+        EXPECT_EQ(got, Json(true)) << c.name;
+        ASSERT_TRUE(received) << c.name;
+        EXPECT_TRUE(*received == c.expected) << c.name << ": " << received->dump().substr(0, 200);
+    }
+}

@@ -135,6 +135,43 @@ TEST_F(DispatcherTest, ResolvesDecodedValues)
     }
 }
 
+struct LongTextCase {
+    char const* command;
+    char const* payload;
+    std::vector<std::string> texts;
+    bool resolved;
+    std::string value_or_error;
+};
+
+// Texts sent beside the JSON take the places it names, each exactly one; a NUL inside one does
+// not end it, and a text without its one place refuses the message.
+TEST_F(DispatcherTest, LongTextsTakeThePlacesTheJsonNames)
+{
+    std::string const misplaced = "malformed message: a long text without exactly one place";
+    LongTextCase const cases[] = {
+        { "sync_any", R"({"cred": {"__text__": 0}})", { "long" }, true, R"("long")" },
+        { "sync_any", R"({"cred": [{"__text__": 1}, "x", {"a": {"__text__": 0}}]})", { "zero", "one" }, true, R"(["one","x",{"a":"zero"}])" },
+        { "sync_any", R"({"cred": {"__text__": 0}})", { std::string("a\0b", 3) }, true, "\"a\\u0000b\"" },
+        { "async_size", R"({"args": {"sessionId": {"__text__": 0}}})", { "s" }, true, R"({"cols":80,"rows":24,"sessionId":"s"})" },
+        // Without texts an object of that shape is only an object.
+        { "sync_any", R"({"cred": {"__text__": 0}})", {}, true, R"({"__text__":0})" },
+        // Not a place: another key beside it, or an index that is not a whole number.
+        { "sync_any", R"({"cred": {"__text__": 0, "b": 1}})", { "t" }, false, misplaced },
+        { "sync_any", R"({"cred": {"__text__": "0"}})", { "t" }, false, misplaced },
+        { "sync_any", R"({"cred": {"__text__": 1}})", { "t" }, false, misplaced },
+        { "sync_any", R"({"cred": [{"__text__": 0}, {"__text__": 0}]})", { "t" }, false, misplaced },
+        { "sync_any", R"({"cred": {"__text__": 0}})", { "t", "unplaced" }, false, misplaced },
+    };
+    for (auto const& c : cases) {
+        std::promise<vantrel::testing::Outcome> promise;
+        auto future = promise.get_future();
+        dispatcher.handle({ c.command, c.payload, nullptr, std::make_unique<vantrel::testing::PromiseReply>(std::move(promise)), nullptr, c.texts });
+        auto outcome = future.get();
+        EXPECT_EQ(outcome.resolved, c.resolved) << c.payload << ": " << outcome.error;
+        EXPECT_EQ(outcome.resolved ? outcome.value.dump() : outcome.error, c.value_or_error) << c.payload;
+    }
+}
+
 TEST_F(DispatcherTest, MalformedMessageIsRejectedAndRunsNothing)
 {
     std::atomic<int> runs { 0 };

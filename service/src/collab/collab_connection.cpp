@@ -50,6 +50,9 @@ awaitable<void> CollabConnection::serve(std::shared_ptr<CollabConnection> self, 
 {
     auto& socket = self->m_socket;
     socket.set_option(websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
+    // One frame per message in one write: cut into Beast's default 4 KB fragments, a transfer
+    // piece of 300 KB took some 75 writes here and as many frames for the client to join.
+    socket.auto_fragment(false);
     // Oversized frames are read in steps and dropped (read_frame); only a frame past this
     // bound ends the connection.
     socket.read_message_max(64 * 1024 * 1024);

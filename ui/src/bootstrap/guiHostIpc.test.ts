@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createGuiHostIpc, type PostMessage } from './guiHostIpc';
+import { createGuiHostIpc, LONG_TEXT, payloadMessage, type PostMessage } from './guiHostIpc';
 
 const TOKEN = 'f'.repeat(64);
 
 function recordingPost(reply: (command: string) => Promise<unknown> = async () => null) {
-  const sent: [string, string, string][] = [];
+  const sent: Parameters<PostMessage>[0][] = [];
   const post: PostMessage = (message) => {
     sent.push(message);
     return reply(message[1]);
@@ -25,6 +25,25 @@ describe('the injected IPC object', () => {
     expect(Object.isFrozen(ipc)).toBe(true);
     const visible = Object.getOwnPropertyNames(ipc).map((name) => String((ipc as unknown as Record<string, unknown>)[name]));
     expect(visible.join('\n')).not.toContain(TOKEN);
+  });
+
+  it('sends long texts beside the JSON, which names each by its place', async () => {
+    const long = 'A'.repeat(LONG_TEXT);
+    const other = `${'b'.repeat(LONG_TEXT)}\0`;
+    const short = 'A'.repeat(LONG_TEXT - 1);
+    // A lone surrogate would not survive the shell's conversion to UTF-8: it stays escaped.
+    const lone = `${'c'.repeat(LONG_TEXT)}\ud800`;
+    const cases: Array<[string, object, ReturnType<typeof payloadMessage>]> = [
+      ['short texts stay', { args: { base64: short } }, [JSON.stringify({ args: { base64: short } })]],
+      ['a long text goes beside', { args: { sessionId: 's', base64: long } }, ['{"args":{"sessionId":"s","base64":{"__text__":0}}}', long]],
+      ['in order, in arrays too', { a: [long, 1], b: other }, ['{"a":[{"__text__":0},1],"b":{"__text__":1}}', long, other]],
+      ['a lone surrogate stays', { content: lone }, [JSON.stringify({ content: lone })]],
+    ];
+    for (const [name, args, message] of cases) expect(payloadMessage(args), name).toEqual(message);
+
+    const { post, sent } = recordingPost();
+    await createGuiHostIpc(post, TOKEN).invoke('sftp_write_file_base64', { args: { base64: long } });
+    expect(sent).toEqual([[TOKEN, 'sftp_write_file_base64', '{"args":{"base64":{"__text__":0}}}', long]]);
   });
 
   it('rejects with the text of a failure', async () => {

@@ -3,7 +3,27 @@ import { errorText } from '../lib/errorText';
 import { logError } from '../lib/log';
 
 /** Hands one message to the backend; resolves with its reply, rejects with its failure. */
-export type PostMessage = (message: [token: string, command: string, payload: string]) => Promise<unknown>;
+export type PostMessage = (message: [token: string, command: string, payload: string, ...texts: string[]]) => Promise<unknown>;
+
+/** Strings from this length on travel beside the payload's JSON, which names each {"__text__": i}. */
+export const LONG_TEXT = 64 * 1024;
+
+type WellFormed = string & { isWellFormed(): boolean };
+
+/**
+ * The payload's JSON and its long texts. The shell would lex a long text's JSON escape again
+ * character by character, so it goes as it is; one with a lone surrogate stays in the JSON,
+ * which escapes it, as the shell's conversion to UTF-8 could not carry it.
+ */
+export function payloadMessage(args: object, stringify: typeof JSON.stringify = JSON.stringify): [payload: string, ...texts: string[]] {
+  const texts: string[] = [];
+  const payload = stringify(args, (_key, value: unknown) => {
+    if (typeof value !== 'string' || value.length < LONG_TEXT || !(value as WellFormed).isWellFormed()) return value;
+    texts.push(value);
+    return { __text__: texts.length - 1 };
+  });
+  return [payload, ...texts];
+}
 
 /** Batches of channel texts or events, in order: an array, or an object keyed "0", "1", ... */
 export type Batch<T> = readonly T[] | Readonly<Record<string, T>>;
@@ -41,7 +61,7 @@ export function createGuiHostIpc(post: PostMessage, token: string): InjectedGuiH
   let nextChannel = 1;
 
   const send = (command: string, args: object | undefined) =>
-    post([token, String(command), stringify(args === undefined ? {} : args)]);
+    post([token, String(command), ...payloadMessage(args === undefined ? {} : args, stringify)]);
 
   // One request in flight per pulled channel: the next is asked for once the handler has taken
   // the last batch, which is what lets the backend go on. A closed channel is pulled to its end
