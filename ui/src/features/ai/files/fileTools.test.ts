@@ -28,7 +28,7 @@ beforeAll(() => {
 });
 let lyingHash = false;
 beforeEach(() => {
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }));
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }, stdin));
 });
 afterAll(() => {
   rmSync(root, { recursive: true, force: true });

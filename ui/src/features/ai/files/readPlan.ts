@@ -1,11 +1,13 @@
 // How a read_file call fetches: the whole file, only a range of lines, or nothing when it cannot fit.
-import { READ_EXEC_BYTES } from './remoteFile';
+import { READ_EXEC_BYTES, READ_SIZE_LIMIT } from './remoteFile';
 
-export const READ_SIZE_LIMIT = 10485760;
 export const FULL_READ_CHARS = 262144;
 export const DEFAULT_READ_LINES = 2000;
 export const LINE_CHARS = 2000;
 export const NUMBERED_OUTPUT_CHARS = 100000;
+
+/** The most bytes worth fetching for a whole read: more cannot be 256 KiB of text (a character is at most 4 bytes). */
+export const WHOLE_READ_BYTES = Math.min(FULL_READ_CHARS * 4, READ_EXEC_BYTES);
 
 export type ReadPlan =
   | { kind: 'whole' }
@@ -24,7 +26,7 @@ export function planRead(size: number | null, offset?: number, limit?: number): 
     return { kind: 'range', from: first, to: first + (count ?? DEFAULT_READ_LINES) - 1 };
   }
   if (size !== null && size > READ_SIZE_LIMIT) return { kind: 'too-large', reason: 'size-limit' };
-  if (size !== null && (size > FULL_READ_CHARS * 4 || size > READ_EXEC_BYTES)) return { kind: 'too-large', reason: 'in-full' };
+  if (size !== null && size > WHOLE_READ_BYTES) return { kind: 'too-large', reason: 'in-full' };
   return { kind: 'whole' };
 }
 
