@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { replaceInText } from './quoteMatch';
-import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from './readPlan';
+import { capNumberedOutput, numberLines, NUMBERED_OUTPUT_CHARS, planRead, sliceRemoteTextByLines } from './readPlan';
 import { staleReadReason } from './readState';
 import { decodeSnapshot, FILE_FACTS, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
 import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
@@ -66,6 +66,17 @@ describe('the read plan', () => {
     ['a limit alone starts at line 1', 1000, undefined, 5, { kind: 'range', from: 1, to: 5 }],
   ])('%s', (_, size, offset, limit, expected) => {
     expect(planRead(size, offset, limit)).toEqual(expected);
+  });
+
+  it.each([
+    ['short lines', Array.from({ length: 30000 }, (_, i) => `line ${i}`)],
+    ['long and wide lines', Array.from({ length: 400 }, (_, i) => 'é'.repeat(i * 10))],
+    ['lines that end exactly at the cap', Array.from({ length: 100 }, () => 'x'.repeat(995))],
+    ['a text under the cap', ['a', 'b']],
+  ])('numbering %s only as far as the cap keeps gives the same capped answer', (_, lines) => {
+    expect(capNumberedOutput(numberLines(lines, 1, lines.length + 5, { atMostChars: NUMBERED_OUTPUT_CHARS }))).toEqual(capNumberedOutput(numberLines(lines, 1, lines.length + 5)));
+    // Fewer lines fetched than the range holds keep the width of its last number.
+    expect(numberLines(lines.slice(0, 1), 1, lines.length, { last: 100000 }).startsWith('     1\t')).toBe(true);
   });
 
   it('numbers lines right-aligned, notes what was left out, and cuts long lines and long output', () => {

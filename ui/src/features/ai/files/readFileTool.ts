@@ -1,7 +1,7 @@
 // read_file on the agent's host: the refusals that need nothing of the host, the read plan, and the numbered answer.
 import { shellQuoteSingle } from '../../../lib/shellWords';
 import { failWithCard, fileCard, type FileToolCall, type FileToolContext } from './fileCards';
-import { capNumberedOutput, FULL_READ_CHARS, inFullText, numberLines, planRead, sizeLimitText, sliceRemoteTextByLines, textLines, WHOLE_READ_BYTES } from './readPlan';
+import { capNumberedOutput, FULL_READ_CHARS, inFullText, numberLines, NUMBERED_OUTPUT_CHARS, planRead, sizeLimitText, sliceRemoteTextByLines, textLines, WHOLE_READ_BYTES } from './readPlan';
 import { recordRemoteRead } from './readState';
 import { execStdout, readLineRange, readSnapshot } from './remoteFile';
 import { dirnamePosix } from '../textRules';
@@ -32,7 +32,7 @@ export async function executeAgentReadFileTool(context: FileToolContext, request
   if (hasBinaryExtension(path)) return `Error: Cannot read binary file: ${path}`;
   // The plan before the size is known: a range, or the whole file, which the host sends only when it can be read in full.
   const wanted = planRead(null, request.offset, request.limit);
-  const snapshot = wanted.kind === 'range' ? await readLineRange(sessionId, path, wanted.from, wanted.to, context.signal) : await readSnapshot(sessionId, path, context.signal, WHOLE_READ_BYTES);
+  const snapshot = wanted.kind === 'range' ? await readLineRange(sessionId, path, wanted.from, wanted.to, context.signal, NUMBERED_OUTPUT_CHARS) : await readSnapshot(sessionId, path, context.signal, WHOLE_READ_BYTES);
   if (snapshot.kind === 'missing' || snapshot.kind === 'unreadable') return notFoundText(context, path);
   const plan = planRead(snapshot.size, request.offset, request.limit);
   if (plan.kind === 'too-large' && plan.reason === 'size-limit') return failWithCard(context, request, command, sizeLimitText(snapshot.size ?? 0));
@@ -50,7 +50,8 @@ export async function executeAgentReadFileTool(context: FileToolContext, request
   let numbered: string;
   if (plan.kind === 'range') {
     const lines = text === '' ? [] : textLines(text).slice(0, plan.to - plan.from + 1);
-    numbered = numberLines(lines, plan.from, snapshot.lines ?? plan.from - 1 + lines.length);
+    const total = snapshot.lines ?? plan.from - 1 + lines.length;
+    numbered = numberLines(lines, plan.from, total, { atMostChars: NUMBERED_OUTPUT_CHARS, last: Math.max(Math.min(plan.to, total), plan.from - 1 + lines.length) });
   } else {
     numbered = sliceRemoteTextByLines(text);
   }

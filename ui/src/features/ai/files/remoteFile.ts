@@ -35,7 +35,8 @@ function readScript(path: string, body: string[]): string {
   const q = shellQuoteSingle(path);
   return [
     `if [ -f ${q} ]; then`,
-    `  printf '${FILE_FACTS}:%s\\n' "$(stat -c '%s %Y' ${q} 2>/dev/null || stat -f '%z %m' ${q} 2>/dev/null)"`,
+    `  FACTS=$(stat -c '%s %Y' ${q} 2>/dev/null || stat -f '%z %m' ${q} 2>/dev/null)`,
+    `  printf '${FILE_FACTS}:%s\\n' "$FACTS"`,
     ...body.map((line) => `  ${line}`),
     'else',
     `  printf '${SNAPSHOT_MISSING}\\n'`,
@@ -53,7 +54,9 @@ const countLines = (q: string) => `awk 'END { print NR }' ${q}`;
 export function snapshotScript(path: string, maxBytes = READ_EXEC_BYTES): string {
   const q = shellQuoteSingle(path);
   return readScript(path, [
-    `SIZE=$(wc -c < ${q}) || exit 1`,
+    // The size from the facts; counted only where stat told nothing.
+    'SIZE=${FACTS%% *}',
+    `case $SIZE in ''|*[!0-9]*) SIZE=$(wc -c < ${q}) || exit 1;; esac`,
     `if [ "$SIZE" -gt ${maxBytes} ]; then`,
     `  if [ "$SIZE" -le ${READ_SIZE_LIMIT} ]; then printf '${SNAPSHOT_TOO_LARGE}:%s\\n' "$(${countLines(q)})"; else printf '${SNAPSHOT_TOO_LARGE}:\\n'; fi`,
     '  exit 0',
@@ -66,11 +69,14 @@ export function snapshotScript(path: string, maxBytes = READ_EXEC_BYTES): string
 
 /**
  * Lines `from` to `to`, whole lines up to what one exec brings back, in one pass that also counts
- * every line of the file (bytes, not characters: awk in the C locale).
+ * every line of the file (bytes, not characters: awk in the C locale). With `atMostChars` the lines
+ * stop once their numbered text surely passes that many characters: a line of n bytes holds at
+ * least n/4 characters, of which at most 2000 are shown, behind a number and a tab.
  */
-export function rangeScript(path: string, from: number, to: number): string {
+export function rangeScript(path: string, from: number, to: number, atMostChars = 0): string {
   const q = shellQuoteSingle(path);
-  const program = `NR >= from && NR <= to && kept + length($0) + 1 <= cap { print; kept += length($0) + 1 } END { printf "\\n${SNAPSHOT_END}:%d\\n", NR }`;
+  const enough = atMostChars > 0 ? ` && shown <= ${atMostChars + 1}` : '';
+  const program = `NR >= from && NR <= to && kept + length($0) + 1 <= cap${enough} { print; kept += length($0) + 1; chars = length($0) / 4; shown += 3 + (chars < 2000 ? chars : 2000) } END { printf "\\n${SNAPSHOT_END}:%d\\n", NR }`;
   return readScript(path, [`printf '${SNAPSHOT_START}\\n'`, `LC_ALL=C awk -v from=${from} -v to=${to} -v cap=${READ_EXEC_BYTES} '${program}' ${q} || exit 1`]);
 }
 
@@ -113,8 +119,8 @@ export async function readSnapshot(sessionId: string, path: string, signal?: Abo
 }
 
 /** Lines `from` to `to` with the file's size, time and line count, in one exec. */
-export async function readLineRange(sessionId: string, path: string, from: number, to: number, signal?: AbortSignal): Promise<Snapshot> {
-  const stdout = await execStdout(sessionId, rangeScript(path, from, to), { signal });
+export async function readLineRange(sessionId: string, path: string, from: number, to: number, signal?: AbortSignal, atMostChars = 0): Promise<Snapshot> {
+  const stdout = await execStdout(sessionId, rangeScript(path, from, to, atMostChars), { signal });
   return stdout === null ? { kind: 'unreadable' } : decodeSnapshot(stdout);
 }
 

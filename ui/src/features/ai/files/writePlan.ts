@@ -20,7 +20,9 @@ export interface WritePlan {
   input: string;
 }
 
-const hashOf = (file: string) => `{ sha256sum -b ${file} 2>/dev/null || shasum -a 256 ${file} 2>/dev/null || echo ${NO_HASH}; } | cut -c1-64`;
+// Every program started costs a fork on a loaded host: the hash is cut from the tool's line by the
+// shell itself, and a folder that exists is not made again.
+const hashInto = (name: string, file: string) => [`${name}=$(sha256sum -b ${file} 2>/dev/null || shasum -a 256 ${file} 2>/dev/null || echo ${NO_HASH})`, `${name}=\${${name}%% *}`];
 
 /**
  * The copy's hash is checked before `cat >` writes it over the file, which keeps an existing file's
@@ -34,14 +36,15 @@ export function planWrite(path: string, content: string, sha256: string): WriteP
     'TMPFILE=$(mktemp) || exit 1',
     `trap 'rm -f "$TMPFILE"' EXIT`,
     'base64 -d > "$TMPFILE" || exit 1',
-    `COPY_HASH=$(${hashOf('"$TMPFILE"')})`,
+    ...hashInto('COPY_HASH', '"$TMPFILE"'),
     `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
-    `if mkdir -p -- ${dir} 2>/dev/null && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
+    `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
     `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
     'fi || exit 1',
-    `printf '${WRITE_HASH}:%s\\n' "$(${hashOf(q)})"`,
+    ...hashInto('WRITTEN_HASH', q),
+    `printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"`,
     `printf '${WRITE_MTIME}:%s\\n' "$(stat -c %Y ${q} 2>/dev/null || stat -f %m ${q} 2>/dev/null)"`,
   ].join('\n');
   return { script, input: bytesToBase64(new TextEncoder().encode(content)) };
