@@ -51,7 +51,8 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
   if (content.length > WRITE_CONTENT_CHARS) {
     return fail(`Error: Content too large to write in a single operation (${Math.round(content.length / 1024)} KB). Maximum supported size is 500 KB. Consider splitting the content into smaller sections and writing them separately.`);
   }
-  const snapshot = await readSnapshot(sessionId, path, context.signal);
+  // The content's hash is taken while the host answers.
+  const [snapshot, expected] = await Promise.all([readSnapshot(sessionId, path, context.signal), sha256HexUtf8(content)]);
   const exists = snapshot.kind === 'text' || snapshot.kind === 'too-large';
   const previous = snapshot.kind === 'text' ? snapshot.text : null;
   if (exists) {
@@ -69,7 +70,6 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
       return USER_CANCELLED_OPERATION;
     }
   }
-  const expected = await sha256HexUtf8(content);
   const outcome = await runPlan(context, request, display, expected);
   if (SUDO_PASSWORD.test(outcome.output)) return fail(SUDO_PASSWORD_WRITE_TEXT);
   if (outcome.failed || outcome.output.startsWith('Error:')) return fail(withoutWriteMarkers(outcome.output) || outcome.output);
