@@ -1,7 +1,8 @@
 // The agent's file tools against SFTP on the fixture sshd, in the same run: a 3 MiB file read
 // through read_file (its lines as one range) and through the write tools' snapshot, beside
-// sftp_read_file of it; a 500 KB file written through the write executor (pieces, checked copy,
-// in-place write, SHA-256 check), beside sftp_write_file of the same text. Goal: each within 3x of SFTP.
+// sftp_read_file of it; a 500 KB file written through the write executor (the content on the
+// exec's standard input, checked copy, in-place write, SHA-256 check), beside sftp_write_file of
+// the same text. Goal: each within 3x of SFTP.
 // RUNS sets how many of each are timed.
 import { loadavg } from "node:os";
 import { join } from "node:path";
@@ -64,7 +65,7 @@ async function main() {
     console.log(`  read 3 MiB, read_file of its ${READ_LINES} lines as one range: ${ms(toolRead)} (${ratio(toolRead, sftpRead)}; goal: within 3x)`);
     console.log(`  read 3 MiB, the write tools' snapshot of it: ${ms(snapshot)} (${ratio(snapshot, sftpRead)})`);
     console.log(`  reference, sftp_read_file of it: ${ms(sftpRead)}`);
-    console.log(`  write 500 KB through the write executor (pieces, checked copy, in-place write, SHA-256 check): ${ms(toolWrite)} (${ratio(toolWrite, sftpWrite)}; goal: within 3x)`);
+    console.log(`  write 500 KB through the write executor (content on stdin, checked copy, in-place write, SHA-256 check): ${ms(toolWrite)} (${ratio(toolWrite, sftpWrite)}; goal: within 3x)`);
     console.log(`  reference, sftp_write_file of it: ${ms(sftpWrite)}`);
     console.log(`load average while it ran: ${loadavg().map((l) => l.toFixed(2)).join(" ")} (the machine is shared: figures are noisy)`);
   } finally {

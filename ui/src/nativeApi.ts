@@ -129,7 +129,7 @@ function createSsh(): SshApi {
     connect: (opts) => invoke('ssh_connect', { args: opts }),
     disconnect: (sessionId) => invoke('ssh_disconnect', { sessionId }),
     exec: (opts) => invoke('ssh_exec', { args: opts }),
-    execTool: (opts) => invoke('ssh_exec_tool', { args: opts }),
+    execTool: ({ stdin, ...args }) => invoke('ssh_exec_tool', { args, ...(stdin === undefined ? {} : { stdin }) }),
     shell: (opts) => {
       // Pulled: output comes at the pace the terminal parses it, in batches of what waited.
       const onData = new Channel<string>((chunk) => deliver(opts.sessionId, chunk), { pulled: true });

@@ -134,7 +134,8 @@ asio::awaitable<Result<Json>> ssh_exec(ipc::CommandCall call)
 asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout));
+    auto input = call.args.get<std::optional<std::string>>("stdin");
+    co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout, std::move(input)));
 }
 
 }
@@ -149,7 +150,7 @@ void register_ssh_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_async("ssh_resize", { ipc::param<ssh::ResizeArgs>("args") }, ssh_resize, ipc::Ordering::InArrivalOrder);
     dispatcher.add_async("ssh_dispose_shell", { ipc::param<std::string>("sessionId") }, ssh_dispose_shell);
     dispatcher.add_async("ssh_exec", { ipc::param<ssh::ExecArgs>("args") }, ssh_exec);
-    dispatcher.add_async("ssh_exec_tool", { ipc::param<ssh::ExecArgs>("args") }, ssh_exec_tool);
+    dispatcher.add_async("ssh_exec_tool", { ipc::param<ssh::ExecArgs>("args"), ipc::param<std::optional<std::string>>("stdin") }, ssh_exec_tool);
 }
 
 }

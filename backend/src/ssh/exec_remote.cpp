@@ -40,16 +40,11 @@ struct CommandChannel {
     std::unique_ptr<SessionChannel> channel;
 };
 
-asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, CommandChannel& held)
+asio::awaitable<Collection> collect(SessionChannel& channel)
 {
-    CO_TRY(auto opened, co_await connection.open_session_channel());
-    held.channel = std::move(opened);
-    auto& channel = held.channel;
-    // A refused command is no error: the server's close ends the collection.
-    CO_TRY_OK(co_await channel->request_exec(std::move(command)));
     Collection collected;
     for (;;) {
-        auto event = co_await channel->next_event();
+        auto event = co_await channel.next_event();
         if (auto* data = std::get_if<ChannelData>(&event))
             keep(data->stream == OutputStream::Standard ? collected.standard_output : collected.standard_error, data->bytes);
         else if (auto* status = std::get_if<ChannelExitStatus>(&event)) {
@@ -62,6 +57,36 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
             break;
         }
     }
+    co_return collected;
+}
+
+// A command that ends without reading all of its input closes the channel under the write:
+// its outcome is what counts, so a failed send is no failure of the call.
+asio::awaitable<void> feed(SessionChannel& channel, std::string input)
+{
+    if (!input.empty()) {
+        auto written = co_await channel.write(std::move(input));
+        if (!written)
+            co_return;
+    }
+    auto ended = co_await channel.send_eof();
+    (void)ended;
+}
+
+asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, std::optional<std::string> input, CommandChannel& held)
+{
+    using namespace asio::experimental::awaitable_operators;
+    CO_TRY(auto opened, co_await connection.open_session_channel());
+    held.channel = std::move(opened);
+    auto& channel = *held.channel;
+    // A refused command is no error: the server's close ends the collection.
+    CO_TRY_OK(co_await channel.request_exec(std::move(command)));
+    // Each co_await stands as a statement of its own: g++ 12 miscompiles one inside `?:` or `&&`.
+    Collection collected;
+    if (input)
+        collected = co_await (feed(channel, std::move(*input)) && collect(channel));
+    else
+        collected = co_await collect(channel);
     // The channel went with its connection before the command's end was reported: what
     // arrived is no outcome.
     if (!collected.ended && !connection.is_open())
@@ -70,12 +95,13 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
 }
 
 // Optional only because co_spawn needs a value it can default-construct.
-asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
+asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout,
+    std::optional<std::string> input)
 {
     using namespace asio::experimental::awaitable_operators;
     CommandChannel held;
     asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-    auto outcome = co_await (run_and_collect(*connection, std::move(command), held) || timer.async_wait(asio::use_awaitable));
+    auto outcome = co_await (run_and_collect(*connection, std::move(command), std::move(input), held) || timer.async_wait(asio::use_awaitable));
     if (outcome.index() == 0)
         co_return std::get<0>(std::move(outcome));
     if (held.channel) {
@@ -100,12 +126,13 @@ std::int32_t signal_exit_code(std::string const& signal_name)
     return 255;
 }
 
-asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout)
+asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout,
+    std::optional<std::string> standard_input)
 {
     // The race of the command and its time-out runs on one strand: cancelling the loser is
     // then never concurrent with its own progress.
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
-    auto result = co_await asio::co_spawn(strand, run_with_timeout(std::move(connection), std::move(command), timeout), asio::use_awaitable);
+    auto result = co_await asio::co_spawn(strand, run_with_timeout(std::move(connection), std::move(command), timeout, std::move(standard_input)), asio::use_awaitable);
     co_return std::move(*result);
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantrel::ssh {
@@ -19,7 +20,11 @@ namespace vantrel::ssh {
 // signal has no known number). Everything runs under `timeout`; when it passes, the command
 // is sent the kill signal, its channel closed, and the result is `exec_timeout_message`.
 // A connection that ends before the command's exit status or signal arrived is a failure.
-asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout);
+// With `standard_input` the command reads those bytes and then the end of its input, sent
+// while its output is collected (a command that prints before it reads cannot stall them);
+// without it nothing is sent.
+asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout,
+    std::optional<std::string> standard_input = std::nullopt);
 
 // The exit code for a command that the named signal ("KILL", "TERM", ...) ended.
 std::int32_t signal_exit_code(std::string const& signal_name);

@@ -6,6 +6,7 @@
 #include "store/data_dir.h"
 
 #include <asio/buffer.hpp>
+#include <asio/write.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/redirect_error.hpp>
@@ -87,6 +88,16 @@ asio::awaitable<std::int32_t> exit_code(stream_descriptor& process, pid_t pid)
     co_return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
+// Writes the input and closes the pipe; a child that exits without reading it all is no error.
+asio::awaitable<void> feed(stream_descriptor* input, std::string bytes)
+{
+    if (!input)
+        co_return;
+    asio::error_code ignored;
+    co_await asio::async_write(*input, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ignored));
+    input->close(ignored);
+}
+
 struct Pipe {
     UniqueFd read_end;
     UniqueFd write_end;
@@ -102,13 +113,21 @@ Result<Pipe> make_pipe()
 
 }
 
-asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::milliseconds timeout)
+asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::milliseconds timeout, std::optional<std::string> standard_input)
 {
     CO_TRY(Pipe output, make_pipe());
     CO_TRY(Pipe errors, make_pipe());
+    std::optional<Pipe> input;
+    if (standard_input) {
+        CO_TRY(Pipe made, make_pipe());
+        input = std::move(made);
+    }
 
     ChildSpawn plan(ChildGroup::NewProcessGroup);
-    plan.open(0, "/dev/null", O_RDONLY);
+    if (input)
+        plan.duplicate(input->read_end.get(), 0);
+    else
+        plan.open(0, "/dev/null", O_RDONLY);
     plan.duplicate(output.write_end.get(), 1);
     plan.duplicate(errors.write_end.get(), 2);
     if (std::optional<std::filesystem::path> home = store::home_dir())
@@ -116,6 +135,8 @@ asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::millise
     Result<pid_t> started = plan.start("/bin/sh", { "/bin/sh", "-c", command }, application_environment());
     output.write_end.reset();
     errors.write_end.reset();
+    if (input)
+        input->read_end.reset();
     if (!started)
         co_return fail(started.error());
     ChildProcess child(started.value());
@@ -128,11 +149,15 @@ asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::millise
     stream_descriptor standard_output(executor, output.read_end.release());
     stream_descriptor standard_error(executor, errors.read_end.release());
     stream_descriptor process(executor, exit_event.release());
+    std::optional<stream_descriptor> input_stream;
+    if (input)
+        input_stream.emplace(executor, input->write_end.release());
     asio::steady_timer deadline(executor, timeout);
 
     try {
         auto outcome = co_await (
-            (collect(standard_output) && collect(standard_error) && exit_code(process, child.pid()))
+            (feed(input_stream ? &*input_stream : nullptr, standard_input.value_or("")) && collect(standard_output) && collect(standard_error)
+                && exit_code(process, child.pid()))
             || deadline.async_wait(asio::use_awaitable));
         if (outcome.index() == 1)
             co_return fail(exec_timeout_message(timeout));

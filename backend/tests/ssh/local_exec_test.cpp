@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -20,17 +21,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // Started on the runtime as a command would be; co_spawn needs a result it can default-construct.
-std::future<std::optional<ExecResult>> start(std::string command, std::chrono::milliseconds timeout)
+std::future<std::optional<ExecResult>> start(std::string command, std::chrono::milliseconds timeout, std::optional<std::string> input = std::nullopt)
 {
-    auto task = [](std::string command, std::chrono::milliseconds timeout) -> asio::awaitable<std::optional<ExecResult>> {
-        co_return co_await exec_local(std::move(command), timeout);
+    auto task = [](std::string command, std::chrono::milliseconds timeout, std::optional<std::string> input) -> asio::awaitable<std::optional<ExecResult>> {
+        co_return co_await exec_local(std::move(command), timeout, std::move(input));
     };
-    return asio::co_spawn(runtime(), task(std::move(command), timeout), asio::use_future);
+    return asio::co_spawn(runtime(), task(std::move(command), timeout, std::move(input)), asio::use_future);
 }
 
-ExecResult run(std::string command, std::chrono::milliseconds timeout = 30s)
+ExecResult run(std::string command, std::chrono::milliseconds timeout = 30s, std::optional<std::string> input = std::nullopt)
 {
-    return *start(std::move(command), timeout).get();
+    return *start(std::move(command), timeout, std::move(input)).get();
 }
 
 // Running means neither gone nor a zombie waiting for its parent.
@@ -46,6 +47,8 @@ bool is_running(pid_t pid)
 
 class LocalExecTest : public ::testing::Test {
 protected:
+    // As the application does: a child that leaves its input unread must not end this process.
+    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
     testing::TempHome m_home;
 };
 
@@ -76,6 +79,32 @@ TEST_F(LocalExecTest, CollectsOutputAndCode)
         EXPECT_EQ(result.value().standard_output, c.standard_output);
         EXPECT_EQ(result.value().standard_error, c.standard_error);
         EXPECT_EQ(result.value().code, c.code);
+    }
+}
+
+TEST_F(LocalExecTest, GivenInputIsReadToItsEnd)
+{
+    std::string const large(8 * 1024 * 1024, 'i');
+    struct Case {
+        std::string command;
+        std::string input;
+        std::string standard_output;
+    };
+    std::vector<Case> const cases {
+        { "cat", "line one\nline two", "line one\nline two" },
+        { "cat; echo end", "", "end\n" },
+        { "wc -c", large, "8388608\n" },
+        // Prints more than a pipe holds before it reads: writing and reading go on together.
+        { "head -c 6291456 /dev/zero >&2; wc -c", large, "8388608\n" },
+        // Ends without reading: the unsent rest is dropped, the outcome stays.
+        { "echo done", large, "done\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.command);
+        ExecResult result = run(c.command, 30s, c.input);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result.value().standard_output, c.standard_output);
+        EXPECT_EQ(result.value().code, 0);
     }
 }
 

@@ -77,6 +77,31 @@ TEST_F(ExecTest, TimesOutAndStopsTheCommand)
     EXPECT_EQ(still_running["code"], 1) << still_running.dump();
 }
 
+TEST_F(ExecTest, GivenInputIsReadToItsEnd)
+{
+    std::string const large(8 * 1024 * 1024, 'i');
+    struct Case {
+        char const* command;
+        std::string input;
+        Json stdout_text;
+    } const cases[] = {
+        { "cat", "line one\nline two", "line one\nline two" },
+        { "cat; echo end", "", "end\n" },
+        { "wc -c", large, "8388608\n" },
+        // Prints more than the client's window before it reads: sending and collecting go on together.
+        { "head -c 6291456 /dev/zero >&2; wc -c", large, "8388608\n" },
+        // Ends without reading: the unsent rest is dropped, the outcome stays.
+        { "echo done", large, "done\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto outcome = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", session }, { "command", c.command } } }, { "stdin", c.input } });
+        ASSERT_TRUE(outcome.resolved) << outcome.error;
+        EXPECT_EQ(outcome.value["stdout"], c.stdout_text);
+        EXPECT_EQ(outcome.value["code"], 0);
+    }
+}
+
 TEST_F(ExecTest, ToolVariantAndArrayForm)
 {
     auto outcome = harness.call("ssh_exec_tool", Json { { "args", Json::array({ session, "echo tool", nullptr }) } });
@@ -158,6 +183,8 @@ TEST(Exec, LocalSessionRunsOnThisMachine)
     harness.call("ssh_connect", Json { { "args", { { "sessionId", session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
     auto reply = harness.exec(session, "pwd; exit 4");
     EXPECT_EQ(reply, Json({ { "stdout", harness.home().home().string() + "\n" }, { "stderr", "" }, { "code", 4 } }));
+    auto given = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", session }, { "command", "cat" } } }, { "stdin", "typed" } });
+    EXPECT_EQ(given.value, Json({ { "stdout", "typed" }, { "stderr", "" }, { "code", 0 } }));
 }
 
 TEST(Exec, MissingFieldRejectsTheCall)

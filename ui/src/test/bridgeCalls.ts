@@ -47,6 +47,7 @@ const rows: Row[] = [
   ['ssh.exec', (a) => a.ssh.exec(exec), 'ssh_exec', { args: exec }],
   ['ssh.exec without a time-out', (a) => a.ssh.exec({ sessionId: 's', command: 'ls' }), 'ssh_exec', { args: { sessionId: 's', command: 'ls' } }],
   ['ssh.execTool', (a) => a.ssh.execTool(exec), 'ssh_exec_tool', { args: exec }],
+  ['ssh.execTool with input', (a) => a.ssh.execTool({ ...exec, stdin: 'in' }), 'ssh_exec_tool', { args: exec, stdin: 'in' }],
   ['ssh.shell', (a) => a.ssh.shell(shell), 'ssh_shell', { args: shell, onData: { __channel__: 1 } }],
   ['ssh.sendInput', (a) => a.ssh.sendInput('s', 'ls\r'), 'ssh_input', { args: { sessionId: 's', data: 'ls\r' } }],
   ['ssh.resize', (a) => a.ssh.resize('s', 80, 24, 640, 480), 'ssh_resize', { args: { sessionId: 's', cols: 80, rows: 24, width: 640, height: 480 } }],

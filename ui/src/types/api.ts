@@ -40,6 +40,11 @@ export interface ExecOptions {
   timeoutMs?: number;
 }
 
+export interface ExecToolOptions extends ExecOptions {
+  /** What the command reads on its standard input, then its end. */
+  stdin?: string;
+}
+
 export interface TransferProgress {
   sessionId: string;
   transferId: string;
@@ -108,7 +113,7 @@ export interface SshApi {
   connect(opts: SessionOptions): Promise<OkOrError>;
   disconnect(sessionId: string): Promise<unknown>;
   exec(opts: ExecOptions): Promise<ExecResult>;
-  execTool(opts: ExecOptions): Promise<ExecResult>;
+  execTool(opts: ExecToolOptions): Promise<ExecResult>;
   shell(opts: SessionOptions): Promise<OkOrError>;
   onData(sessionId: string, cb: ShellDataCallback): Unsubscribe;
   listenData(sessionId: string, cb: ShellDataCallback): Unsubscribe;

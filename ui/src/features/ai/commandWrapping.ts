@@ -20,14 +20,36 @@ const cdLine = (folder: string) => {
   return `cd -- ${quoted} || { echo cannot cd to ${quoted} >&2; exit 1; }`;
 };
 
+// One simple command of plain words: no operator, quote, substitution, expansion or redirect.
+const PLAIN_WORDS = /^[A-Za-z0-9_./:=@%+,~*?-]+( +[A-Za-z0-9_./:=@%+,~*?-]+)*$/;
+// Words that move the shell itself (also behind `builtin`, `command` or `time`) or run text as shell code.
+const FOLDER_MOVERS = new Set(['cd', 'pushd', 'popd', 'source', '.', 'eval']);
+
 /**
- * The command on its own lines (so a trailing comment or `&` stays its own), then the marker with its
- * exit status and folder; the exec ends with the command's status, so `false` is exit code 1.
+ * Whether the folder the command ends in can differ from the one it starts in, so that the marker
+ * must report it. A plain command that moves nothing goes without: the shell then runs it in its
+ * own place instead of forking for it, and the exec's own status is the command's.
+ */
+export function needsMarker(command: string): boolean {
+  const trimmed = command.trim();
+  return !PLAIN_WORDS.test(trimmed) || trimmed.split(/ +/).some((word) => FOLDER_MOVERS.has(word));
+}
+
+/**
+ * The command on its own lines (so a trailing comment or `&` stays its own), then, when it may move
+ * the folder, the marker with its exit status and folder; the exec ends with the command's status,
+ * so `false` is exit code 1.
  */
 export function wrapForegroundCommand(command: string, folder?: string): string {
   const lines = folder ? [cdLine(folder)] : [];
-  lines.push(command, `__rc=$?; echo "${CWD_MARKER}:$__rc:$PWD"; exit $__rc`);
+  lines.push(command);
+  if (needsMarker(command)) lines.push(`__rc=$?; echo "${CWD_MARKER}:$__rc:$PWD"; exit $__rc`);
   return lines.join('\n');
+}
+
+/** Whether the output is that of the folder change before the command, which then never ran. */
+export function failedFolderChange(stderr: string | undefined, code: number): boolean {
+  return code === 1 && (stderr ?? '').startsWith('cannot cd to ');
 }
 
 export interface MarkedOutput {

@@ -11,6 +11,8 @@ export interface SessionExecOptions {
   timeoutMs?: number;
   silent?: boolean;
   signal?: AbortSignal;
+  /** Bytes for the command's standard input; without them it gets none. */
+  stdin?: string;
   /** The reply as the terminal shows it, when parts of it (a marker) are not for the user. */
   shownReply?: (reply: ExecResult) => ExecResult;
 }
@@ -37,11 +39,11 @@ export function cleanExecOutput(reply: ExecResult): string {
  * command itself goes on on the host.
  */
 export async function runOnSession(sessionId: string, command: string, options: SessionExecOptions = {}): Promise<SessionExecReply> {
-  const { display = command, timeoutMs = 120000, silent = false, signal, shownReply = (reply: ExecResult) => reply } = options;
+  const { display = command, timeoutMs = 120000, silent = false, signal, stdin, shownReply = (reply: ExecResult) => reply } = options;
   if (signal?.aborted) return { error: SESSION_CANCELLED };
   if (!window.api?.ssh) throw new Error('IPC bridge unavailable');
   if (!silent) writeLocalTerminalTranscript(sessionId, commandEcho(display));
-  const call = window.api.ssh.execTool({ sessionId, command, timeoutMs });
+  const call = window.api.ssh.execTool({ sessionId, command, timeoutMs, ...(stdin === undefined ? {} : { stdin }) });
   let reply: ExecResult;
   try {
     reply = signal ? await Promise.race([call, aborted(signal)]) : await call;

@@ -6,7 +6,7 @@ import { askCommandConfirmation } from './approvalQueue';
 import { runsWithoutCard } from './commandApproval';
 import { detectBlockedSleepPattern, getDestructiveCommandWarning, interpretCommandResult, isSilentBashCommand } from './commandSemantics';
 import { validateBashCommand } from './commandValidator';
-import { CWD_MARKER, readMarker, unusableFolder, wrapBackgroundCommand, wrapForegroundCommand } from './commandWrapping';
+import { CWD_MARKER, failedFolderChange, isSafeCwd, needsMarker, readMarker, unusableFolder, wrapBackgroundCommand, wrapForegroundCommand } from './commandWrapping';
 import { toolCard } from './toolCards';
 import { cleanExecOutput, runOnSession, type SessionExecReply } from './sessionExec';
 import { shellQuoteSingle } from '../../lib/shellWords';
@@ -90,6 +90,8 @@ async function runWrapped(context: ToolCommandContext, request: ToolCommandReque
   const reply = await execOnce(context, sent, command, timeoutMs);
   if ('error' in reply) return { output: `Error: ${reply.error}`, error: reply.error };
   if (request.backgroundLog) return { output: reply.output, code: reply.code };
+  // Without the marker the command ends where it started: in the folder, once the change to it worked.
+  if (!needsMarker(command)) return { output: reply.output, code: reply.code, ...(folder && isSafeCwd(folder) && !failedFolderChange(reply.reply.stderr, reply.code) ? { cwd: folder } : {}) };
   // The marker ends stdout; stderr comes after it in the joined text, so it is read from stdout alone.
   const marked = readMarker(reply.reply.stdout ?? '');
   const output = cleanExecOutput({ ...reply.reply, stdout: marked.output });

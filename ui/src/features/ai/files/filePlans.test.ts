@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { replaceInText } from './quoteMatch';
-import { capNumberedOutput, numberLines, planRead, sliceRemoteTextByLines } from './readPlan';
+import { capNumberedOutput, numberLines, NUMBERED_OUTPUT_CHARS, planRead, sliceRemoteTextByLines } from './readPlan';
 import { staleReadReason } from './readState';
-import { decodeSnapshot, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
+import { decodeSnapshot, FILE_FACTS, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
 import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
-import { planWrite, planWritePieces, WRITE_PIECE_CHARS } from './writePlan';
+import { base64ToBytes } from '../../../lib/base64';
+import { NO_HASH, planWrite, readWriteReport, withoutWriteMarkers, WRITE_HASH, WRITE_MISMATCH, WRITE_MTIME, WRITE_OK } from './writePlan';
 
 const MiB = 1024 * 1024;
 
@@ -67,6 +68,17 @@ describe('the read plan', () => {
     expect(planRead(size, offset, limit)).toEqual(expected);
   });
 
+  it.each([
+    ['short lines', Array.from({ length: 30000 }, (_, i) => `line ${i}`)],
+    ['long and wide lines', Array.from({ length: 400 }, (_, i) => 'é'.repeat(i * 10))],
+    ['lines that end exactly at the cap', Array.from({ length: 100 }, () => 'x'.repeat(995))],
+    ['a text under the cap', ['a', 'b']],
+  ])('numbering %s only as far as the cap keeps gives the same capped answer', (_, lines) => {
+    expect(capNumberedOutput(numberLines(lines, 1, lines.length + 5, { atMostChars: NUMBERED_OUTPUT_CHARS }))).toEqual(capNumberedOutput(numberLines(lines, 1, lines.length + 5)));
+    // Fewer lines fetched than the range holds keep the width of its last number.
+    expect(numberLines(lines.slice(0, 1), 1, lines.length, { last: 100000 }).startsWith('     1\t')).toBe(true);
+  });
+
   it('numbers lines right-aligned, notes what was left out, and cuts long lines and long output', () => {
     const text = Array.from({ length: 12 }, (_, i) => `line ${i + 1}`).join('\r\n');
     expect(sliceRemoteTextByLines(text, 9, 2)).toBe('[... 8 lines omitted above]\n 9\tline 9\n10\tline 10\n[... 2 lines omitted below. Use offset/limit to read more.]');
@@ -79,13 +91,20 @@ describe('the read plan', () => {
     expect(capNumberedOutput('short')).toEqual({ text: 'short', cut: false });
   });
 
+  const facts = `${FILE_FACTS}:12 1700000000\n`;
+  const known = { size: 12, mtimeMs: 1700000000000 };
   it.each([
-    ['text between the markers', `${SNAPSHOT_START}\naGk=\n${SNAPSHOT_END}\n`, { kind: 'text', text: 'hi' }],
-    ['an empty file', `${SNAPSHOT_START}\n\n${SNAPSHOT_END}\n`, { kind: 'text', text: '' }],
-    ['invalid UTF-8 replaced', `${SNAPSHOT_START}\n/w==\n${SNAPSHOT_END}\n`, { kind: 'text', text: '\uFFFD' }],
+    ['text between the markers', `${facts}${SNAPSHOT_START}\nhi\n${SNAPSHOT_END}:\n`, { kind: 'text', text: 'hi', ...known, lines: null }],
+    ['text that holds the end marker itself', `${facts}${SNAPSHOT_START}\na\n${SNAPSHOT_END}:\nb\n${SNAPSHOT_END}:\n`, { kind: 'text', text: `a\n${SNAPSHOT_END}:\nb`, ...known, lines: null }],
+    ['an empty file', `${facts}${SNAPSHOT_START}\n\n${SNAPSHOT_END}:\n`, { kind: 'text', text: '', ...known, lines: null }],
+    ['a range with the line count', `${facts}${SNAPSHOT_START}\nl1\nl2\n\n${SNAPSHOT_END}:40\n`, { kind: 'text', text: 'l1\nl2\n', ...known, lines: 40 }],
+    ['what a startup file printed first', `welcome\n${facts}${SNAPSHOT_START}\nhi\n${SNAPSHOT_END}:\n`, { kind: 'text', text: 'hi', ...known, lines: null }],
+    ['a host whose stat tells nothing', `${FILE_FACTS}:\n${SNAPSHOT_START}\nhi\n${SNAPSHOT_END}:\n`, { kind: 'text', text: 'hi', size: null, mtimeMs: null, lines: null }],
     ['a missing file', `${SNAPSHOT_MISSING}\n`, { kind: 'missing' }],
-    ['a file one exec cannot bring back', `${SNAPSHOT_TOO_LARGE}\n`, { kind: 'too-large' }],
-    ['output cut before the end marker', `${SNAPSHOT_START}\naGk=`, { kind: 'unreadable' }],
+    ['a file too large, with its lines', `${facts}${SNAPSHOT_TOO_LARGE}:7\n`, { kind: 'too-large', ...known, lines: 7 }],
+    ['a file over the size limit', `${facts}${SNAPSHOT_TOO_LARGE}:\n`, { kind: 'too-large', ...known, lines: null }],
+    ['output cut before the end marker', `${facts}${SNAPSHOT_START}\nhi`, { kind: 'unreadable' }],
+    ['nothing at all', '', { kind: 'unreadable' }],
   ])('decodes %s', (_, stdout, expected) => {
     expect(decodeSnapshot(stdout)).toEqual(expected);
   });
@@ -97,29 +116,38 @@ describe('the read plan', () => {
 
 describe('the write plan', () => {
   it.each([
-    ['0 bytes', '', 0],
-    ['48 KiB: exactly one piece of base64', 'a'.repeat(48 * 1024), 1],
-    ['48 KiB + 1', 'a'.repeat(48 * 1024 + 1), 2],
-    ['64 KiB', 'a'.repeat(64 * 1024), 2],
-    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1), 2],
-    ['512000 characters', 'a'.repeat(512000), 11],
-    ['512000 two-byte characters', 'é'.repeat(512000), 21],
-  ])('%s go in pieces of at most 64 KiB, each a whole number of base64 quads', (_, content, count) => {
-    const pieces = planWritePieces(content);
-    expect(pieces).toHaveLength(count);
-    expect(pieces.every((piece) => piece.length <= WRITE_PIECE_CHARS && piece.length % 4 === 0)).toBe(true);
-    const plan = planWrite('/srv/a.txt', pieces, '0'.repeat(64));
-    expect(plan.single === null).toBe(count > 1);
-    const scripts = plan.single === null ? [plan.start, ...plan.pieces('/tmp/tmp.abc'), plan.finish('/tmp/tmp.abc')] : [plan.single];
-    // Every exec's command stays well under the one-argument limit of 128 KiB.
-    expect(scripts.every((script) => script.length < 70 * 1024)).toBe(true);
+    ['0 bytes', ''],
+    ['48 KiB', 'a'.repeat(48 * 1024)],
+    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1)],
+    ['512000 characters', 'a'.repeat(512000)],
+    ['512000 two-byte characters', 'é'.repeat(512000)],
+  ])('%s travel on standard input as base64 while the command stays small', (_, content) => {
+    const plan = planWrite('/srv/a.txt', content, '0'.repeat(64));
+    expect(new TextDecoder().decode(base64ToBytes(plan.input))).toBe(content);
+    // Far under the one-argument limit of 128 KiB, whatever the content.
+    expect(plan.script.length).toBeLessThan(4096);
+    expect(plan.script).not.toContain(plan.input.slice(0, 64) || 'never');
   });
 
-  it('writes over the file with cat, never mv, and only after the copy hashes right', () => {
-    const script = planWrite("/srv/it's.txt", planWritePieces('x'), 'f'.repeat(64)).single ?? '';
+  it('writes over the file with cat, never mv, only after the copy hashes right, and reports the result after', () => {
+    const { script } = planWrite("/srv/it's.txt", 'x', 'f'.repeat(64));
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
     expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
+    expect(script.indexOf('fi || exit 1')).toBeLessThan(script.indexOf(WRITE_HASH));
+  });
+
+  it.each([
+    ['a hash and a time', `${WRITE_OK}\n${WRITE_HASH}:${'a'.repeat(64)}\n${WRITE_MTIME}:1700000000\n`, { hash: 'a'.repeat(64), mtimeMs: 1700000000000 }],
+    ['no hash tool and no stat', `${WRITE_OK}\n${WRITE_HASH}:${NO_HASH}\n${WRITE_MTIME}:\n`, { hash: NO_HASH, mtimeMs: null }],
+    ['nothing reported', '', { hash: NO_HASH, mtimeMs: null }],
+  ])('reads the report of %s', (_, stdout, expected) => {
+    expect(readWriteReport(stdout)).toEqual(expected);
+  });
+
+  it('leaves none of its markers in a failure text', () => {
+    expect(withoutWriteMarkers(`${WRITE_MISMATCH}\n[exit code: 1]`)).toBe('[exit code: 1]');
+    expect(withoutWriteMarkers(`${WRITE_OK}\n${WRITE_HASH}:x\n${WRITE_MTIME}:1\nsomething`)).toBe('something');
   });
 });
 

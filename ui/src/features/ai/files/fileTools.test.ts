@@ -11,6 +11,8 @@ import { clearDeniedPermissions } from '../permissionEngine';
 import { createToolRunner } from '../toolRunner';
 import { eventually } from '../../../test/conditionBounds';
 import { runInLocalShell } from '../../../test/localShell';
+import { capNumberedOutput, numberLines, textLines } from './readPlan';
+import { executeAgentReadFileTool } from './readFileTool';
 import { clearRemoteReadState } from './readState';
 
 // The host is this machine: each exec runs in a real shell, with a PATH that may hold a lying sha256sum.
@@ -28,7 +30,7 @@ beforeAll(() => {
 });
 let lyingHash = false;
 beforeEach(() => {
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }));
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }, stdin));
 });
 afterAll(() => {
   rmSync(root, { recursive: true, force: true });
@@ -84,6 +86,14 @@ describe('file tools on a real shell', () => {
     expect(range.split('\n')[1]).toBe('250001\t0000250001');
     expect(range.split('\n')[100]).toBe('250100\t0000250100');
     expect(range.endsWith('[... 249900 lines omitted below. Use offset/limit to read more.]')).toBe(true);
+  });
+
+  it('reads a long range only as far as its capped answer shows, and answers as from the whole text', async () => {
+    const text = Array.from({ length: 60000 }, (_, i) => (i % 7 === 0 ? 'é'.repeat(i % 3000) : `row ${i}`)).join('\n') + '\n';
+    writeFileSync(app('long.txt'), text);
+    const all = textLines(text);
+    const expected = capNumberedOutput(numberLines(all, 1, all.length)).text;
+    expect(await executeAgentReadFileTool({ session: { sessionId: 'local', hostLabel: 'here' }, addCard: () => {} }, { path: app('long.txt'), offset: 1, limit: 60000 })).toBe(expected);
   });
 
   it.each([

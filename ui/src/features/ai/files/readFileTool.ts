@@ -1,9 +1,9 @@
 // read_file on the agent's host: the refusals that need nothing of the host, the read plan, and the numbered answer.
 import { shellQuoteSingle } from '../../../lib/shellWords';
 import { failWithCard, fileCard, type FileToolCall, type FileToolContext } from './fileCards';
-import { capNumberedOutput, FULL_READ_CHARS, inFullText, numberLines, planRead, sizeLimitText, sliceRemoteTextByLines, textLines } from './readPlan';
+import { capNumberedOutput, FULL_READ_CHARS, inFullText, numberLines, NUMBERED_OUTPUT_CHARS, planRead, sizeLimitText, sliceRemoteTextByLines, textLines, WHOLE_READ_BYTES } from './readPlan';
 import { recordRemoteRead } from './readState';
-import { decodeSnapshot, execStdout, lineCountOf, rangeScript, readSnapshot, statRemoteFile, type Snapshot } from './remoteFile';
+import { execStdout, readLineRange, readSnapshot } from './remoteFile';
 import { dirnamePosix } from '../textRules';
 import { hasBinaryExtension, isBlockingDevicePath, validateRemotePath } from './remotePath';
 
@@ -22,11 +22,6 @@ async function notFoundText(context: FileToolContext, path: string): Promise<str
   return `Error: File not found or unreadable: ${path}${paths ? `\nDid you mean one of these?\n${paths}` : ''}`;
 }
 
-async function lineCount(context: FileToolContext, path: string): Promise<number> {
-  const stdout = await execStdout(context.session.sessionId, `awk 'END { print NR }' ${shellQuoteSingle(path)} 2>/dev/null`, { signal: context.signal });
-  return Number.parseInt(stdout?.trim() ?? '', 10) || 0;
-}
-
 export async function executeAgentReadFileTool(context: FileToolContext, request: ReadFileRequest): Promise<string> {
   const { path } = request;
   const { sessionId } = context.session;
@@ -35,36 +30,28 @@ export async function executeAgentReadFileTool(context: FileToolContext, request
   if (invalid) return failWithCard(context, request, command, `Error: ${invalid}`);
   if (isBlockingDevicePath(path)) return `Error: Cannot read '${path}': this device file would block or produce infinite output.`;
   if (hasBinaryExtension(path)) return `Error: Cannot read binary file: ${path}`;
-  const facts = await statRemoteFile(sessionId, path, context.signal);
-  const plan = planRead(facts.size, request.offset, request.limit);
-  if (plan.kind === 'too-large' && plan.reason === 'size-limit') return failWithCard(context, request, command, sizeLimitText(facts.size ?? 0));
-  if (plan.kind === 'too-large') return inFullText(facts.size ?? 0, await lineCount(context, path));
-
-  let snapshot: Snapshot;
-  let total: number | null = null;
-  if (plan.kind === 'range') {
-    const stdout = await execStdout(sessionId, rangeScript(path, plan.from, plan.to), { signal: context.signal });
-    snapshot = stdout === null ? { kind: 'unreadable' } : decodeSnapshot(stdout);
-    total = stdout === null ? null : lineCountOf(stdout);
-  } else {
-    snapshot = await readSnapshot(sessionId, path, context.signal);
-  }
-  if (snapshot.kind === 'too-large') return inFullText(facts.size ?? 0, await lineCount(context, path));
-  if (snapshot.kind !== 'text') return notFoundText(context, path);
+  // The plan before the size is known: a range, or the whole file, which the host sends only when it can be read in full.
+  const wanted = planRead(null, request.offset, request.limit);
+  const snapshot = wanted.kind === 'range' ? await readLineRange(sessionId, path, wanted.from, wanted.to, context.signal, NUMBERED_OUTPUT_CHARS) : await readSnapshot(sessionId, path, context.signal, WHOLE_READ_BYTES);
+  if (snapshot.kind === 'missing' || snapshot.kind === 'unreadable') return notFoundText(context, path);
+  const plan = planRead(snapshot.size, request.offset, request.limit);
+  if (plan.kind === 'too-large' && plan.reason === 'size-limit') return failWithCard(context, request, command, sizeLimitText(snapshot.size ?? 0));
+  if (plan.kind === 'too-large' || snapshot.kind === 'too-large') return inFullText(snapshot.size ?? 0, snapshot.lines ?? 0);
   const { text } = snapshot;
   if (text.includes('\0')) return `Error: Cannot read binary file: ${path} (binary content detected)`;
   const partial = plan.kind === 'range';
-  const state = { timestamp: facts.mtimeMs ?? Date.now(), ...(request.offset !== undefined ? { offset: request.offset } : {}), ...(request.limit !== undefined ? { limit: request.limit } : {}) };
+  const state = { timestamp: snapshot.mtimeMs ?? Date.now(), ...(request.offset !== undefined ? { offset: request.offset } : {}), ...(request.limit !== undefined ? { limit: request.limit } : {}) };
   if (text === '' && !partial) {
     recordRemoteRead(sessionId, path, { ...state, isPartialView: false });
     fileCard(context, request, command, EMPTY_FILE_TEXT, 'approved');
     return EMPTY_FILE_TEXT;
   }
-  if (!partial && text.length > FULL_READ_CHARS) return inFullText(facts.size ?? new TextEncoder().encode(text).length, textLines(text).length);
+  if (!partial && text.length > FULL_READ_CHARS) return inFullText(snapshot.size ?? new TextEncoder().encode(text).length, textLines(text).length);
   let numbered: string;
   if (plan.kind === 'range') {
     const lines = text === '' ? [] : textLines(text).slice(0, plan.to - plan.from + 1);
-    numbered = numberLines(lines, plan.from, total ?? plan.from - 1 + lines.length);
+    const total = snapshot.lines ?? plan.from - 1 + lines.length;
+    numbered = numberLines(lines, plan.from, total, { atMostChars: NUMBERED_OUTPUT_CHARS, last: Math.max(Math.min(plan.to, total), plan.from - 1 + lines.length) });
   } else {
     numbered = sliceRemoteTextByLines(text);
   }

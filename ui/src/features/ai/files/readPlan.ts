@@ -1,11 +1,13 @@
 // How a read_file call fetches: the whole file, only a range of lines, or nothing when it cannot fit.
-import { READ_EXEC_BYTES } from './remoteFile';
+import { READ_EXEC_BYTES, READ_SIZE_LIMIT } from './remoteFile';
 
-export const READ_SIZE_LIMIT = 10485760;
 export const FULL_READ_CHARS = 262144;
 export const DEFAULT_READ_LINES = 2000;
 export const LINE_CHARS = 2000;
 export const NUMBERED_OUTPUT_CHARS = 100000;
+
+/** The most bytes worth fetching for a whole read: more cannot be 256 KiB of text (a character is at most 4 bytes). */
+export const WHOLE_READ_BYTES = Math.min(FULL_READ_CHARS * 4, READ_EXEC_BYTES);
 
 export type ReadPlan =
   | { kind: 'whole' }
@@ -24,7 +26,7 @@ export function planRead(size: number | null, offset?: number, limit?: number): 
     return { kind: 'range', from: first, to: first + (count ?? DEFAULT_READ_LINES) - 1 };
   }
   if (size !== null && size > READ_SIZE_LIMIT) return { kind: 'too-large', reason: 'size-limit' };
-  if (size !== null && (size > FULL_READ_CHARS * 4 || size > READ_EXEC_BYTES)) return { kind: 'too-large', reason: 'in-full' };
+  if (size !== null && size > WHOLE_READ_BYTES) return { kind: 'too-large', reason: 'in-full' };
   return { kind: 'whole' };
 }
 
@@ -43,15 +45,27 @@ export function textLines(text: string): string[] {
   return lines;
 }
 
+export interface NumberingBounds {
+  /** The numbering stops once the text is longer: a cap to that length keeps the same text. */
+  atMostChars?: number;
+  /** The last number the lines would reach had they all been fetched; it sets the width. */
+  last?: number;
+}
+
 /** Lines numbered from `first`, with notes of the lines left out above and below `total`. */
-export function numberLines(lines: readonly string[], first: number, total: number): string {
+export function numberLines(lines: readonly string[], first: number, total: number, bounds: NumberingBounds = {}): string {
+  const { atMostChars = Infinity } = bounds;
   const last = first + lines.length - 1;
-  const width = String(Math.max(last, 1)).length;
-  const body = lines.map((line, index) => {
-    const shown = line.length > LINE_CHARS ? `${line.slice(0, LINE_CHARS)} [line truncated]` : line;
-    return `${String(first + index).padStart(width)}\t${shown}`;
-  });
+  const width = String(Math.max(bounds.last ?? last, 1)).length;
   const above = first > 1 ? `[... ${Math.min(first - 1, total)} lines omitted above]\n` : '';
+  const body: string[] = [];
+  let length = above.length;
+  for (const [index, line] of lines.entries()) {
+    const shown = line.length > LINE_CHARS ? `${line.slice(0, LINE_CHARS)} [line truncated]` : line;
+    body.push(`${String(first + index).padStart(width)}\t${shown}`);
+    length += body[body.length - 1].length + 1;
+    if (length > atMostChars + 1) return `${above}${body.join('\n')}`;
+  }
   const below = total > last ? `\n[... ${total - Math.max(last, first - 1)} lines omitted below. Use offset/limit to read more.]` : '';
   return `${above}${body.join('\n')}${below}`;
 }

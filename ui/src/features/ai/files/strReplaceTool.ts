@@ -3,7 +3,7 @@
 import type { FileToolCall, FileToolContext } from './fileCards';
 import { replaceInText } from './quoteMatch';
 import { remoteReadState, staleReadReason } from './readState';
-import { readSnapshot, sha256HexUtf8, statRemoteFile } from './remoteFile';
+import { readSnapshot, sha256HexUtf8 } from './remoteFile';
 import { executeWriteTool } from './writeFileTool';
 
 export interface StrReplaceRequest extends FileToolCall {
@@ -16,9 +16,12 @@ export interface StrReplaceRequest extends FileToolCall {
 export async function executeStrReplaceTool(context: FileToolContext, request: StrReplaceRequest): Promise<string> {
   const { path } = request;
   const { sessionId } = context.session;
-  const stale = staleReadReason(remoteReadState(sessionId, path), (await statRemoteFile(sessionId, path, context.signal)).mtimeMs, 'edit');
-  if (stale) return stale;
+  const state = remoteReadState(sessionId, path);
+  // Never read in full: refused before anything runs on the host.
+  if (!state || state.isPartialView) return staleReadReason(state, null, 'edit') ?? '';
   const snapshot = await readSnapshot(sessionId, path, context.signal);
+  const stale = staleReadReason(state, snapshot.kind === 'text' ? snapshot.mtimeMs : null, 'edit');
+  if (stale) return stale;
   if (snapshot.kind !== 'text') return 'Error: File not found or unreadable.';
   const edited = replaceInText(snapshot.text, request.oldString, request.newString, request.replaceAll);
   if ('error' in edited) return edited.error;
