@@ -82,11 +82,9 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
     // A refused command is no error: the server's close ends the collection.
     CO_TRY_OK(co_await channel.request_exec(std::move(command)));
     // Each co_await stands as a statement of its own: g++ 12 miscompiles one inside `?:` or `&&`.
-    Collection collected;
-    if (input)
-        collected = co_await (feed(channel, std::move(*input)) && collect(channel));
-    else
-        collected = co_await collect(channel);
+    // Without input the command still sees its input end, as a local one reads /dev/null: a
+    // `cat` or a `read` would otherwise wait for the time-out.
+    Collection collected = co_await (feed(channel, std::move(input).value_or(std::string {})) && collect(channel));
     // The channel went with its connection before the command's end was reported: what
     // arrived is no outcome.
     if (!collected.ended && !connection.is_open())

@@ -102,6 +102,17 @@ TEST_F(ExecTest, GivenInputIsReadToItsEnd)
     }
 }
 
+TEST_F(ExecTest, WithoutInputACommandThatReadsSeesItsEnd)
+{
+    for (auto const* command : { "ssh_exec", "ssh_exec_tool" }) {
+        SCOPED_TRACE(command);
+        auto outcome = harness.call(command, Json { { "args", { { "sessionId", session }, { "command", "cat; read line || echo end" }, { "timeoutMs", 20000 } } } });
+        ASSERT_TRUE(outcome.resolved) << outcome.error;
+        EXPECT_EQ(outcome.value["stdout"], "end\n") << outcome.value.dump();
+        EXPECT_EQ(outcome.value["code"], 0);
+    }
+}
+
 TEST_F(ExecTest, ToolVariantAndArrayForm)
 {
     auto outcome = harness.call("ssh_exec_tool", Json { { "args", Json::array({ session, "echo tool", nullptr }) } });
