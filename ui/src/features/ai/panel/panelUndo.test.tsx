@@ -23,7 +23,7 @@ beforeAll(() => {
 });
 beforeEach(() => {
   localStorage.clear();
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command }) => runInLocalShell(`umask 022\n${command}`, { PATH: '/usr/bin:/bin', HOME: root }));
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) => runInLocalShell(`umask 022\n${command}`, { PATH: '/usr/bin:/bin', HOME: root }, stdin));
 });
 afterEach(() => {
   vi.restoreAllMocks();
