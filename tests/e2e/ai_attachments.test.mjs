@@ -106,7 +106,12 @@ async function chipCount(count, what) {
   assert.deepEqual(outcome, { ok: true });
 }
 
-const chips = () => app().run("return [...document.querySelectorAll('.ai-composer__chips .ai-chip')].map((chip) => chip.textContent.replace(/×$/, '').trim());");
+// Each chip's text, a context chip's after its drawn sign ("folder:" or "file:").
+const chips = () =>
+  app().run(`return [...document.querySelectorAll('.ai-composer__chips .ai-chip')].map((chip) => {
+    const sign = chip.querySelector('.ai-chip__sign')?.getAttribute('data-sign');
+    return (sign ? sign + ': ' : '') + chip.textContent.replace(/×$/, '').trim();
+  });`);
 const meta = () => app().run("return document.querySelector('.ai-composer__meta')?.textContent ?? '';");
 
 // Chooses files in the menu's image chooser. Under automation the web view shows no file
@@ -173,9 +178,9 @@ test('"Current directory" and the path field add context chips, each confirmed b
   assert.ok((await menuTextsSeen()).includes("✓"));
   // The terminal's folder, or "/" while the pane has not said where it is.
   const shown = await chips();
-  folder = shown[2].replace(/^📁 /, "");
+  folder = shown[2].replace(/^folder: /, "");
   assert.ok([home, "/"].includes(folder), shown[2]);
-  assert.deepEqual(shown.slice(3), [`📄 ${notes}`]);
+  assert.deepEqual(shown.slice(3), [`file: ${notes}`]);
 
   // A folder typed into the field comes as its listing.
   await openMenu();
@@ -183,7 +188,7 @@ test('"Current directory" and the path field add context chips, each confirmed b
   await clickAt(".ai-context__path button");
   await chipCount(5, "the typed folder's chip");
   await menuClosed();
-  assert.equal((await chips())[4], `📁 ${scratch}`);
+  assert.equal((await chips())[4], `folder: ${scratch}`);
   await app().screenshot("ai-composer-chips");
 });
 

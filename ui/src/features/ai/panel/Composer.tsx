@@ -5,6 +5,7 @@ import { formatSessionCost } from '../sessionCost';
 import { estimateTokenCount } from '../tokenCount';
 import type { TodoListItem } from '../todoWrite';
 import { ContextMenu } from './ContextMenu';
+import { ContextSign } from './ContextSign';
 import { ModePicker } from './ModePicker';
 import { ProviderLogo } from './ProviderLogo';
 import type { PanelController } from './usePanelController';
@@ -113,7 +114,7 @@ export function Composer({ panel }: { panel: PanelController }) {
           ))}
           {panel.manualContexts.map((entry) => (
             <span key={entry.id} className="ai-chip">
-              {entry.label.startsWith('Directory ') ? '📁' : '📄'} {entry.label.replace(/^Directory /, '')}
+              <ContextSign folder={entry.label.startsWith('Directory ')} /> {entry.label.replace(/^Directory /, '')}
               <button type="button" aria-label={`Remove ${entry.label}`} onClick={() => panel.setManualContexts((list) => list.filter((other) => other.id !== entry.id))}>
                 ×
               </button>
