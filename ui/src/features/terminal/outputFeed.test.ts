@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FIRST_SLICE, HIGH_SLICES, MAX_SLICE, MIN_SLICE, OutputFeed, nextRate, sliceLength } from './outputFeed';
+import { FIRST_SLICE, HIGH_SLICES, LOW_SLICES, MAX_SLICE, MIN_SLICE, OutputFeed, nextRate, sliceLength } from './outputFeed';
 
 const settled = async (promise: Promise<void> | undefined) => {
   let done = false;
@@ -90,7 +90,7 @@ describe('OutputFeed', () => {
     expect(held).toBeInstanceOf(Promise);
     expect(holds[HIGH_SLICES + 1]).toBe(held);
     // Each slice parsed at 8 characters a microsecond keeps the marks where they were.
-    for (let i = 0; i < HIGH_SLICES; i++) {
+    for (let i = 0; i < HIGH_SLICES + 1 - LOW_SLICES; i++) {
       p.finish(8);
       expect(await settled(held)).toBe(false);
     }

@@ -8,7 +8,7 @@ export const MAX_SLICE = 256 * 1024;
 export const FIRST_SLICE = 64 * 1024;
 // Output kept waiting beyond what is being parsed: the next batch is asked for while this much
 // is still to parse, so the parser never waits for it; the source is held past the high mark.
-export const LOW_SLICES = 1;
+export const LOW_SLICES = 2;
 export const HIGH_SLICES = 4;
 // Writes shorter than this (an echo, a prompt) say nothing of the rate.
 export const RATE_SAMPLE_MIN = 8 * 1024;
