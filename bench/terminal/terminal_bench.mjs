@@ -181,7 +181,7 @@ function report(name, runs, openssh) {
     console.log(`throughput: pane ${pane.toFixed(2)} MB/s, bare xterm.js ${dom.toFixed(2)} MB/s, ratio ${(pane / dom).toFixed(2)} (goal >= 0.9)`);
     const { dom: domRun, webgl: webglRun } = run.renderers;
     console.log(`renderers in a bare xterm.js, ${RENDERER_BYTES / 1048576} MB: DOM ${rate(domRun, RENDERER_BYTES).toFixed(2)} MB/s, WebGL add-on ${rate(webglRun, RENDERER_BYTES).toFixed(2)} MB/s; a key's write to its second frame: DOM ${spread(domRun.frames)}, WebGL ${spread(webglRun.frames)}`);
-    console.log(`echo during the flood: ${run.flood.echoes} keys, worst ${ms(run.flood.worstEcho)} (goal <= 100 ms)`);
+    console.log(`echo during the flood: ${run.flood.echoes} keys, worst ${ms(run.flood.worstEcho)} (goal <= 100 ms); worst key event -> input call ${ms(run.flood.worstToInput)}, worst input call -> echo handed to the page ${ms(run.flood.worstToPage)}`);
     console.log(`Ctrl+C during cat /dev/urandom | base64 (${run.interrupt.toPage.length} times): prompt handed to the page ${spread(run.interrupt.toPage)}, on screen worst ${ms(Math.max(...run.interrupt.onScreen))}${run.interrupt.missed ? `, ${run.interrupt.missed} not within 30 s` : ""} (goal <= 200 ms)`);
     console.log(`memory with four terminal panes: ${run.memory.mib.toFixed(1)} MiB PSS over ${run.memory.processes} processes (reference: bench/startup's minimal WebKitGTK app, goal <= 1.3x)`);
   }
@@ -289,11 +289,25 @@ const FLOOD_SCRIPT = `
   const rows = document.querySelector('.terminal-panel-host .xterm-rows');
   const textarea = document.querySelector('.terminal-panel-host .xterm-helper-textarea');
   const sent = [];
+  const called = [];
   let worstEcho = 0;
+  let worstToInput = 0;
+  let worstToPage = 0;
   let echoes = 0;
-  const off = window.api.ssh.onData(sessionId, (chunk) => {
+  const ssh = window.api.ssh;
+  const sendInput = ssh.sendInput;
+  try { ssh.sendInput = (id, data) => { if (data === '~') called.push(performance.now()); return sendInput(id, data); }; } catch {}
+  const off = ssh.onData(sessionId, (chunk) => {
     // indexOf, not a walk over every character: the listener must not slow the pane it measures.
-    for (let at = chunk.indexOf('~'); at !== -1 && sent.length; at = chunk.indexOf('~', at + 1)) { worstEcho = Math.max(worstEcho, performance.now() - sent.shift()); echoes++; }
+    for (let at = chunk.indexOf('~'); at !== -1 && sent.length; at = chunk.indexOf('~', at + 1)) {
+      const now = performance.now();
+      const typed = sent.shift();
+      const call = called.shift() ?? NaN;
+      worstEcho = Math.max(worstEcho, now - typed);
+      worstToInput = Math.max(worstToInput, call - typed);
+      worstToPage = Math.max(worstToPage, now - call);
+      echoes++;
+    }
   });
   const start = performance.now();
   window.api.ssh.sendInput(sessionId, command);
@@ -308,9 +322,10 @@ const FLOOD_SCRIPT = `
   const elapsed = performance.now() - start;
   clearInterval(typer);
   off();
+  try { ssh.sendInput = sendInput; } catch {}
   window.api.ssh.sendInput(sessionId, '\\x15clear\\r');
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  return { ms: elapsed, worstEcho, echoes };`;
+  return { ms: elapsed, worstEcho, worstToInput, worstToPage, echoes };`;
 
 // An endless flood, a Ctrl+C typed a second into it, and the prompt: base64 never prints "$".
 const INTERRUPT_SCRIPT = `

@@ -97,7 +97,7 @@ void WebPage::emit_taken(std::string_view event, Json payload, std::function<voi
             return;
         if (m_listened.contains(std::string(event))) {
             m_events.push_back({ std::string(event), payload.dump(-1, ' ', false, Json::error_handler_t::replace), std::move(taken) });
-            schedule_flush_locked();
+            schedule_flush_locked(Urgency::Gather);
             return;
         }
     }
@@ -217,7 +217,7 @@ void WebPage::take(std::uint64_t id, std::shared_ptr<ipc::Reply> reply)
             } else {
                 queue.take = std::move(reply);
                 if (!queue.pending.empty())
-                    schedule_flush_locked();
+                    schedule_flush_locked(Urgency::PageWaits);
             }
         }
     }
@@ -257,7 +257,7 @@ void WebPage::send(std::uint64_t generation, std::uint64_t id, std::size_t ready
     queue.ready_backlog = ready_backlog;
     queue.backlog += entry.text.size();
     queue.pending.push_back(std::move(entry));
-    schedule_flush_locked();
+    schedule_flush_locked(queue.take ? Urgency::PageWaits : Urgency::Gather);
 }
 
 void WebPage::when_ready(std::uint64_t generation, std::uint64_t id, std::size_t ready_backlog, std::function<void()> ready)
@@ -276,14 +276,18 @@ void WebPage::when_ready(std::uint64_t generation, std::uint64_t id, std::size_t
     ready();
 }
 
-void WebPage::schedule_flush_locked()
+void WebPage::schedule_flush_locked(Urgency urgency)
 {
-    if (m_flush_scheduled)
-        return;
-    m_flush_scheduled = true;
     // Idle priority: keystrokes and other input are served before output is pushed, and all
-    // that arrived within one main-loop turn leaves in one evaluation per channel.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &WebPage::flush_callback, new std::weak_ptr<WebPage>(weak_from_this()),
+    // that arrived within one main-loop turn leaves in one evaluation per channel. A page that
+    // already waits for a pulled channel is answered at the main loop's own priority: on a
+    // busy loop an idle source waits behind every frame, and so would the echo of a key.
+    int const priority = urgency == Urgency::PageWaits ? G_PRIORITY_DEFAULT : G_PRIORITY_DEFAULT_IDLE;
+    if (m_flush_priority && *m_flush_priority <= priority)
+        return;
+    // An idle flush still scheduled finds nothing left and ends.
+    m_flush_priority = priority;
+    g_idle_add_full(priority, &WebPage::flush_callback, new std::weak_ptr<WebPage>(weak_from_this()),
         [](gpointer data) { delete static_cast<std::weak_ptr<WebPage>*>(data); });
 }
 
@@ -303,7 +307,7 @@ void WebPage::flush()
     std::vector<std::function<void()>> ready;
     {
         std::lock_guard lock(m_mutex);
-        m_flush_scheduled = false;
+        m_flush_priority.reset();
         if (m_detached)
             return;
         if (!m_events.empty()) {
@@ -437,7 +441,7 @@ void WebPage::delivered(Batch& batch, bool ran)
         if (queue.backlog < queue.ready_backlog)
             ready.swap(queue.waiters);
         if (!queue.pending.empty())
-            schedule_flush_locked();
+            schedule_flush_locked(Urgency::Gather);
         else if (queue.in_flight == 0 && queue.waiters.empty())
             m_channels.erase(it);
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -93,7 +94,11 @@ private:
     // The next messages of a queue that travel together: of one kind, up to a batch's bytes.
     static Texts next_texts(ChannelQueue& queue);
 
-    void schedule_flush_locked();
+    enum class Urgency {
+        Gather,
+        PageWaits,
+    };
+    void schedule_flush_locked(Urgency urgency);
     static gboolean flush_callback(gpointer self);
     void flush();
     void push(std::unique_ptr<Batch> batch);
@@ -104,7 +109,8 @@ private:
     mutable std::mutex m_mutex;
     std::uint64_t m_generation { 1 };
     bool m_detached { false };
-    bool m_flush_scheduled { false };
+    // The priority of the most urgent flush scheduled.
+    std::optional<int> m_flush_priority;
     int m_in_flight { 0 };
     std::set<std::string> m_listened;
     std::vector<Event> m_events;

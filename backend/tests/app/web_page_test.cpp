@@ -189,6 +189,35 @@ TEST_F(WebPageTest, APulledChannelAnswersEachTakeWithWhatWaitedAndEndsWithItsSen
     EXPECT_EQ(live->run("return await __fifth"), Json());
 }
 
+TEST_F(WebPageTest, AWaitingPullIsAnsweredWhileTheMainLoopPaintsWithoutPause)
+{
+    // A main loop kept busy at the toolkit's redraw priority never goes idle, as on a loaded
+    // machine painting frame after frame: the echo of a key must not wait for it to calm down.
+    std::atomic<bool> answered { false };
+    dispatcher.add_sync("answered", [&answered](ipc::CommandCall&) -> Result<Json> {
+        answered = true;
+        return Json();
+    });
+    live->run("window.__ipc = window.__VANTREL_IPC__; window.__id = __ipc.channel(() => {}).__channel__;"
+              "__ipc.invoke('plugin:channel|take', { id: __id }).then(() => __ipc.invoke('answered', {})); return true");
+    auto channel = live->page().channel(live->run("return __id").get<std::uint64_t>());
+    struct Busy {
+        std::atomic<bool>& answered;
+        int turns_left;
+        bool done { false };
+    } busy { answered, 5'000'000 };
+    g_idle_add_full(GDK_PRIORITY_REDRAW, [](gpointer data) -> gboolean {
+        auto& busy = *static_cast<Busy*>(data);
+        if (!busy.answered && --busy.turns_left > 0)
+            return G_SOURCE_CONTINUE;
+        busy.done = true;
+        return G_SOURCE_REMOVE;
+    }, &busy, nullptr);
+    channel->send(Json("x"));
+    ASSERT_TRUE(live->spin_until([&] { return busy.done; }, 300s));
+    EXPECT_TRUE(answered) << "the take was answered only once the loop had nothing else to do";
+}
+
 }
 
 TEST_F(WebPageTest, InvokeRepliesKeepTheirShapeAndEveryCharacter)

@@ -10,9 +10,15 @@ export class OutputHold {
   private release: (() => void) | null = null;
 
   constructor(
-    private readonly highWater: number,
-    private readonly lowWater: number,
+    private highWater: number,
+    private lowWater: number,
   ) {}
+
+  /** New marks for what follows; a hold under way ends at the new low water. */
+  setWaters(highWater: number, lowWater: number): void {
+    this.highWater = highWater;
+    this.lowWater = lowWater;
+  }
 
   /** A chunk of `length` goes to the parser; a returned promise holds the next one back. */
   added(length: number): Promise<void> | undefined {

@@ -14,15 +14,11 @@ import { createTerminalFit, type TerminalFit } from './terminalFit';
 import { classifyTerminalKey, platformFromUserAgent } from './terminalKeys';
 import { jetbrainsMonoLigatureJoiner } from './terminalLigatures';
 import type { TerminalPreferences } from '../../model/terminalPreferences';
-import { OutputHold } from './outputHold';
+import { OutputFeed } from './outputFeed';
 import { applyTerminalOptions, liveTerminalOptions } from './terminalThemeHelpers';
 
 export const TRAILING_FIT_DELAY_MS = 180;
 const SCREEN_READER_SCROLLBACK = 200;
-// Output waiting in xterm's parser beyond this holds the shell's channel back until it drains,
-// so that a flood neither grows memory without bound nor delays echoes for long.
-const WRITE_HIGH_WATER = 256 * 1024;
-const WRITE_LOW_WATER = 64 * 1024;
 
 export interface TerminalClipboard {
   copy(text: string): void;
@@ -83,7 +79,9 @@ export class TerminalView {
   private prefs: TerminalPreferences;
   private cancelFocusFrames: (() => void) | null = null;
   private trailingFitTimer: ReturnType<typeof setTimeout> | null = null;
-  private readonly outputHold = new OutputHold(WRITE_HIGH_WATER, WRITE_LOW_WATER);
+  // Output and local text in one order; a flood waiting beyond a few slices holds the shell's
+  // channel, so it neither grows memory without bound nor delays echoes for long.
+  private readonly feed: OutputFeed;
   private prefsGeneration = 0;
 
   constructor(
@@ -102,6 +100,7 @@ export class TerminalView {
       scrollback: prefs.scrollbackLines,
     });
     const terminal = this.terminal;
+    this.feed = new OutputFeed((text, done) => terminal.write(text, done));
     terminal.loadAddon(this.fitAddon);
     terminal.loadAddon(this.search);
     terminal.loadAddon(new Unicode11Addon());
@@ -164,7 +163,7 @@ export class TerminalView {
 
   /** Shows text that did not come from the source (notices, echoes), without sending it anywhere. */
   writeLocal(text: string): void {
-    this.terminal.write(text);
+    void this.feed.push(text);
   }
 
   private subscribe(): void {
@@ -196,8 +195,7 @@ export class TerminalView {
   }
 
   private showOutput(chunk: string): Promise<void> | undefined {
-    this.terminal.write(chunk, () => this.outputHold.parsed(chunk.length));
-    return this.outputHold.added(chunk.length);
+    return this.feed.push(chunk);
   }
 
   private reportScroll(): void {
@@ -367,7 +365,7 @@ export class TerminalView {
     for (const cleanup of this.cleanups.splice(0)) cleanup();
     for (const disposable of this.disposables.splice(0)) disposable.dispose();
     // The channel must not stay held back by a view that is gone.
-    this.outputHold.letGo();
+    this.feed.stop();
     try {
       this.terminal.deregisterCharacterJoiner(this.joinerId);
     } catch {
