@@ -27,7 +27,9 @@ export function windowInput(env) {
 
   // `to` is a point, or a function giving one once the drag has begun (for a target that only
   // appears during a drag).
-  async function drag(from, to) {
+  // `beforeRelease`, when given, is awaited with the button still down: a loaded machine may not
+  // have shown the drop target by the time the last move was sent.
+  async function drag(from, to, { beforeRelease } = {}) {
     xdotool(d(), "mousemove", String(from.x), String(from.y));
     xdotool(d(), "mousedown", "1");
     // Small steps first so the toolkit starts a drag, then along the way to the target.
@@ -43,6 +45,7 @@ export function windowInput(env) {
       await sleep(30);
     }
     await sleep(150);
+    if (beforeRelease) await beforeRelease();
     xdotool(d(), "mouseup", "1");
   }
 
