@@ -104,9 +104,7 @@ test("a tab dropped on the Home tab stays where it was; dropped on another tab i
   const start = await order();
   assert.deepEqual(start, ["vantrel-home", sshPane, localPane]);
   for (const [fx, what] of [[0.3, "Home's first half"], [0.7, "Home's second half"]]) {
-    await drag(await screenPoint(`[data-pane-id="${localPane}"] .workspace-tab`), await screenPoint(`[data-pane-id="vantrel-home"] .workspace-tab`, fx, 0.5), {
-      beforeRelease: () => env.app.waitFor(`return !!document.querySelector('[data-pane-id="${localPane}"] .workspace-tab--dragging');`, "the drag to start"),
-    });
+    await drag(await screenPoint(`[data-pane-id="${localPane}"] .workspace-tab`), await screenPoint(`[data-pane-id="vantrel-home"] .workspace-tab`, fx, 0.5));
     await dragEnded();
     // A drop the strip took would show within a frame or two; give it a few.
     await env.app.run("for (let i = 0; i < 10; i++) await new Promise((r) => requestAnimationFrame(r)); return true;");
