@@ -110,7 +110,9 @@ int main(int argc, char** argv)
         page.take_until("x");
         round_trips.push_back(seconds_since(start) * 1000);
     }
-    page.type("\x03");
+    // The line ends, then Ctrl+D ends cat at its input's end, and what is typed next waits for the
+    // shell. Ctrl+C raced the next command: the dying cat could still read it, and it was lost.
+    page.type("\r\x04");
     std::printf("keystroke echo through a remote shell (%d keys): median %.3f ms, p99 %.3f ms\n", keystrokes, median(round_trips),
         percentile(round_trips, 0.99));
     if (echo_only)
