@@ -76,3 +76,9 @@ function lastPieceBoundary(text: string, from: number): number {
   }
   return from;
 }
+
+export const tokenCounter = new TokenCounter();
+
+export const warmupTokenEncoder = () => tokenCounter.warmup();
+
+export const estimateTokenCount = (text: string) => tokenCounter.count(text);

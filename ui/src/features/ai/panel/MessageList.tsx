@@ -9,13 +9,14 @@ import type { PanelController } from './usePanelController';
 
 const RATE_LIMIT_MARKER = '<!--rate-limit-->';
 
-function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: () => void }) {
+// Entries take only what they show and stable handlers: a streaming reply re-renders itself alone.
+const UserMessage = memo(function UserMessage({ message, index, onFork }: { message: UserDisplayMsg; index: number; onFork?: (index: number) => void }) {
   return (
     <div className="ai-msg ai-msg--user">
       <div className="ai-msg__who">
         You
         {onFork && (
-          <button type="button" className="ai-msg__fork" onClick={onFork} title="Fork from here">
+          <button type="button" className="ai-msg__fork" onClick={() => onFork(index)} title="Fork from here">
             Fork
           </button>
         )}
@@ -33,7 +34,7 @@ function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: ()
       <pre className="ai-msg__text">{message.content}</pre>
     </div>
   );
-}
+});
 
 const AssistantMessage = memo(function AssistantMessage({ message, streaming }: { message: AssistantDisplayMsg; streaming: boolean }) {
   const parts = message.content.split(RATE_LIMIT_MARKER);
@@ -51,14 +52,14 @@ const AssistantMessage = memo(function AssistantMessage({ message, streaming }: 
   );
 });
 
-function CompactionCard({ message }: { message: CompactionDisplayMsg }) {
+const CompactionCard = memo(function CompactionCard({ message }: { message: CompactionDisplayMsg }) {
   return (
     <details className="ai-compaction">
       <summary>Context compacted — {message.omittedCount} messages summarized</summary>
       <pre>{message.summary}</pre>
     </details>
   );
-}
+});
 
 function lastAssistantIndex(messages: DisplayMsg[]): number {
   for (let i = messages.length - 1; i >= 0; i--) if (messages[i].kind === 'assistant') return i;
@@ -83,7 +84,7 @@ export function MessageList({ panel }: { panel: PanelController }) {
         const key = message.id ?? `${message.kind}-${index}`;
         switch (message.kind) {
           case 'user':
-            return <UserMessage key={key} message={message} {...(loading ? {} : { onFork: () => panel.fork(index) })} />;
+            return <UserMessage key={key} message={message} index={index} {...(loading ? {} : { onFork: panel.fork })} />;
           case 'assistant':
             if (index === streamingAt && !message.content) return null;
             return <AssistantMessage key={key} message={message} streaming={index === streamingAt} />;

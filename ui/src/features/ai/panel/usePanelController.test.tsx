@@ -98,6 +98,32 @@ describe('the prompt queue', () => {
   });
 });
 
+describe('a streaming reply', () => {
+  it('takes the chunks of one frame as one change of the list, and any other change after them', async () => {
+    const { hook, sent, type, enter } = await mountPanel();
+    type('tell me');
+    enter();
+    act(() => sent[0].appendEmptyAssistantMessage());
+    const lastText = () => hook.result.current.messages.at(-1)?.content;
+    const before = hook.result.current.messages;
+    act(() => {
+      for (const chunk of ['Hel', 'lo ', 'there']) sent[0].appendAssistantChunk(chunk);
+    });
+    expect(hook.result.current.messages).toBe(before);
+    await nextFrame();
+    expect(lastText()).toBe('Hello there');
+
+    // A change of the list comes after the chunks that came before it, never before them.
+    act(() => {
+      sent[0].appendAssistantChunk('!');
+      sent[0].setDisplayMsgs((current) => [...current, { kind: 'assistant', content: `after ${current.at(-1)?.content}` }]);
+    });
+    expect(lastText()).toBe('after Hello there!');
+    await nextFrame();
+    expect(hook.result.current.messages.map((message) => message.content)).toEqual(['Hello there!', 'after Hello there!']);
+  });
+});
+
 describe('approval answers', () => {
   it.each([
     ['run', true, []],

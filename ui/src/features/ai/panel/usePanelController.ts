@@ -17,6 +17,7 @@ import { buildSlashCommands } from '../slash/buildSlashCommands';
 import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
 import { SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
+import { batchChunks, type ChunkBatch } from './chunkBatch';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { paneView, readDirectoryContext, resolveInjectedContext, type ManualContextEntry } from './panelContext';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
@@ -77,11 +78,21 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   const newConversationRef = useRef<() => void>(() => {});
   const currentTurn = useRef<object | null>(null);
 
-  const setMessages = useCallback((update: MessagesUpdate) => {
+  const applyMessages = useCallback((update: MessagesUpdate) => {
     const next = typeof update === 'function' ? update(messagesRef.current) : update;
     messagesRef.current = next;
     setMessagesState(next);
   }, []);
+  const chunkBatch = useRef<ChunkBatch | null>(null);
+  const chunks = useCallback(() => (chunkBatch.current ??= batchChunks((text) => applyMessages((list) => updateLastAssistant(list, (content) => content + text)))), [applyMessages]);
+  // Chunks that wait for their frame go in before any other change of the list.
+  const setMessages = useCallback(
+    (update: MessagesUpdate) => {
+      chunks().flush();
+      applyMessages(update);
+    },
+    [chunks, applyMessages],
+  );
   const setLoading = useCallback((value: boolean) => {
     loadingRef.current = value;
     setLoadingState(value);
@@ -195,7 +206,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         updateConversationTitle: conversations.rename,
         resetDraftState,
         appendEmptyAssistantMessage: () => setMessages((list) => appendDisplayMsg(list, { kind: 'assistant', content: '' })),
-        appendAssistantChunk: (chunk) => live() && setMessages((list) => updateLastAssistant(list, (content) => content + chunk)),
+        appendAssistantChunk: (chunk) => live() && chunks().add(chunk),
         setAbortController: (controller) => {
           if (live()) abort.current = controller;
         },
@@ -205,7 +216,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         askQuestion,
       });
     },
-    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, setLoading, sendQueued, manualContexts, resetDraftState, appendNote, askQuestion],
+    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, chunks, setLoading, sendQueued, manualContexts, resetDraftState, appendNote, askQuestion],
   );
   useEffect(() => {
     sendTextRef.current = sendText;
@@ -313,10 +324,11 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   }, []);
 
   /** Another conversation (or a new chat) takes the panel: nothing of the last one carries over. */
+  const { setActiveId: setActiveConversation, upsert: upsertConversation } = conversations;
   const showConversation = useCallback(
     (id: string | null, shown: DisplayMsg[]) => {
       endTurn();
-      conversations.setActiveId(id);
+      setActiveConversation(id);
       setMessages(shown);
       setTodoItems([]);
       resetDraftState();
@@ -326,7 +338,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
       resetSessionCost();
       turnCount.current = 0;
     },
-    [endTurn, conversations, setMessages, resetDraftState],
+    [endTurn, setActiveConversation, setMessages, resetDraftState],
   );
 
   const newConversation = useCallback(() => showConversation(null, []), [showConversation]);
@@ -356,10 +368,10 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     (index: number) => {
       const slice = messagesRef.current.slice(0, index + 1);
       if (slice.length === 0) return;
-      const id = conversations.upsert(slice, randomId());
+      const id = upsertConversation(slice, randomId());
       showConversation(id, slice);
     },
-    [conversations, showConversation],
+    [upsertConversation, showConversation],
   );
 
   const applyModel = useCallback(
