@@ -58,10 +58,7 @@ function longAnswer() {
   return encoder.decode(tokens.slice(0, TOKENS));
 }
 
-function chunksOf(text) {
-  const size = Math.ceil(text.length / CHUNKS);
-  return Array.from({ length: CHUNKS }, (_, i) => text.slice(i * size, (i + 1) * size)).filter(Boolean);
-}
+const chunksOf = (text) => Array.from({ length: CHUNKS }, (_, i) => text.slice(Math.floor((i * text.length) / CHUNKS), Math.floor(((i + 1) * text.length) / CHUNKS)));
 
 // A conversation as the history stores it: questions and markdown replies, taking turns.
 function seededConversation() {
@@ -134,8 +131,8 @@ const percentile = (values, p) => {
 async function streamOnce(app, input, fake, reply) {
   const route = (request) => (request.body?.stream ? reply : { body: completionBody("Bench") });
   fake.script(route, route, route);
+  await input.typeInto(".ai-composer__input", "walk me through the modules");
   await app.run(RECORD);
-  await input.typeInto(".ai-composer__input", "Walk me through the modules");
   input.keys("Return");
   const before = fake.requests.length;
   await fake.waitForRequests(before + 1, 30000);
@@ -164,7 +161,7 @@ async function streamOnce(app, input, fake, reply) {
   }
   const painted = page.keys.filter((key) => key.painted !== null);
   return {
-    chunks: reply.events.length,
+    chunks: reply.events.length - 1,
     streamMs: streamEnd - streamStart,
     gaps,
     turnLongest: Math.max(...turnGaps),
@@ -184,8 +181,12 @@ async function openPanel(app, input) {
 
 async function openSeeded(app) {
   await app.click(".ai-header .ai-header__button:nth-last-child(2)");
-  await app.waitFor("return !!document.querySelector('.ai-history__row .ai-history__open');", "the history");
-  await app.run(`[...document.querySelectorAll('.ai-history__row')].find((row) => row.textContent.includes('Long conversation')).querySelector('.ai-history__open').click(); return true;`);
+  await app.waitFor(
+    `const row = [...document.querySelectorAll('.ai-history__row')].find((r) => r.textContent.includes('Long conversation'));
+     row?.querySelector('.ai-history__open').click();
+     return !!row;`,
+    "the long conversation in the history",
+  );
   await app.waitFor(`return document.querySelectorAll('.ai-msg').length >= ${ENTRIES};`, `the ${ENTRIES} entries`, 30000);
 }
 
@@ -237,7 +238,8 @@ async function main() {
   const builds = [{ name: `this build (${testAppBinary})`, binary: testAppBinary }];
   if (process.env.BEFORE) builds.unshift({ name: `before (${process.env.BEFORE})`, binary: process.env.BEFORE });
   const fake = await startFakeProvider();
-  const display = await startDisplay();
+  // Giving the window the keyboard needs a window manager.
+  const display = await startDisplay({ windowManager: true });
   const apps = signedInApps();
   try {
     const runs = builds.map(() => []);

@@ -104,7 +104,8 @@ describe('a streaming reply', () => {
     type('tell me');
     enter();
     act(() => sent[0].appendEmptyAssistantMessage());
-    const lastText = () => hook.result.current.messages.at(-1)?.content;
+    const texts = () => hook.result.current.messages.map((message) => (message.kind === 'tool' ? message.output : message.kind === 'compaction' ? message.summary : message.content));
+    const lastText = () => texts().at(-1);
     const before = hook.result.current.messages;
     act(() => {
       for (const chunk of ['Hel', 'lo ', 'there']) sent[0].appendAssistantChunk(chunk);
@@ -116,11 +117,14 @@ describe('a streaming reply', () => {
     // A change of the list comes after the chunks that came before it, never before them.
     act(() => {
       sent[0].appendAssistantChunk('!');
-      sent[0].setDisplayMsgs((current) => [...current, { kind: 'assistant', content: `after ${current.at(-1)?.content}` }]);
+      sent[0].setDisplayMsgs((current) => {
+        const last = current.at(-1);
+        return [...current, { kind: 'assistant', content: `after ${last?.kind === 'assistant' ? last.content : ''}` }];
+      });
     });
     expect(lastText()).toBe('after Hello there!');
     await nextFrame();
-    expect(hook.result.current.messages.map((message) => message.content)).toEqual(['Hello there!', 'after Hello there!']);
+    expect(texts()).toEqual(['Hello there!', 'after Hello there!']);
   });
 });
 
