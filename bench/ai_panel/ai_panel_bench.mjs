@@ -146,6 +146,8 @@ async function streamOnce(app, input, fake, reply) {
     await sleep(KEY_GAP_MS);
   }
   await app.waitFor("return !document.querySelector('.ai-composer__stop');", "the turn to end", 120000);
+  // Keys the page has not taken yet would land in the next case.
+  await app.waitFor(`return window.__panelBench.keys.filter((key) => key.painted !== null).length >= ${sent.length};`, "the page to take every key", 120000);
   // A few frames after the end: the end of the turn renders too.
   await app.run("for (let i = 0; i < 10; i++) await new Promise((r) => requestAnimationFrame(r)); return true;");
   const page = await app.run(COLLECT);
