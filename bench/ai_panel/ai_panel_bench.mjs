@@ -21,6 +21,7 @@ const ENTRIES = Number(process.env.ENTRIES ?? 300);
 const CHUNK_GAP_MS = Number(process.env.CHUNK_GAP_MS ?? 2);
 const KEY_GAP_MS = Number(process.env.KEY_GAP_MS ?? 60);
 const ROUNDS = Number(process.env.ROUNDS ?? 1);
+const IDLE_MS = Number(process.env.IDLE_MS ?? 4000);
 const FRAME_GOAL_MS = 50;
 const KEY_GOAL_MS = 16;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -128,51 +129,68 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 };
 
-async function streamOnce(app, input, fake, reply) {
-  const route = (request) => (request.body?.stream ? reply : { body: completionBody("Bench") });
-  fake.script(route, route, route);
-  await input.typeInto(".ai-composer__input", "walk me through the modules");
-  await app.run(RECORD);
-  input.keys("Return");
-  const before = fake.requests.length;
-  await fake.waitForRequests(before + 1, 30000);
-  const request = fake.requests[before];
-  // Keys into the composer while the answer streams: a letter, then its removal.
+// Keys into the composer while `busy` holds: a letter, then its removal.
+async function typeWhile(input, busy) {
   const sent = [];
-  for (let i = 0; request.endedAt === null; i++) {
+  for (let i = 0; busy(); i++) {
     const start = epoch();
     input.keys(i % 2 === 0 ? "x" : "BackSpace");
     sent.push({ start, end: epoch() });
     await sleep(KEY_GAP_MS);
   }
-  await app.waitFor("return !document.querySelector('.ai-composer__stop');", "the turn to end", 120000);
-  // Keys the page has not taken yet would land in the next case.
+  return sent;
+}
+
+// The frames and keys recorded since RECORD, once the page has taken every key sent (a key
+// left over would land in the next case), with the frame gaps between `from` and `to`.
+async function collect(app, sent, from, to) {
   await app.waitFor(`return window.__panelBench.keys.filter((key) => key.painted !== null).length >= ${sent.length};`, "the page to take every key", 120000);
-  // A few frames after the end: the end of the turn renders too.
+  // A few frames more: the end of a turn renders too.
   await app.run("for (let i = 0; i < 10; i++) await new Promise((r) => requestAnimationFrame(r)); return true;");
   const page = await app.run(COLLECT);
-  const streamStart = performance.timeOrigin + request.writes[0].at;
-  const streamEnd = performance.timeOrigin + request.endedAt;
   const frames = page.frames.map((at) => page.origin + at);
   const gaps = [];
-  const turnGaps = [];
+  const allGaps = [];
   for (let i = 1; i < frames.length; i++) {
     const gap = frames[i] - frames[i - 1];
-    turnGaps.push(gap);
-    if (frames[i] >= streamStart && frames[i - 1] <= streamEnd) gaps.push(gap);
+    allGaps.push(gap);
+    if (frames[i] >= from && frames[i - 1] <= to) gaps.push(gap);
   }
   const painted = page.keys.filter((key) => key.painted !== null);
   return {
-    chunks: reply.events.length - 1,
-    streamMs: streamEnd - streamStart,
     gaps,
-    turnLongest: Math.max(...turnGaps),
+    turnLongest: Math.max(...allGaps),
     keyToPaint: painted.map((key) => key.painted - key.stamp),
     keySentToPaint: painted.length === sent.length ? painted.map((key, i) => page.origin + key.painted - sent[i].end) : [],
     keysSent: sent.length,
     keysPainted: painted.length,
     entries: await app.run("return document.querySelectorAll('.ai-msg').length;"),
   };
+}
+
+// The reference: the same panel with nothing streaming, for IDLE_MS.
+async function idleOnce(app, input) {
+  await app.run(RECORD);
+  const from = epoch();
+  const sent = await typeWhile(input, () => epoch() < from + IDLE_MS);
+  await app.fill(".ai-composer__input", "");
+  return { streamMs: 0, chunks: 0, ...(await collect(app, sent, from, epoch())) };
+}
+
+async function streamOnce(app, input, fake, reply) {
+  const route = (request) => (request.body?.stream ? reply : { body: completionBody("Bench") });
+  fake.script(route, route, route);
+  await app.fill(".ai-composer__input", "walk me through the modules");
+  await app.run(RECORD);
+  input.keys("Return");
+  const before = fake.requests.length;
+  await fake.waitForRequests(before + 1, 30000);
+  const request = fake.requests[before];
+  const sent = await typeWhile(input, () => request.endedAt === null);
+  await app.waitFor("return !document.querySelector('.ai-composer__stop');", "the turn to end", 120000);
+  const streamStart = performance.timeOrigin + request.writes[0].at;
+  const streamEnd = performance.timeOrigin + request.endedAt;
+  return { chunks: reply.events.length - 1, streamMs: streamEnd - streamStart, ...(await collect(app, sent, streamStart, streamEnd)) };
 }
 
 async function openPanel(app, input) {
@@ -202,10 +220,14 @@ async function measureBuild(apps, binary, display, fake, reply) {
     await app.run(SEED, seededConversation());
     await openPanel(app, input);
     await app.click(".ai-header .ai-header__button:last-child");
+    input.activateWindow();
+    const emptyIdle = await idleOnce(app, input);
     const empty = await streamOnce(app, input, fake, reply);
     await openSeeded(app);
+    input.activateWindow();
+    const longIdle = await idleOnce(app, input);
     const long = await streamOnce(app, input, fake, reply);
-    return { empty, long };
+    return { emptyIdle, empty, longIdle, long };
   } finally {
     await app.quit();
     profile.remove();
@@ -216,15 +238,21 @@ const ms = (value) => (Number.isFinite(value) ? `${value.toFixed(1)} ms` : "n/a"
 
 function report(label, runs) {
   console.log(`\n== ${label}`);
-  for (const [name, pick] of [["empty panel", (run) => run.empty], [`conversation of ${ENTRIES} entries`, (run) => run.long]]) {
+  const kinds = [
+    ["reference: empty panel, nothing streaming", (run) => run.emptyIdle],
+    ["empty panel", (run) => run.empty],
+    [`reference: conversation of ${ENTRIES} entries, nothing streaming`, (run) => run.longIdle],
+    [`conversation of ${ENTRIES} entries`, (run) => run.long],
+  ];
+  for (const [name, pick] of kinds) {
     const cases = runs.map(pick);
     const gaps = cases.flatMap((c) => c.gaps);
     const keys = cases.flatMap((c) => c.keyToPaint);
     const sentKeys = cases.flatMap((c) => c.keySentToPaint);
     const longest = Math.max(...gaps);
     console.log(`  ${name} (${cases.map((c) => c.entries).join(", ")} entries after the turn):`);
-    console.log(`    stream ${cases.map((c) => `${c.chunks} chunks in ${ms(c.streamMs)}`).join(", ")}`);
-    console.log(`    longest frame during the stream ${ms(longest)} (goal <= ${FRAME_GOAL_MS} ms${longest > FRAME_GOAL_MS ? ", missed" : ""}); frames over 50 ms: ${gaps.filter((g) => g > 50).length}, over 33 ms: ${gaps.filter((g) => g > 33).length}, of ${gaps.length}; median frame ${ms(percentile(gaps, 0.5))}`);
+    if (cases[0].chunks) console.log(`    stream ${cases.map((c) => `${c.chunks} chunks in ${ms(c.streamMs)}`).join(", ")}`);
+    console.log(`    longest frame ${cases[0].chunks ? "during the stream" : "while keys were typed"} ${ms(longest)} (goal <= ${FRAME_GOAL_MS} ms${longest > FRAME_GOAL_MS ? ", missed" : ""}); frames over 50 ms: ${gaps.filter((g) => g > 50).length}, over 33 ms: ${gaps.filter((g) => g > 33).length}, of ${gaps.length}; median frame ${ms(percentile(gaps, 0.5))}`);
     console.log(`    longest frame of the whole turn, its end included: ${ms(Math.max(...cases.map((c) => c.turnLongest)))}`);
     const median = percentile(keys, 0.5);
     console.log(`    composer key to painted frame, from the key event's time: median ${ms(median)}, p99 ${ms(percentile(keys, 0.99))}, worst ${ms(Math.max(...keys))} over ${keys.length} keys (goal median <= ${KEY_GOAL_MS} ms${median > KEY_GOAL_MS ? ", missed" : ""})`);
