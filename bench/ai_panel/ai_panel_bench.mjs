@@ -3,7 +3,9 @@
 // CHUNK_GAP_MS, into a conversation of ENTRIES entries and, in the same run, into an empty panel.
 // For each: the longest frame of the page during the stream (gaps between animation frames) and
 // the delay from a key typed into the composer (real X input through xdotool) to the frame that
-// paints it. Goals: no frame over 50 ms; key to paint median at most 16 ms.
+// paints it, timed from the key event's own time stamp (the X event's). Beside each, the same
+// panel with nothing streaming while keys are typed for IDLE_MS: the machine's own floor.
+// Goals: no frame over 50 ms; key to paint median at most 16 ms.
 // BEFORE=<path of another build's vantrel-test> measures that build too, alternating with this
 // one for ROUNDS rounds (1 unless set): the machine is shared, so only figures of one run compare.
 import { createRequire } from "node:module";
@@ -170,6 +172,8 @@ async function collect(app, sent, from, to) {
 
 // The reference: the same panel with nothing streaming, for IDLE_MS.
 async function idleOnce(app, input) {
+  input.activateWindow();
+  input.clickAt(await input.screenPoint(".ai-composer__input"));
   await app.run(RECORD);
   const from = epoch();
   const sent = await typeWhile(input, () => epoch() < from + IDLE_MS);
@@ -220,11 +224,9 @@ async function measureBuild(apps, binary, display, fake, reply) {
     await app.run(SEED, seededConversation());
     await openPanel(app, input);
     await app.click(".ai-header .ai-header__button:last-child");
-    input.activateWindow();
     const emptyIdle = await idleOnce(app, input);
     const empty = await streamOnce(app, input, fake, reply);
     await openSeeded(app);
-    input.activateWindow();
     const longIdle = await idleOnce(app, input);
     const long = await streamOnce(app, input, fake, reply);
     return { emptyIdle, empty, longIdle, long };
@@ -250,13 +252,13 @@ function report(label, runs) {
     const keys = cases.flatMap((c) => c.keyToPaint);
     const sentKeys = cases.flatMap((c) => c.keySentToPaint);
     const longest = Math.max(...gaps);
-    console.log(`  ${name} (${cases.map((c) => c.entries).join(", ")} entries after the turn):`);
+    console.log(`  ${name} (${cases.map((c) => c.entries).join(", ")} entries shown at the end):`);
     if (cases[0].chunks) console.log(`    stream ${cases.map((c) => `${c.chunks} chunks in ${ms(c.streamMs)}`).join(", ")}`);
     console.log(`    longest frame ${cases[0].chunks ? "during the stream" : "while keys were typed"} ${ms(longest)} (goal <= ${FRAME_GOAL_MS} ms${longest > FRAME_GOAL_MS ? ", missed" : ""}); frames over 50 ms: ${gaps.filter((g) => g > 50).length}, over 33 ms: ${gaps.filter((g) => g > 33).length}, of ${gaps.length}; median frame ${ms(percentile(gaps, 0.5))}`);
-    console.log(`    longest frame of the whole turn, its end included: ${ms(Math.max(...cases.map((c) => c.turnLongest)))}`);
+    if (cases[0].chunks) console.log(`    longest frame of the whole turn, its end included: ${ms(Math.max(...cases.map((c) => c.turnLongest)))}`);
     const median = percentile(keys, 0.5);
     console.log(`    composer key to painted frame, from the key event's time: median ${ms(median)}, p99 ${ms(percentile(keys, 0.99))}, worst ${ms(Math.max(...keys))} over ${keys.length} keys (goal median <= ${KEY_GOAL_MS} ms${median > KEY_GOAL_MS ? ", missed" : ""})`);
-    if (sentKeys.length) console.log(`      from xdotool's return: median ${ms(percentile(sentKeys, 0.5))}, p99 ${ms(percentile(sentKeys, 0.99))}`);
+    if (sentKeys.length) console.log(`      from xdotool's return, which comes 12 ms after the press (its delay before the release): median ${ms(percentile(sentKeys, 0.5))}, p99 ${ms(percentile(sentKeys, 0.99))}`);
     else console.log(`      keys sent ${cases.map((c) => c.keysSent).join(", ")}, painted ${cases.map((c) => c.keysPainted).join(", ")}`);
   }
 }

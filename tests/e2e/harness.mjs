@@ -180,7 +180,7 @@ class Session {
     const element = await this.command("POST", "/element", { using: "css selector", value: selector });
     const id = Object.values(element)[0];
     if (!keep) await this.command("POST", `/element/${id}/clear`, {});
-    await this.command("POST", `/element/${id}/value`, { text });
+    if (text !== "") await this.command("POST", `/element/${id}/value`, { text });
   }
 
   title() { return this.command("GET", "/title"); }
