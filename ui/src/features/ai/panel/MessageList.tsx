@@ -81,7 +81,9 @@ export function MessageList({ panel }: { panel: PanelController }) {
     <div className="ai-messages" role="log" aria-label="Messages">
       {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
       {messages.map((message, index) => {
-        const key = message.id ?? `${message.kind}-${index}`;
+        // A reply keeps its place's key: the send swaps the streaming entry for the turn's own
+        // (with an id) at its end, and a new key would build and parse the whole reply again.
+        const key = message.kind === 'assistant' ? `assistant-${index}` : (message.id ?? `${message.kind}-${index}`);
         switch (message.kind) {
           case 'user':
             return <UserMessage key={key} message={message} index={index} {...(loading ? {} : { onFork: panel.fork })} />;
