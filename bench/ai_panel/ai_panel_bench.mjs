@@ -198,8 +198,7 @@ async function streamOnce(app, input, fake, reply) {
 }
 
 async function openPanel(app, input) {
-  input.activateWindow();
-  input.keys("ctrl+alt+a");
+  input.clickAt(await input.screenPoint(".workspace-tabs__ai"));
   await app.waitFor("return !!document.querySelector('.app-ai-shell.is-open .ai-composer');", "the panel with its composer", 30000);
 }
 
