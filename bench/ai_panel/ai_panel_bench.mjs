@@ -172,7 +172,7 @@ async function collect(app, sent, from, to) {
 
 // The reference: the same panel with nothing streaming, for IDLE_MS.
 async function idleOnce(app, input) {
-  input.activateWindow();
+  // A click gives the window and the composer the keyboard (the window manager focuses on click).
   input.clickAt(await input.screenPoint(".ai-composer__input"));
   await app.run(RECORD);
   const from = epoch();

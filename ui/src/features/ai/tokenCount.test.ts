@@ -52,6 +52,8 @@ describe('counting a reply while it grows', () => {
     let counted = 0;
     for (let end = 20; end <= reply.length; end += 20) {
       counter.count(reply.slice(0, end));
+      // The composer's draft is counted between the reply's counts as the user types.
+      counter.count('draft');
       counted += end;
     }
     const encoded = encode.mock.calls.reduce((sum, [text]) => sum + text.length, 0);

@@ -64,7 +64,8 @@ export class TokenCounter {
     const known = this.head !== null && text.length > this.head.text.length && text.startsWith(this.head.text) && !/\s/.test(text[this.head.text.length]) ? this.head : { text: '', tokens: 0 };
     const cut = lastPieceBoundary(text, known.text.length);
     const head = cut === known.text.length ? known : { text: text.slice(0, cut), tokens: known.tokens + length(text.slice(known.text.length, cut)) };
-    this.head = head.text === '' ? null : head;
+    // A short text between (the composer's draft) leaves the reply's head for its next count.
+    if (head.text !== '') this.head = head;
     return head.tokens + length(text.slice(cut));
   }
 }
