@@ -5,12 +5,12 @@
 // its upload starts from a real desktop drop from another X client.
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, dragEnded, xdotool } from "./harness.mjs";
+import { appForTests, buildDragSource, dragEnded, startDragSource, xdotool } from "./harness.mjs";
 import { pageScript } from "./collab_page.mjs";
 import { installPageModule } from "./page_module.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
@@ -24,6 +24,7 @@ const CLIENT = pageScript(ENTRY);
 describe("collaboration SFTP relay", () => {
   let sshd;
   let work;
+  let dragSource;
   let remoteShare;
   let localShare;
   let host;
@@ -42,8 +43,7 @@ describe("collaboration SFTP relay", () => {
     execFileSync("chown", ["-R", "-h", `${e2eUser}:${e2eUser}`, remoteShare]);
     localShare = join(work, "local-share");
     mkdirSync(localShare);
-    execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
-      ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
+    dragSource = buildDragSource(work);
 
     // The guest's window starts last, so that it is on top, where the desktop drag reaches it.
     host = await env.launch();
@@ -152,12 +152,8 @@ describe("collaboration SFTP relay", () => {
       document.addEventListener('dragover', (e) => e.preventDefault());
       document.addEventListener('drop', (e) => e.preventDefault());
       return true;`);
-    const source = spawn(join(work, "drag_source"), ["1500", "40", dropped], { env: { ...process.env, DISPLAY: env.display.display }, stdio: ["ignore", "pipe", "pipe"] });
+    const source = await startDragSource(env.display.display, dragSource, 1500, 40, [dropped]);
     try {
-      await new Promise((resolve, reject) => {
-        source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
-        source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
-      });
       xdotool(env.display.display, "mousemove", "1600", "140");
       xdotool(env.display.display, "mousedown", "1");
       for (let step = 1; step <= 24; step += 1) {

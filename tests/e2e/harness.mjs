@@ -174,6 +174,15 @@ class Session {
     await this.waitFor("return document.readyState === 'complete' && !!window.__VANTREL_IPC__ && !!document.querySelector('#root .app');", "the workspace after the page loaded again", 30000);
   }
 
+  // Types into the field through WebDriver, replacing what it held unless `keep`; "\uE007" in
+  // the text is Enter.
+  async fill(selector, text, { keep = false } = {}) {
+    const element = await this.command("POST", "/element", { using: "css selector", value: selector });
+    const id = Object.values(element)[0];
+    if (!keep) await this.command("POST", `/element/${id}/clear`, {});
+    if (text !== "") await this.command("POST", `/element/${id}/value`, { text });
+  }
+
   title() { return this.command("GET", "/title"); }
   url() { return this.command("GET", "/url"); }
   navigate(url) { return this.command("POST", "/url", { url }); }
@@ -271,6 +280,25 @@ export async function startAttachableApp({ display, profile, binary = appBinary 
     attach: () => openSession(`http://127.0.0.1:${port}`, {}, stopped),
     stop: () => stopped.stop(),
   };
+}
+
+// Builds the desktop drag source (drag_source.c), another program's window that drags files
+// as a file manager does, into `folder`; gives the program's path.
+export function buildDragSource(folder) {
+  const program = join(folder, "drag_source");
+  execFileSync("cc", ["-o", program, join(repoRoot, "tests", "e2e", "drag_source.c"),
+    ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
+  return program;
+}
+
+// Shows the drag source's window at x, y with `files` to drag; resolves with its process once
+// the window is shown.
+export function startDragSource(display, program, x, y, files) {
+  const source = spawn(program, [String(x), String(y), ...files], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] });
+  return new Promise((resolve, reject) => {
+    source.stdout.on("data", (d) => d.toString().includes("ready") && resolve(source));
+    source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
+  });
 }
 
 // Resolves once the desktop drag source (drag_source.c) says its drag is over, so that it is not

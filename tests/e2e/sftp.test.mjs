@@ -4,12 +4,12 @@
 // real desktop drop from another X client.
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, builtInLocalHost, dragEnded, xdotool } from "./harness.mjs";
+import { appForTests, buildDragSource, builtInLocalHost, dragEnded, startDragSource, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
 import { openHostTab } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
@@ -21,6 +21,7 @@ describe("file browser", () => {
   let sshd;
   let app;
   let work;
+  let dragSource;
   let remoteRoot;
   const big = randomBytes(48 * 1024 * 1024);
 
@@ -200,12 +201,8 @@ describe("file browser", () => {
     writeFileSync(first, "from the desktop\n");
     writeFileSync(second, randomBytes(256 * 1024));
 
-    const source = spawn(join(work, "drag_source"), ["1500", "40", first, second], { env: { ...process.env, DISPLAY: env.display.display }, stdio: ["ignore", "pipe", "pipe"] });
+    const source = await startDragSource(env.display.display, dragSource, 1500, 40, [first, second]);
     try {
-      await new Promise((resolve, reject) => {
-        source.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
-        source.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
-      });
       const target = await screenPoint(`${row(`${remoteRoot}/docs`)} .sftp-row__main`, 0.3);
       xdotool(env.display.display, "mousemove", "1600", "140");
       xdotool(env.display.display, "mousedown", "1");
@@ -291,7 +288,6 @@ describe("file browser", () => {
   });
 
   before(() => {
-    execFileSync("cc", ["-o", join(work, "drag_source"), new URL("./drag_source.c", import.meta.url).pathname,
-      ...execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).toString().trim().split(/\s+/)]);
+    dragSource = buildDragSource(work);
   });
 });

@@ -51,7 +51,10 @@ export function windowInput(env) {
 
   const keys = (...names) => xdotool(d(), "key", ...names);
   const clickAt = (point, button = 1) => {
-    xdotool(d(), "mousemove", "--sync", String(point.x), String(point.y));
+    // --sync waits for the pointer to move: to where it is already, it would wait for good.
+    const location = xdotool(d(), "getmouselocation", "--shell");
+    const [x, y] = ["X", "Y"].map((axis) => Number(new RegExp(`^${axis}=(\\d+)$`, "m").exec(location)?.[1]));
+    if (x !== point.x || y !== point.y) xdotool(d(), "mousemove", "--sync", String(point.x), String(point.y));
     xdotool(d(), "click", String(button));
   };
   const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);

@@ -49,10 +49,33 @@ export class TokenCounter {
   count(text: string): number {
     const trimmed = text.trim();
     if (trimmed === '') return 0;
-    // Special-token text in a conversation is plain text to us: counted, never refused.
-    if (this.encoder) return Math.max(1, this.encoder.encode(trimmed, [], []).length);
+    if (this.encoder) return Math.max(1, this.encodedLength(this.encoder, trimmed));
     return estimateTokenCountFallback(trimmed);
   }
+
+  // The head of the last text counted, cut where a line break meets a non-blank character: the
+  // encoding's pieces never reach across such a place, so a text that starts with the head
+  // (a reply growing while it streams) is counted from there instead of from its start.
+  private head: { text: string; tokens: number } | null = null;
+
+  private encodedLength(encoder: Tiktoken, text: string): number {
+    // Special-token text in a conversation is plain text to us: counted, never refused.
+    const length = (part: string) => (part === '' ? 0 : encoder.encode(part, [], []).length);
+    const known = this.head !== null && text.length > this.head.text.length && text.startsWith(this.head.text) && !/\s/.test(text[this.head.text.length]) ? this.head : { text: '', tokens: 0 };
+    const cut = lastPieceBoundary(text, known.text.length);
+    const head = cut === known.text.length ? known : { text: text.slice(0, cut), tokens: known.tokens + length(text.slice(known.text.length, cut)) };
+    // A short text between (the composer's draft) leaves the reply's head for its next count.
+    if (head.text !== '') this.head = head;
+    return head.tokens + length(text.slice(cut));
+  }
+}
+
+/** The last place after `from` where a line break is followed by a non-blank character, else `from`. */
+function lastPieceBoundary(text: string, from: number): number {
+  for (let at = text.lastIndexOf('\n', text.length - 2); at >= from && at >= 0; at = at > 0 ? text.lastIndexOf('\n', at - 1) : -1) {
+    if (at + 1 > from && !/\s/.test(text[at + 1])) return at + 1;
+  }
+  return from;
 }
 
 export const tokenCounter = new TokenCounter();

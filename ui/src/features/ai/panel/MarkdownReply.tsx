@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef, useState, type ComponentProps, type MouseEvent } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
+import { markdownBlocks } from './markdownBlocks';
 import { isOpenableLink } from './panelRules';
 
 const COPIED_SHOWN_MS = 1500;
@@ -54,12 +55,23 @@ const components: Components = {
   pre: ({ children }: ComponentProps<'pre'>) => <>{children}</>,
 };
 
+const plugins = [remarkGfm];
+
+// Parsed once per text: the blocks a streaming reply has finished keep their parse.
+const MarkdownBlock = memo(function MarkdownBlock({ text }: { text: string }) {
+  return (
+    <Markdown remarkPlugins={plugins} components={components}>
+      {text}
+    </Markdown>
+  );
+});
+
 export const MarkdownReply = memo(function MarkdownReply({ text }: { text: string }) {
   return (
     <div className="ai-markdown">
-      <Markdown remarkPlugins={[remarkGfm]} components={components}>
-        {text}
-      </Markdown>
+      {markdownBlocks(text).map((block, index) => (
+        <MarkdownBlock key={index} text={block} />
+      ))}
     </div>
   );
 });

@@ -10,13 +10,14 @@ import type { PanelController } from './usePanelController';
 
 const RATE_LIMIT_MARKER = '<!--rate-limit-->';
 
-function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: () => void }) {
+// Entries take only what they show and stable handlers: a streaming reply re-renders itself alone.
+const UserMessage = memo(function UserMessage({ message, index, onFork }: { message: UserDisplayMsg; index: number; onFork?: (index: number) => void }) {
   return (
     <div className="ai-msg ai-msg--user">
       <div className="ai-msg__who">
         You
         {onFork && (
-          <button type="button" className="ai-msg__fork" onClick={onFork} title="Fork from here">
+          <button type="button" className="ai-msg__fork" onClick={() => onFork(index)} title="Fork from here">
             Fork
           </button>
         )}
@@ -34,7 +35,7 @@ function UserMessage({ message, onFork }: { message: UserDisplayMsg; onFork?: ()
       <pre className="ai-msg__text">{message.content}</pre>
     </div>
   );
-}
+});
 
 const AssistantMessage = memo(function AssistantMessage({ message, streaming }: { message: AssistantDisplayMsg; streaming: boolean }) {
   const parts = message.content.split(RATE_LIMIT_MARKER);
@@ -52,14 +53,14 @@ const AssistantMessage = memo(function AssistantMessage({ message, streaming }: 
   );
 });
 
-function CompactionCard({ message }: { message: CompactionDisplayMsg }) {
+const CompactionCard = memo(function CompactionCard({ message }: { message: CompactionDisplayMsg }) {
   return (
     <details className="ai-compaction">
       <summary>Context compacted — {message.omittedCount} messages summarized</summary>
       <pre>{message.summary}</pre>
     </details>
   );
-}
+});
 
 function lastAssistantIndex(messages: DisplayMsg[]): number {
   for (let i = messages.length - 1; i >= 0; i--) if (messages[i].kind === 'assistant') return i;
@@ -81,10 +82,12 @@ export function MessageList({ panel }: { panel: PanelController }) {
     <div className="ai-messages" role="log" aria-label="Messages">
       {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
       {messages.map((message, index) => {
-        const key = message.id ?? `${message.kind}-${index}`;
+        // A reply keeps its place's key: the send swaps the streaming entry for the turn's own
+        // (with an id) at its end, and a new key would build and parse the whole reply again.
+        const key = message.kind === 'assistant' ? `assistant-${index}` : (message.id ?? `${message.kind}-${index}`);
         switch (message.kind) {
           case 'user':
-            return <UserMessage key={key} message={message} {...(loading ? {} : { onFork: () => panel.fork(index) })} />;
+            return <UserMessage key={key} message={message} index={index} {...(loading ? {} : { onFork: panel.fork })} />;
           case 'assistant':
             if (index === streamingAt && !message.content) return null;
             return <AssistantMessage key={key} message={message} streaming={index === streamingAt} />;

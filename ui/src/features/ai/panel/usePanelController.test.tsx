@@ -100,6 +100,36 @@ describe('the prompt queue', () => {
   });
 });
 
+describe('a streaming reply', () => {
+  it('takes the chunks of one frame as one change of the list, and any other change after them', async () => {
+    const { hook, sent, type, enter } = await mountPanel();
+    type('tell me');
+    enter();
+    act(() => sent[0].appendEmptyAssistantMessage());
+    const texts = () => hook.result.current.messages.map((message) => (message.kind === 'tool' ? message.output : message.kind === 'compaction' ? message.summary : message.content));
+    const lastText = () => texts().at(-1);
+    const before = hook.result.current.messages;
+    act(() => {
+      for (const chunk of ['Hel', 'lo ', 'there']) sent[0].appendAssistantChunk(chunk);
+    });
+    expect(hook.result.current.messages).toBe(before);
+    await nextFrame();
+    expect(lastText()).toBe('Hello there');
+
+    // A change of the list comes after the chunks that came before it, never before them.
+    act(() => {
+      sent[0].appendAssistantChunk('!');
+      sent[0].setDisplayMsgs((current) => {
+        const last = current.at(-1);
+        return [...current, { kind: 'assistant', content: `after ${last?.kind === 'assistant' ? last.content : ''}` }];
+      });
+    });
+    expect(lastText()).toBe('after Hello there!');
+    await nextFrame();
+    expect(texts()).toEqual(['Hello there!', 'after Hello there!']);
+  });
+});
+
 describe('approval answers', () => {
   it.each([
     ['run', true, []],

@@ -18,6 +18,7 @@ import { buildSlashCommands } from '../slash/buildSlashCommands';
 import { slashInvocation } from '../slash/slashMenu';
 import { openSettingsTab } from '../../home';
 import { openFileInEditor, SFTP_FILE_REF_TYPE, watchDesktopDrops } from '../../sftp';
+import { batchChunks, type ChunkBatch } from './chunkBatch';
 import { parseDroppedReference, readDesktopFiles, takeDroppedFiles } from './panelDrops';
 import { enterConversation, forgetDeletedConversation, leaveForNewConversation } from './conversationReset';
 import { addReferenceLine, alwaysAllowPattern, appendSessionNote } from './panelRules';
@@ -89,11 +90,21 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   // The undos of the conversation on show; another conversation aborts them.
   const undoAbort = useRef(new AbortController());
 
-  const setMessages = useCallback((update: MessagesUpdate) => {
+  const applyMessages = useCallback((update: MessagesUpdate) => {
     const next = typeof update === 'function' ? update(messagesRef.current) : update;
     messagesRef.current = next;
     setMessagesState(next);
   }, []);
+  const chunkBatch = useRef<ChunkBatch | null>(null);
+  const chunks = useCallback(() => (chunkBatch.current ??= batchChunks((text) => applyMessages((list) => updateLastAssistant(list, (content) => content + text)))), [applyMessages]);
+  // Chunks that wait for their frame go in before any other change of the list.
+  const setMessages = useCallback(
+    (update: MessagesUpdate) => {
+      chunks().flush();
+      applyMessages(update);
+    },
+    [chunks, applyMessages],
+  );
   const setLoading = useCallback((value: boolean) => {
     loadingRef.current = value;
     setLoadingState(value);
@@ -242,7 +253,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         updateConversationTitle: conversations.rename,
         resetDraftState,
         appendEmptyAssistantMessage: () => setMessages((list) => appendDisplayMsg(list, { kind: 'assistant', content: '' })),
-        appendAssistantChunk: (chunk) => live() && setMessages((list) => updateLastAssistant(list, (content) => content + chunk)),
+        appendAssistantChunk: (chunk) => live() && chunks().add(chunk),
         setAbortController: (controller) => {
           if (live()) abort.current = controller;
         },
@@ -252,7 +263,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
         askQuestion,
       });
     },
-    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, setLoading, sendQueued, manualContexts, resetDraftState, appendNote, askQuestion],
+    [choice.selection, choice.apiKeys, send, attachments, chatMode, conversations.activeId, conversations.upsert, conversations.rename, setMessages, chunks, setLoading, sendQueued, manualContexts, resetDraftState, appendNote, askQuestion],
   );
   useEffect(() => {
     sendTextRef.current = sendText;
@@ -347,11 +358,12 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
   }, []);
 
   /** Another conversation (or a new chat) takes the panel: nothing of the last one carries over. */
+  const { setActiveId: setActiveConversation, upsert: upsertConversation } = conversations;
   const showConversation = useCallback(
     (id: string | null, shown: DisplayMsg[]) => {
       endTurn();
       abortUndos();
-      conversations.setActiveId(id);
+      setActiveConversation(id);
       setMessages(shown);
       setTodoItems([]);
       resetDraftState();
@@ -361,7 +373,7 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
       resetSessionCost();
       turnCount.current = 0;
     },
-    [endTurn, abortUndos, conversations, setMessages, resetDraftState],
+    [endTurn, abortUndos, setActiveConversation, setMessages, resetDraftState],
   );
 
   const newConversation = useCallback(() => {
@@ -399,10 +411,10 @@ export function usePanelController({ send, keys = windowKeys }: PanelDeps) {
     (index: number) => {
       const slice = messagesRef.current.slice(0, index + 1);
       if (slice.length === 0) return;
-      const id = conversations.upsert(slice, randomId());
+      const id = upsertConversation(slice, randomId());
       showConversation(id, slice);
     },
-    [conversations, showConversation],
+    [upsertConversation, showConversation],
   );
 
   const applyModel = useCallback(

@@ -1,0 +1,50 @@
+// A reply is drawn as blocks that each render alone as they would inside the whole text, so a
+// streaming reply parses only its last, growing block again and keeps the others.
+
+const FENCE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
+const LIST_ITEM = /^(?:[-+*]|\d{1,9}[.)])(?:\s|$)/;
+// Definitions are found anywhere in the text, so a text holding one is kept whole.
+const DEFINITION = /^ {0,3}\[[^\]]+\]:/m;
+const RAW_OPEN = /^ {0,3}<(script|pre|style|textarea)(?:\s|>|$)/i;
+
+const blank = (line: string) => line.trim() === '';
+
+/**
+ * Cuts the text after a blank line where a new top-level block starts (a line that begins
+ * with a character other than a blank, a list marker or "<"), never inside a fenced code
+ * block, an HTML comment or a raw HTML block. The blocks joined are the text.
+ */
+export function markdownBlocks(text: string): string[] {
+  if (DEFINITION.test(text)) return [text];
+  const blocks: string[] = [];
+  let start = 0;
+  let fence: { char: string; length: number } | null = null;
+  let raw: string | null = null;
+  let previousBlank = false;
+  let at = 0;
+  while (at < text.length) {
+    const end = text.indexOf('\n', at);
+    const next = end < 0 ? text.length : end + 1;
+    const line = text.slice(at, end < 0 ? text.length : end).replace(/\r$/, '');
+    if (fence) {
+      const closing = FENCE.exec(line);
+      if (closing && closing[1][0] === fence.char && closing[1].length >= fence.length && closing[2].trim() === '') fence = null;
+    } else if (raw) {
+      if (line.toLowerCase().includes(raw)) raw = null;
+    } else {
+      if (previousBlank && at > start && !/^\s/.test(line) && !LIST_ITEM.test(line) && !line.startsWith('<')) {
+        blocks.push(text.slice(start, at));
+        start = at;
+      }
+      const opening = FENCE.exec(line);
+      const rawOpen = RAW_OPEN.exec(line);
+      if (opening && !(opening[1][0] === '`' && opening[2].includes('`'))) fence = { char: opening[1][0], length: opening[1].length };
+      else if (line.lastIndexOf('<!--') > line.lastIndexOf('-->')) raw = '-->';
+      else if (rawOpen && !line.toLowerCase().includes(`</${rawOpen[1].toLowerCase()}>`)) raw = `</${rawOpen[1].toLowerCase()}>`;
+    }
+    previousBlank = !fence && !raw && blank(line);
+    at = next;
+  }
+  if (start < text.length || blocks.length === 0) blocks.push(text.slice(start));
+  return blocks;
+}
