@@ -7,10 +7,11 @@ import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, artifactsDir as artifacts, builtInLocalHost, testAppBinary, waitFor, xdotool } from "./harness.mjs";
-import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { appForTests, artifactsDir as artifacts, testAppBinary, waitFor, xdotool } from "./harness.mjs";
+import { startSshd, e2eUser } from "./sshd.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
+import { launchWithFixtureHost } from "./ai_panel_page.mjs";
 import { startFakeProvider, textEvents, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-attach-3b7e20";
@@ -44,12 +45,7 @@ const d = () => env.display.display;
 const home = execFileSync("getent", ["passwd", e2eUser]).toString().split(":")[5];
 
 async function launch() {
-  profile = env.newProfile();
-  profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
-  env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
-  await env.app.waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
-  await app().invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
-  await app().run(`await window.api.aiKeys.set('openai', ${JSON.stringify(KEY)}); return true;`);
+  profile = await launchWithFixtureHost(env, { sshdPort: sshd.port, providerUrl: fake.baseUrl, key: KEY });
 }
 
 async function togglePanel(shown) {
@@ -123,11 +119,7 @@ async function chooseFiles(...paths) {
 
 test('"+" shows "Add context"; an image chosen in its chooser becomes a chip', async () => {
   await launch();
-  await openHostTab(app(), "fixture");
-  await app().waitFor(
-    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
-    "the remote prompt",
-  );
+  await openHostTabAtPrompt(app(), "fixture");
   // The terminal pane alone is the context source: the menu reads over its connection.
   await togglePanel(true);
   await openMenu();

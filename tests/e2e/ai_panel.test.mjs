@@ -10,7 +10,7 @@ import { basename, join } from "node:path";
 import { execFileSync } from "node:child_process";
 import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
 import { panelPage } from "./ai_panel_page.mjs";
 import { startFakeProvider, textEvents, toolCallReply, completionBody } from "../fakes/fake_provider.mjs";
@@ -107,11 +107,7 @@ test("with no keys the panel welcomes and has no composer; with a key saved in t
 });
 
 test("run_command asks on its host; Always allow stores the command alone, which then runs without a card, while the same command joined to another asks", async () => {
-  await openHostTab(app(), "fixture");
-  await app().waitFor(
-    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
-    "the remote prompt",
-  );
+  await openHostTabAtPrompt(app(), "fixture");
   await togglePanel(true);
   await chooseAgentMode();
   const ran = join(scratch, "ran");

@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, buildDragSource, builtInLocalHost, dragEnded, startDragSource, testAppBinary } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
 import { completionBody, startFakeProvider, textEvents } from "../fakes/fake_provider.mjs";
 
@@ -97,11 +97,7 @@ test("a file row dragged from the file browser onto the composer adds its refere
   profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
   await launch(profile);
   await app().invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
-  await openHostTab(app(), "fixture");
-  await app().waitFor(
-    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
-    "the remote prompt",
-  );
+  await openHostTabAtPrompt(app(), "fixture");
   await app().click(".pane-chrome__segment button:nth-child(2)");
   await app().waitFor("return !!document.querySelector('.sftp-panel .sftp-row') && !document.querySelector('.sftp-panel .sftp-panel__state');", "the start folder's listing");
   await app().fill(".sftp-panel__path", `${remoteFolder}${ENTER}`);

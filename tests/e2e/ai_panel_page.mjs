@@ -1,3 +1,18 @@
+import { builtInLocalHost, testAppBinary } from "./harness.mjs";
+import { e2ePassword, e2eUser } from "./sshd.mjs";
+
+// Starts the window on a new profile holding the fixture host (its password saved) beside this
+// machine's, the assistant pointed at the fake provider with an OpenAI key saved; answers the profile.
+export async function launchWithFixtureHost(env, { sshdPort, providerUrl, key }) {
+  const profile = env.newProfile();
+  profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshdPort, username: e2eUser, authType: "password" }]);
+  env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: providerUrl } });
+  await env.app.waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
+  await env.app.invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
+  await env.app.run(`await window.api.aiKeys.set('openai', ${JSON.stringify(key)}); return true;`);
+  return profile;
+}
+
 // How a person drives the assistant panel of the real window: its key, buttons clicked where
 // they are drawn, the composer and the mode menu. `input` is the window's windowInput.
 export function panelPage(env, input) {

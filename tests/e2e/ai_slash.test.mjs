@@ -7,11 +7,11 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
-import { gitRepository, startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { appForTests } from "./harness.mjs";
+import { gitRepository, startSshd } from "./sshd.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
-import { panelPage } from "./ai_panel_page.mjs";
+import { launchWithFixtureHost, panelPage } from "./ai_panel_page.mjs";
 import { startFakeProvider, textEvents, completionBody } from "../fakes/fake_provider.mjs";
 
 const KEY = "sk-e2e-slash-7c2a91";
@@ -46,12 +46,7 @@ const d = () => env.display.display;
 const git = (folder, ...args) => execFileSync("git", ["-C", folder, "-c", "safe.directory=*", ...args]).toString().trim();
 
 async function launch() {
-  const profile = env.newProfile();
-  profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
-  env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
-  await env.app.waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
-  await app().invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
-  await app().run(`await window.api.aiKeys.set('openai', ${JSON.stringify(KEY)}); return true;`);
+  await launchWithFixtureHost(env, { sshdPort: sshd.port, providerUrl: fake.baseUrl, key: KEY });
 }
 
 async function togglePanel(shown) {
@@ -80,8 +75,7 @@ function readClipboard() {
 
 test("/commit with the terminal inside a second repository commits there, after showing that folder and its root", async () => {
   await launch();
-  await openHostTab(app(), "fixture");
-  await app().waitFor("return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));", "the remote prompt");
+  await openHostTabAtPrompt(app(), "fixture");
   await input.clickAt(await input.screenPoint(".terminal-panel-host .xterm-screen"));
   input.typeText(`cd ${second}\n`);
   await app().waitFor(`const id = document.querySelector('[data-session-id]')?.dataset.sessionId; return id && (await window.api.ssh.getCwd(id)) === ${JSON.stringify(second)};`, "the shell in the second repository");

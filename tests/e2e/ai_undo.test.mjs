@@ -5,11 +5,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chownSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
-import { appForTests, builtInLocalHost, testAppBinary } from "./harness.mjs";
-import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { appForTests } from "./harness.mjs";
+import { startSshd } from "./sshd.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
-import { panelPage } from "./ai_panel_page.mjs";
+import { launchWithFixtureHost, panelPage } from "./ai_panel_page.mjs";
 import { editorText } from "./editor_files.mjs";
 import { startFakeProvider, textEvents, toolCallReply, completionBody } from "../fakes/fake_provider.mjs";
 
@@ -57,18 +57,9 @@ const statusOf = (card) => app().run(`const card = document.querySelector(${JSON
 const scrollTo = (card) => app().run(`document.querySelector(${JSON.stringify(card)}).scrollIntoView({ block: 'center' }); return true;`);
 
 test("Undo on a write card: Cancel on its card leaves all as it was; Write puts the file back and the card shows it undone, also reopened", async () => {
-  const profile = env.newProfile();
-  profile.writeHosts([builtInLocalHost, { id: "e2e-host", name: "fixture", hostname: "127.0.0.1", port: sshd.port, username: e2eUser, authType: "password" }]);
-  env.app = await env.launch({ profile, binary: testAppBinary, env: { VANTREL_AI_BASE_OPENAI: fake.baseUrl } });
-  await app().waitFor("return !!document.querySelector('.os-host-icon__card, .workspace-tabs__scroll');", "the workspace");
-  await app().invoke("creds_set", { id: "e2e-host", cred: { password: e2ePassword } });
-  await app().run(`await window.api.aiKeys.set('openai', ${JSON.stringify(KEY)}); return true;`);
+  await launchWithFixtureHost(env, { sshdPort: sshd.port, providerUrl: fake.baseUrl, key: KEY });
 
-  await openHostTab(app(), "fixture");
-  await app().waitFor(
-    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
-    "the remote prompt",
-  );
+  await openHostTabAtPrompt(app(), "fixture");
   await togglePanel(true);
   await chooseAgentMode();
 

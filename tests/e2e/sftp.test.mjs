@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, buildDragSource, builtInLocalHost, dragEnded, startDragSource, xdotool } from "./harness.mjs";
 import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
-import { openHostTab } from "./terminal_panes.mjs";
+import { openHostTabAtPrompt } from "./terminal_panes.mjs";
 import { windowInput } from "./window_input.mjs";
 
 const ENTER = "\uE007";
@@ -114,11 +114,7 @@ describe("file browser", () => {
   }
 
   test("a connected terminal pane switches to the file browser on its own connection and opens folders", async () => {
-    await openHostTab(app, "fixture");
-    await app.waitFor(
-      "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
-      "the remote prompt",
-    );
+    await openHostTabAtPrompt(app, "fixture");
     const logins = sshd.connections();
     assert.equal(logins, 1, "the terminal's login");
     await app.click(".pane-chrome__segment button:nth-child(2)");

@@ -24,6 +24,15 @@ export async function openHostTab(app, name) {
   await openFromHome(app, `(hostName) => hostName === ${JSON.stringify(name)}`, `${name}'s card on the home screen`);
 }
 
+// Opens a tab with a terminal on that host and waits for the remote prompt on its screen.
+export async function openHostTabAtPrompt(app, name) {
+  await openHostTab(app, name);
+  await app.waitFor(
+    "return [...document.querySelectorAll('.terminal-panel-host .xterm-rows > div')].some((r) => /\\$\\s*$/.test(r.textContent.replace(/\\u00a0/g, ' ')));",
+    "the remote prompt",
+  );
+}
+
 // Opens a tab with a local shell, from the host that stands for this machine.
 export async function openLocalTerminal(app) {
   await openFromHome(app, `(_, line) => line === 'localhost'`, "the local host's card on the home screen");

@@ -220,16 +220,23 @@ TEST_F(WebPageTest, AWaitingPullIsAnsweredWhileTheMainLoopPaintsWithoutPause)
 
 }
 
+namespace {
+
+// A text long enough (200 KiB) to take the way long strings take between page and backend.
+std::string long_text(std::string_view piece)
+{
+    std::string text;
+    while (text.size() < 200 * 1024)
+        text += piece;
+    return text;
+}
+
+}
+
 TEST_F(WebPageTest, InvokeRepliesKeepTheirShapeAndEveryCharacter)
 {
     // Long strings (a file's text) take another way into the page than the rest: both must
     // give the page what the JSON text of the reply would.
-    auto long_text = [](std::string_view piece) {
-        std::string text;
-        while (text.size() < 200 * 1024)
-            text += piece;
-        return text;
-    };
     std::string const ascii = long_text(std::string("line \"quoted\" \\ tab\t nul\0 end\n", 30));
     std::string const wide = long_text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ");
     std::string const broken = long_text("ok \xFF\xFE \xC3");
@@ -266,12 +273,6 @@ TEST_F(WebPageTest, InvokeArgumentsKeepTheirShapeAndEveryCharacter)
         received = call.args.get<Json>("value");
         return Json(true);
     });
-    auto long_text = [](std::string_view piece) {
-        std::string text;
-        while (text.size() < 200 * 1024)
-            text += piece;
-        return text;
-    };
     std::string const ascii = long_text(std::string("line \"quoted\" \\ tab\t nul\0 end\n", 30));
     std::string const wide = long_text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ");
     struct Case {
