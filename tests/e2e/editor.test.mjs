@@ -148,7 +148,10 @@ test("a tab dropped on the editor's right half splits it, and both views show on
   await input.drag(await input.screenPoint(tab), await input.screenPoint(`[data-pane-host="${editorPane}"] .pane-chrome__body`, 0.9, 0.5));
   await env.app.waitFor(`return document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__views--horizontal .monaco-editor').length === 2;`, "two views side by side");
   const views = `[...document.querySelectorAll('[data-pane-host="${editorPane}"] .editor-panel__monaco')]`;
-  await env.app.click(`[data-pane-host="${editorPane}"] [data-editor-view="secondary"] .view-lines`);
+  const secondary = `[data-pane-host="${editorPane}"] [data-editor-view="secondary"] .view-lines`;
+  // The new view is laid out a little after it is there; a click before that finds nothing to hit.
+  await env.app.waitFor(`const r = document.querySelector(${JSON.stringify(secondary)})?.getBoundingClientRect(); return !!r && r.width > 0 && r.height > 0;`, "the second view laid out");
+  await env.app.click(secondary);
   input.activateWindow();
   input.keys("ctrl+End");
   input.typeText(" shared");
