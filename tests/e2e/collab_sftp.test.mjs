@@ -203,6 +203,47 @@ describe("collaboration SFTP relay", () => {
     });
   });
 
+  test("an upload that lost a piece on the way writes nothing: \"Upload incomplete\"", async () => {
+    // A second connection of the guest's account speaks the frames itself, as a faulty or hostile
+    // client would, and leaves out the middle one of three pieces.
+    const connId = await guest.run(`${CLIENT}
+      const { address, token } = entry.splitSocketAddress(await window.api.account.wsUrl());
+      const frames = [];
+      let socket;
+      const connId = await new Promise((resolve) => {
+        socket = entry.openWindowSocket(address, {
+          open: () => socket.send(JSON.stringify({ type: 'auth', token })),
+          text: (data) => {
+            const frame = JSON.parse(data);
+            frames.push(frame);
+            if (frame.type === 'ready') resolve(frame.connId);
+          },
+          error: () => undefined,
+          close: () => undefined,
+        });
+      });
+      window.__scripted = { socket, frames };
+      socket.send(JSON.stringify({ type: 'join', code: window.__relay.store.getState().session.code }));
+      return connId;`);
+    await host.run(`${CLIENT}
+      const store = window.__relayClient.useCollabStore;
+      await waitUntil(() => store.getState().members.some((m) => m.connId === args[0]), 'the scripted guest');
+      store.getState().grant(args[0], true);
+      return true;`, connId);
+    const answer = await guest.run(`${CLIENT}
+      const [share] = args;
+      const { socket, frames } = window.__scripted;
+      await waitUntil(() => frames.some((f) => f.type === 'write-changed' && f.canWrite), 'the grant');
+      const piece = (seq) => ({ type: 'sftp-rpc', op: 'upload', reqId: 'rpc-gap', stream: 'p-remote', args: { remotePath: share + '/gap.bin', chunk: 'AAAA', seq, total: 3 } });
+      socket.send(JSON.stringify(piece(0)));
+      socket.send(JSON.stringify(piece(2)));
+      await waitUntil(() => frames.some((f) => f.reqId === 'rpc-gap'), 'the answer');
+      socket.close();
+      return frames.find((f) => f.reqId === 'rpc-gap').error ?? null;`, remoteShare);
+    assert.equal(answer, "Upload incomplete");
+    assert.equal(existsSync(join(remoteShare, "gap.bin")), false);
+  });
+
   test("a viewer gets \"Not permitted\"", async () => {
     await setGrant(false);
     try {
