@@ -8,11 +8,21 @@ export function windowInput(env) {
   const d = () => env.display.display;
 
   // Gives the app's X window the keyboard. The toolkit's own 1x1 helper windows (made by a
-  // drag) carry the same class and are skipped.
+  // drag) carry the same class and are skipped, and so are its popups that the window manager
+  // does not manage: activating one of those waits for ever. Without a manager none is managed.
   function activateWindow() {
-    const windows = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel").split("\n");
-    const window = windows.find((id) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", id)));
-    xdotool(d(), "windowactivate", "--sync", window);
+    const windows = xdotool(d(), "search", "--sync", "--onlyvisible", "--class", "vantrel")
+      .split("\n")
+      .filter((id) => !/Geometry: 1x1$/m.test(xdotool(d(), "getwindowgeometry", id)));
+    const managed = (id) => {
+      try {
+        xdotool(d(), "get_desktop_for_window", id);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    xdotool(d(), "windowactivate", "--sync", windows.find(managed) ?? windows[0]);
   }
 
   // The screen point of an element's spot (fractions of its box).
