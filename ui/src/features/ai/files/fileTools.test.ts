@@ -123,6 +123,10 @@ describe('file tools on a real shell', () => {
     expect(await run('str_replace', { file_path: app('part.txt'), old_string: '0000000001', new_string: 'x' })).toBe(
       'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to edit it.',
     );
+    expect(await run('write_file', { file_path: app('part.txt'), content: 'x' })).toBe(
+      'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to write it.',
+    );
+    expect(readFileSync(app('part.txt'), 'utf8')).toBe(lines(10));
   });
 
   it('keeps the undo snapshot when the hash after the write differs: the file was already written', async () => {
