@@ -134,6 +134,10 @@ describe('the write plan', () => {
     const { script } = planWrite("/srv/it's.txt", 'x', 'f'.repeat(64));
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
+    // The copy: a fresh name each time, made exclusively and for its owner alone.
+    const copyName = (plan: string) => /\.vantrel-write-([0-9a-f]{32})"/.exec(plan)?.[1];
+    expect(copyName(script)).not.toBe(copyName(planWrite('/srv/a', 'x', 'f'.repeat(64)).script));
+    expect(script).toContain('(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1');
     expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
     expect(script.indexOf('fi || exit 1')).toBeLessThan(script.indexOf(WRITE_HASH));
   });

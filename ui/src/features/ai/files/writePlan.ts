@@ -39,6 +39,10 @@ const hashInto = (name: string, file: string) => [
   `${name}=\${${name}%% *}`,
 ];
 
+// The copy's name is made here, not by a program on the host; the copy is made only where nothing
+// stands (noclobber opens it exclusively, never through a link), readable by its owner alone.
+const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
 // A lone surrogate cannot travel to the backend; it is written as U+FFFD, as the hash counts it.
 const LONE_SURROGATE = /\p{Cs}/u;
 const wellFormed = (text: string) => (LONE_SURROGATE.test(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text);
@@ -61,9 +65,9 @@ export function planWrite(path: string, content: string, sha256: string, guard?:
   const dir = shellQuoteSingle(dirnamePosix(path));
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
-    'TMPFILE=$(mktemp) || exit 1',
+    `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
     `trap 'rm -f "$TMPFILE"' EXIT`,
-    'cat > "$TMPFILE" || exit 1',
+    `(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1`,
     ...hashInto('COPY_HASH', '"$TMPFILE"'),
     `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
