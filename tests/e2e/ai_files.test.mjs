@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { appForTests, testAppBinary } from "./harness.mjs";
 import { installPageModule } from "./page_module.mjs";
-import { startSshd, e2eUser, e2ePassword } from "./sshd.mjs";
+import { startSshd, e2eUser, e2ePassword, sudoUser, sudoPasswordUser } from "./sshd.mjs";
 import { startFakeProvider, textEvents, toolCallReply } from "../fakes/fake_provider.mjs";
 import { ANSWERED_TURN } from "./agent_turn_page.mjs";
 
@@ -18,7 +18,7 @@ const SESSION = "files-host";
 const env = appForTests({ start: false });
 let fake, app, sshd, scratch, outside, pageServer, pageUrl;
 before(async () => {
-  sshd = await startSshd();
+  sshd = await startSshd({ sudoUsers: true });
   scratch = mkdtempSync(join(tmpdir(), "vantrel-ai-files-"));
   outside = mkdtempSync(join(tmpdir(), "vantrel-ai-outside-"));
   chmodSync(scratch, 0o1777);
@@ -135,6 +135,35 @@ test("a relative path is refused, and a link out of the folder is refused for st
   assert.deepEqual([outputs.p1, outputs.p2, outputs.p3], ["Error: Path must be absolute (starting with /)", escaped, escaped]);
   assert.equal(readFileSync(join(outside, "secret.txt"), "utf8"), "secret\n");
   assert.equal(statSync(link).size, "secret\n".length);
+});
+
+test("a root-owned file is written in place with sudo -n where it needs no password, and left as it was where it does", async () => {
+  const owned = mkdtempSync(join(tmpdir(), "vantrel-ai-root-"));
+  chmodSync(owned, 0o755);
+  try {
+    for (const [user, answer, content] of [
+      [sudoUser, (path) => `The file ${path} has been updated successfully. (written with sudo)`, "by sudo\n"],
+      [sudoPasswordUser, () => "Error: File write failed — the remote server requires a sudo password for this path. The agent cannot provide a password interactively. Consider using a path you have write permission to, or configure passwordless sudo on the server.", "root's\n"],
+    ]) {
+      const path = join(owned, `${user}.txt`);
+      writeFileSync(path, "root's\n", { mode: 0o644 });
+      const before = statSync(path);
+      const sessionId = `files-${user}`;
+      const args = { sessionId, host: "127.0.0.1", port: sshd.port, username: user, authType: "password", password: e2ePassword };
+      assert.deepEqual(await app.invoke("ssh_connect", { args }), { ok: true, value: { ok: true } });
+      const written = await app.run(`
+        const ai = window.__pageModules[${JSON.stringify(AI)}];
+        const [sessionId, path] = args;
+        const context = { session: { sessionId, hostLabel: 'root' }, addCard: () => {}, settings: { ...ai.defaultAgentSettings(), allowFileWrite: true } };
+        const read = await ai.executeAgentReadFileTool(context, { path });
+        return [read, await ai.executeWriteTool(context, { path, content: 'by sudo\\n' })];`, sessionId, path);
+      assert.deepEqual(written, ["1\troot's", answer(path)]);
+      const after = statSync(path);
+      assert.deepEqual([readFileSync(path, "utf8"), after.ino, after.uid, after.mode & 0o777], [content, before.ino, 0, 0o644]);
+    }
+  } finally {
+    rmSync(owned, { recursive: true, force: true });
+  }
 });
 
 test("web_search opens the results page in a browser tab", async () => {

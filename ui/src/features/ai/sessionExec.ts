@@ -15,6 +15,8 @@ export interface SessionExecOptions {
   stdin?: string;
   /** The reply as the terminal shows it, when parts of it (a marker) are not for the user. */
   shownReply?: (reply: ExecResult) => ExecResult;
+  /** Shows the command, with its reply, only once the reply tells that it did something. */
+  shownIf?: (reply: ExecResult) => boolean;
 }
 
 /** A one-shot command's answer: its cleaned output and status, or why it did not run to its end. */
@@ -39,10 +41,10 @@ export function cleanExecOutput(reply: ExecResult): string {
  * command itself goes on on the host.
  */
 export async function runOnSession(sessionId: string, command: string, options: SessionExecOptions = {}): Promise<SessionExecReply> {
-  const { display = command, timeoutMs = 120000, silent = false, signal, stdin, shownReply = (reply: ExecResult) => reply } = options;
+  const { display = command, timeoutMs = 120000, silent = false, signal, stdin, shownReply = (reply: ExecResult) => reply, shownIf } = options;
   if (signal?.aborted) return { error: SESSION_CANCELLED };
   if (!window.api?.ssh) throw new Error('IPC bridge unavailable');
-  if (!silent) writeLocalTerminalTranscript(sessionId, commandEcho(display));
+  if (!silent && !shownIf) writeLocalTerminalTranscript(sessionId, commandEcho(display));
   const call = window.api.ssh.execTool({ sessionId, command, timeoutMs, ...(stdin === undefined ? {} : { stdin }) });
   let reply: ExecResult;
   try {
@@ -50,7 +52,9 @@ export async function runOnSession(sessionId: string, command: string, options: 
   } catch (error) {
     return { error: error instanceof Error ? error.message : String(error) };
   }
-  if (!silent) writeLocalTerminalTranscript(sessionId, resultEcho(shownReply(reply)));
+  const shown = !silent && (!shownIf || shownIf(reply));
+  if (shown && shownIf) writeLocalTerminalTranscript(sessionId, commandEcho(display));
+  if (shown) writeLocalTerminalTranscript(sessionId, resultEcho(shownReply(reply)));
   if (reply.error !== undefined) return { error: reply.error };
   return { output: cleanExecOutput(reply), code: typeof reply.code === 'number' ? reply.code : 0, reply };
 }

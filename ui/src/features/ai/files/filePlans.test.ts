@@ -4,8 +4,7 @@ import { capNumberedOutput, numberLines, NUMBERED_OUTPUT_CHARS, planRead, sliceR
 import { staleReadReason } from './readState';
 import { decodeSnapshot, FILE_FACTS, READ_EXEC_BYTES, SNAPSHOT_END, SNAPSHOT_MISSING, SNAPSHOT_START, SNAPSHOT_TOO_LARGE } from './remoteFile';
 import { checkSymlinkEscape, hasBinaryExtension, isBlockingDevicePath, isCriticalRemoval, isInsideFolder, validateRemotePath } from './remotePath';
-import { base64ToBytes } from '../../../lib/base64';
-import { NO_HASH, planWrite, readWriteReport, withoutWriteMarkers, WRITE_HASH, WRITE_MISMATCH, WRITE_MTIME, WRITE_OK } from './writePlan';
+import { NO_HASH, planWrite, readGuardedWrite, readWriteReport, withoutWriteMarkers, WRITE_BEGIN, WRITE_HASH, WRITE_MISMATCH, WRITE_MTIME, WRITE_OK, WRITE_REFUSED } from './writePlan';
 
 const MiB = 1024 * 1024;
 
@@ -116,14 +115,16 @@ describe('the read plan', () => {
 
 describe('the write plan', () => {
   it.each([
-    ['0 bytes', ''],
-    ['48 KiB', 'a'.repeat(48 * 1024)],
-    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1)],
-    ['512000 characters', 'a'.repeat(512000)],
-    ['512000 two-byte characters', 'é'.repeat(512000)],
-  ])('%s travel on standard input as base64 while the command stays small', (_, content) => {
+    ['0 bytes', '', ''],
+    ['48 KiB', 'a'.repeat(48 * 1024), 'a'.repeat(48 * 1024)],
+    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1), 'a'.repeat(64 * 1024 + 1)],
+    ['512000 characters', 'a'.repeat(512000), 'a'.repeat(512000)],
+    ['512000 two-byte characters', 'é'.repeat(512000), 'é'.repeat(512000)],
+    ['a pair and lone surrogates, as the hash counts them', 'a\u{1F600}b\uD800c\uDC00', 'a\u{1F600}b\uFFFDc\uFFFD'],
+  ])('%s travel on standard input while the command stays small', (_, content, sent) => {
     const plan = planWrite('/srv/a.txt', content, '0'.repeat(64));
-    expect(new TextDecoder().decode(base64ToBytes(plan.input))).toBe(content);
+    expect(plan.input).toBe(sent);
+    expect(new TextEncoder().encode(plan.input)).toEqual(new TextEncoder().encode(content));
     // Far under the one-argument limit of 128 KiB, whatever the content.
     expect(plan.script.length).toBeLessThan(4096);
     expect(plan.script).not.toContain(plan.input.slice(0, 64) || 'never');
@@ -133,6 +134,10 @@ describe('the write plan', () => {
     const { script } = planWrite("/srv/it's.txt", 'x', 'f'.repeat(64));
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
+    // The copy: a fresh name each time, made exclusively and for its owner alone.
+    const copyName = (plan: string) => /\.vantrel-write-([0-9a-f]{32})"/.exec(plan)?.[1];
+    expect(copyName(script)).not.toBe(copyName(planWrite('/srv/a', 'x', 'f'.repeat(64)).script));
+    expect(script).toContain('(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1');
     expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
     expect(script.indexOf('fi || exit 1')).toBeLessThan(script.indexOf(WRITE_HASH));
   });
@@ -143,6 +148,16 @@ describe('the write plan', () => {
     ['nothing reported', '', { hash: NO_HASH, mtimeMs: null }],
   ])('reads the report of %s', (_, stdout, expected) => {
     expect(readWriteReport(stdout)).toEqual(expected);
+  });
+
+  const old = `${FILE_FACTS}:4 1700000000\n${SNAPSHOT_START}\n`;
+  const done = `\n${WRITE_BEGIN}\n${WRITE_OK}\n`;
+  it.each([
+    ['a refusal before anything of the file', `welcome\n${WRITE_REFUSED}\n`, { refused: true, before: { kind: 'unreadable' }, written: '' }],
+    ['a new file', `${SNAPSHOT_MISSING}\n${done}`, { refused: false, before: { kind: 'missing' }, written: `${WRITE_OK}\n` }],
+    ['a file that held the markers itself', `${old}${WRITE_REFUSED}\n${WRITE_BEGIN}\n${WRITE_HASH}:0\n${SNAPSHOT_END}:\n${done}`, { refused: false, before: { kind: 'text', text: `${WRITE_REFUSED}\n${WRITE_BEGIN}\n${WRITE_HASH}:0`, size: 4, mtimeMs: 1700000000000, lines: null }, written: `${WRITE_OK}\n` }],
+  ])('reads a guarded write of %s', (_, stdout, expected) => {
+    expect(readGuardedWrite(stdout)).toEqual(expected);
   });
 
   it('leaves none of its markers in a failure text', () => {

@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBrowserApiMock } from '../../../browserApiMock';
+import { registerLocalWriter } from '../../../services/terminalSessions';
 import type { ToolDisplayMsg } from '../../../types/aiConversation';
 import { defaultAgentSettings, type AgentSettings } from '../agentSettings';
 import { pendingCommands, resolveCommandConfirmation } from '../approvalQueue';
@@ -62,17 +63,23 @@ describe('file tools on a real shell', () => {
     expect(readFileSync(app('big.txt'), 'utf8')).toBe(big);
   });
 
-  it('edits an existing file in place: its inode, 0755 mode and hard link stay', async () => {
+  it.each([
+    ['an edit', 'str_replace', { old_string: 'old', new_string: 'new' }],
+    ['a whole write, checked in its own exec', 'write_file', { content: 'echo new\n' }],
+  ])('%s writes an existing file in place: its inode, 0755 mode and hard link stay', async (_, name, input) => {
+    rmSync(app('tool.sh'), { force: true });
+    rmSync(app('tool-link.sh'), { force: true });
     writeFileSync(app('tool.sh'), 'echo old\n', { mode: 0o755 });
     chmodSync(app('tool.sh'), 0o755);
     linkSync(app('tool.sh'), app('tool-link.sh'));
     const before = statSync(app('tool.sh'));
-    const { run } = runner();
+    const { run, cards } = runner();
     expect(await run('read_file', { file_path: app('tool.sh') })).toBe('1\techo old');
-    expect(await run('str_replace', { file_path: app('tool.sh'), old_string: 'old', new_string: 'new' })).toBe(`The file ${app('tool.sh')} has been updated successfully.`);
+    expect(await run(name, { file_path: app('tool.sh'), ...input })).toBe(`The file ${app('tool.sh')} has been updated successfully.`);
     const after = statSync(app('tool.sh'));
     expect([after.ino, after.mode & 0o777, after.nlink]).toEqual([before.ino, 0o755, 2]);
     expect(readFileSync(app('tool-link.sh'), 'utf8')).toBe('echo new\n');
+    expect(cards.at(-1)).toMatchObject({ status: 'approved', undoSnapshot: { path: app('tool.sh'), content: 'echo old\n' } });
   });
 
   it('answers a 5 MiB file with the true too-large text and reads a 100-line range of it', async () => {
@@ -123,6 +130,25 @@ describe('file tools on a real shell', () => {
     expect(await run('str_replace', { file_path: app('part.txt'), old_string: '0000000001', new_string: 'x' })).toBe(
       'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to edit it.',
     );
+    expect(await run('write_file', { file_path: app('part.txt'), content: 'x' })).toBe(
+      'Error: File has been modified since read, either by the user or by a linter. Read it again before attempting to write it.',
+    );
+    expect(readFileSync(app('part.txt'), 'utf8')).toBe(lines(10));
+  });
+
+  it("shows a checked write in the terminal without the file as it stood or the markers, and a refused one not at all", async () => {
+    const shown: string[] = [];
+    const unregister = registerLocalWriter('local', (text) => shown.push(text));
+    writeFileSync(app('shown.txt'), 'the old bytes\n');
+    const { run } = runner();
+    await run('read_file', { file_path: app('shown.txt') });
+    expect(await run('write_file', { file_path: app('shown.txt'), content: 'new\n' })).toBe(`The file ${app('shown.txt')} has been updated successfully.`);
+    await run('read_file', { file_path: app('shown.txt'), offset: 1, limit: 1 });
+    expect(await run('write_file', { file_path: app('shown.txt'), content: 'refused\n' })).toBe('Error: File has not been read yet. Read it first before writing to it.');
+    unregister();
+    const transcript = shown.join('');
+    expect(transcript.split(`write_file ${app('shown.txt')}`)).toHaveLength(2);
+    expect(transcript).not.toMatch(/the old bytes|__VANTREL_/);
   });
 
   it('keeps the undo snapshot when the hash after the write differs: the file was already written', async () => {

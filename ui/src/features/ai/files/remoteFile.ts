@@ -30,12 +30,13 @@ export async function sha256HexUtf8(text: string): Promise<string> {
 
 // The file's bytes travel as they are, after the start marker to the end marker on the last line,
 // so that no text in the file can end them early; the backend makes them valid UTF-8 as it does any
-// output, invalid sequences replaced.
-function readScript(path: string, body: string[]): string {
+// output, invalid sequences replaced. `onFacts` runs once $FACTS is known, before anything is printed.
+function readScript(path: string, body: string[], onFacts: string[] = []): string {
   const q = shellQuoteSingle(path);
   return [
     `if [ -f ${q} ]; then`,
     `  FACTS=$(stat -c '%s %Y' ${q} 2>/dev/null || stat -f '%z %m' ${q} 2>/dev/null)`,
+    ...onFacts.map((line) => `  ${line}`),
     `  printf '${FILE_FACTS}:%s\\n' "$FACTS"`,
     ...body.map((line) => `  ${line}`),
     'else',
@@ -49,22 +50,28 @@ const countLines = (q: string) => `awk 'END { print NR }' ${q}`;
 /**
  * The whole file, or, when it holds more than `maxBytes`, only its line count (not counted over the
  * size limit, where nobody needs it). At most `maxBytes` + 1 bytes travel, so a file that grew
- * after its size was taken still shows as too large.
+ * after its size was taken still shows as too large. It ends only by its last line, so that more
+ * can follow it in the same exec; `onFacts` as in the read script.
  */
-export function snapshotScript(path: string, maxBytes = READ_EXEC_BYTES): string {
+export function snapshotScript(path: string, maxBytes = READ_EXEC_BYTES, onFacts: string[] = []): string {
   const q = shellQuoteSingle(path);
-  return readScript(path, [
-    // The size from the facts; counted only where stat told nothing.
-    'SIZE=${FACTS%% *}',
-    `case $SIZE in ''|*[!0-9]*) SIZE=$(wc -c < ${q}) || exit 1;; esac`,
-    `if [ "$SIZE" -gt ${maxBytes} ]; then`,
-    `  if [ "$SIZE" -le ${READ_SIZE_LIMIT} ]; then printf '${SNAPSHOT_TOO_LARGE}:%s\\n' "$(${countLines(q)})"; else printf '${SNAPSHOT_TOO_LARGE}:\\n'; fi`,
-    '  exit 0',
-    'fi',
-    `printf '${SNAPSHOT_START}\\n'`,
-    `head -c ${maxBytes + 1} ${q} || exit 1`,
-    `printf '\\n${SNAPSHOT_END}:\\n'`,
-  ]);
+  return readScript(
+    path,
+    [
+      // The size from the facts; counted only where stat told nothing (an unreadable file then
+      // counts 0 and fails at its bytes).
+      'SIZE=${FACTS%% *}',
+      `case $SIZE in ''|*[!0-9]*) SIZE=$(wc -c < ${q}) || SIZE=0;; esac`,
+      `if [ "$SIZE" -gt ${maxBytes} ]; then`,
+      `  if [ "$SIZE" -le ${READ_SIZE_LIMIT} ]; then printf '${SNAPSHOT_TOO_LARGE}:%s\\n' "$(${countLines(q)})"; else printf '${SNAPSHOT_TOO_LARGE}:\\n'; fi`,
+      `else`,
+      `  printf '${SNAPSHOT_START}\\n'`,
+      // No end marker after bytes that could not all be read.
+      `  head -c ${maxBytes + 1} ${q} && printf '\\n${SNAPSHOT_END}:\\n'`,
+      'fi',
+    ],
+    onFacts,
+  );
 }
 
 /**

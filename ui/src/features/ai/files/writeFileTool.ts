@@ -3,14 +3,15 @@
 import { readAgentSettings, shouldAutoApproveFileWrite } from '../agentSettings';
 import { askCommandConfirmation } from '../approvalQueue';
 import { buildFileDiffPreview } from '../fileDiff';
-import { runOnSession, type SessionExecReply } from '../sessionExec';
+import { cleanExecOutput, runOnSession, type SessionExecReply } from '../sessionExec';
 import { USER_CANCELLED_OPERATION } from '../toolCommand';
 import type { ExecResult } from '../../../types/api';
+import type { FileDiffPreview } from '../../../types/aiConversation';
 import { failWithCard, fileCard, type FileToolCall, type FileToolContext } from './fileCards';
 import { recordRemoteRead, remoteReadState, staleReadReason } from './readState';
-import { readSnapshot, sha256HexUtf8 } from './remoteFile';
+import { readSnapshot, sha256HexUtf8, type Snapshot } from './remoteFile';
 import { validateRemotePath } from './remotePath';
-import { planWrite, readWriteReport, WRITE_CONTENT_CHARS, WRITE_SUDO, withoutWriteMarkers } from './writePlan';
+import { planWrite, readGuardedWrite, readWriteReport, WRITE_CONTENT_CHARS, WRITE_SUDO, withoutWriteMarkers, type GuardedWrite, type WriteGuard } from './writePlan';
 
 export interface WriteRequest extends FileToolCall {
   path: string;
@@ -26,19 +27,34 @@ export const SUDO_PASSWORD_WRITE_TEXT =
   'Error: File write failed — the remote server requires a sudo password for this path. The agent cannot provide a password interactively. Consider using a path you have write permission to, or configure passwordless sudo on the server.';
 const INSTRUCTIONS_FILE = /(AGENTS\.md|CLAUDE\.md|instructions\.md)$/;
 
-type PlanOutcome = { output: string; failed: boolean; stdout: string };
+type PlanOutcome = { output: string; failed: boolean; stdout: string; refused: boolean; before: Snapshot | null };
 
-// The terminal shows the write's answer without the markers that only this code reads.
 const hideReport = (reply: ExecResult): ExecResult => (reply.stdout ? { ...reply, stdout: withoutWriteMarkers(reply.stdout) } : reply);
 const outputOf = (reply: SessionExecReply) => ('error' in reply ? `Error: ${reply.error}` : `${reply.output}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`);
 
-/** The one exec of the write: the script, with the content's base64 on its standard input. */
-async function runPlan(context: FileToolContext, request: WriteRequest, display: string, sha256: string): Promise<PlanOutcome> {
+/** The one exec of the write: the script, with the content on its standard input; a guarded one also brings the file as it stood. */
+async function runPlan(context: FileToolContext, request: WriteRequest, display: string, sha256: string, guard?: WriteGuard): Promise<PlanOutcome> {
   const timeoutMs = (context.settings ?? readAgentSettings()).commandTimeoutSec * 1000;
-  const plan = planWrite(request.path, request.content, sha256);
-  const reply = await runOnSession(context.session.sessionId, plan.script, { display, timeoutMs, signal: context.signal, stdin: plan.input, shownReply: hideReport });
-  return { output: outputOf(reply), failed: 'error' in reply || reply.code !== 0, stdout: 'error' in reply ? '' : (reply.reply.stdout ?? '') };
+  const plan = planWrite(request.path, request.content, sha256, guard);
+  let guarded: GuardedWrite | undefined;
+  const readGuarded = (reply: ExecResult) => (guarded ??= readGuardedWrite(reply.stdout ?? ''));
+  // The terminal and the failure texts get what the write printed, without the file as it stood and the markers.
+  const ofWrite = (reply: ExecResult): ExecResult => (guard ? { ...reply, stdout: readGuarded(reply).written } : reply);
+  // A refused write goes the long way, and is shown there.
+  const shownIf = guard ? (reply: ExecResult) => !readGuarded(reply).refused : undefined;
+  const reply = await runOnSession(context.session.sessionId, plan.script, { display, timeoutMs, signal: context.signal, stdin: plan.input, shownReply: (shown) => hideReport(ofWrite(shown)), shownIf });
+  if ('error' in reply) return { output: outputOf(reply), failed: true, stdout: '', refused: false, before: null };
+  const written = ofWrite(reply.reply);
+  const read = guard ? readGuarded(reply.reply) : undefined;
+  return { output: outputOf({ ...reply, output: cleanExecOutput(written) }), failed: reply.code !== 0, stdout: written.stdout ?? '', refused: read?.refused ?? false, before: read?.before ?? null };
 }
+
+/** What the file was before the write: its text, if it could be read, whether it stood there at all, and its time. */
+function priorOf(snapshot: Snapshot): Prior {
+  if (snapshot.kind === 'text') return { previous: snapshot.text, exists: true, mtimeMs: snapshot.mtimeMs };
+  return { previous: null, exists: snapshot.kind === 'too-large', mtimeMs: snapshot.kind === 'too-large' ? snapshot.mtimeMs : null };
+}
+type Prior = { previous: string | null; exists: boolean; mtimeMs: number | null; fileDiff?: FileDiffPreview };
 
 export async function executeWriteTool(context: FileToolContext, request: WriteRequest): Promise<string> {
   const { path, content } = request;
@@ -51,29 +67,49 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
   if (content.length > WRITE_CONTENT_CHARS) {
     return fail(`Error: Content too large to write in a single operation (${Math.round(content.length / 1024)} KB). Maximum supported size is 500 KB. Consider splitting the content into smaller sections and writing them separately.`);
   }
+  const hashing = sha256HexUtf8(content);
+  const autoApproved = shouldAutoApproveFileWrite(settings);
+  // A write that asks nobody and compares with no text read earlier checks the file in its own exec;
+  // what its guard refuses goes the long way, which tells why.
+  if (autoApproved && !request.expectedHash) {
+    const state = remoteReadState(sessionId, path);
+    const guard = { readAtSec: state && !state.isPartialView ? Math.floor(state.timestamp / 1000) : null };
+    const expected = await hashing;
+    const outcome = await runPlan(context, request, display, expected, guard);
+    if (!outcome.refused) return finishWrite(context, request, display, expected, outcome, priorOf(outcome.before ?? { kind: 'unreadable' }));
+  }
   // The content's hash is taken while the host answers.
-  const [snapshot, expected] = await Promise.all([readSnapshot(sessionId, path, context.signal), sha256HexUtf8(content)]);
-  const exists = snapshot.kind === 'text' || snapshot.kind === 'too-large';
-  const previous = snapshot.kind === 'text' ? snapshot.text : null;
+  const [snapshot, expected] = await Promise.all([readSnapshot(sessionId, path, context.signal), hashing]);
+  const prior = priorOf(snapshot);
+  const { previous, exists } = prior;
   if (exists) {
-    const stale = staleReadReason(remoteReadState(sessionId, path), snapshot.mtimeMs, 'write');
+    const stale = staleReadReason(remoteReadState(sessionId, path), prior.mtimeMs, 'write');
     if (stale) return fail(stale);
   }
   if (request.expectedHash && previous !== null && (await sha256HexUtf8(previous)) !== request.expectedHash) {
     return fail(`Error: write conflict — file "${path}" was modified between read and write. Re-read the file and retry.`);
   }
-  const fileDiff = buildFileDiffPreview(path, previous, content);
-  if (!shouldAutoApproveFileWrite(settings)) {
+  if (!autoApproved) {
+    const fileDiff = (prior.fileDiff = buildFileDiffPreview(path, previous, content));
     const approved = await askCommandConfirmation({ command: display, sessionId, hostLabel, ...(previous !== null || !exists ? { fileDiff } : {}) }, context.control, context.signal);
     if (!approved) {
       fileCard(context, request, display, USER_CANCELLED_OPERATION, 'cancelled');
       return USER_CANCELLED_OPERATION;
     }
   }
-  const outcome = await runPlan(context, request, display, expected);
+  return finishWrite(context, request, display, expected, await runPlan(context, request, display, expected), prior);
+}
+
+/** After the write's exec: its failure, or its check, undo snapshot, read state and card. */
+function finishWrite(context: FileToolContext, request: WriteRequest, display: string, expected: string, outcome: PlanOutcome, prior: Prior): string {
+  const { previous, exists } = prior;
+  const { path, content } = request;
+  const { sessionId } = context.session;
+  const fail = (text: string, extras = {}) => failWithCard(context, request, display, text, extras);
   if (SUDO_PASSWORD.test(outcome.output)) return fail(SUDO_PASSWORD_WRITE_TEXT);
   if (outcome.failed || outcome.output.startsWith('Error:')) return fail(withoutWriteMarkers(outcome.output) || outcome.output);
   // The file has been written over from here on: its undo stays even when the check fails.
+  const fileDiff = prior.fileDiff ?? buildFileDiffPreview(path, previous, content);
   const undoSnapshot = { path, content: previous };
   const written = readWriteReport(outcome.stdout);
   const hash = written.hash;

@@ -1,9 +1,10 @@
-// How content reaches a remote file in one exec: its base64 comes on the command's standard input
-// into a temporary copy, whose hash is checked before the copy is written over the file in place;
-// the same exec then reports the written file's hash and modification time.
-import { bytesToBase64 } from '../../../lib/base64';
+// How content reaches a remote file in one exec: its UTF-8 bytes come on the command's standard
+// input into a temporary copy, whose hash is checked before the copy is written over the file in place;
+// the same exec then reports the written file's hash and modification time. A guarded write first
+// prints the file standing there, as a snapshot does, and goes on only if the guard lets it.
 import { shellQuoteSingle } from '../../../lib/shellWords';
 import { dirnamePosix } from '../textRules';
+import { decodeSnapshot, FILE_FACTS, READ_EXEC_BYTES, snapshotScript, type Snapshot } from './remoteFile';
 
 export const WRITE_CONTENT_CHARS = 512000;
 export const WRITE_OK = '__VANTREL_WRITE_OK__';
@@ -12,30 +13,61 @@ export const WRITE_MISMATCH = '__VANTREL_WRITE_MISMATCH__';
 export const WRITE_HASH = '__VANTREL_WRITE_HASH__';
 export const WRITE_MTIME = '__VANTREL_WRITE_MTIME__';
 export const NO_HASH = '__NO_HASH__';
+export const WRITE_REFUSED = '__VANTREL_WRITE_REFUSED__';
+export const WRITE_BEGIN = '__VANTREL_WRITE_BEGIN__';
+
+/**
+ * What a write nobody looked at first requires of a file standing at its path: read whole and
+ * modified at most at `readAtSec` since, or, when it was never read whole (null), none at all.
+ */
+export interface WriteGuard {
+  readAtSec: number | null;
+}
 
 export interface WritePlan {
   /** The script: small whatever the content, so no argument comes near the system's limit. */
   script: string;
-  /** The content's UTF-8 bytes as base64, for the script's standard input. */
+  /** The content for the script's standard input, which carries it as UTF-8. */
   input: string;
 }
 
-// Every program started costs a fork on a loaded host: the hash is cut from the tool's line by the
-// shell itself, and a folder that exists is not made again.
-const hashInto = (name: string, file: string) => [`${name}=$(sha256sum -b ${file} 2>/dev/null || shasum -a 256 ${file} 2>/dev/null || echo ${NO_HASH})`, `${name}=\${${name}%% *}`];
+// Every program started costs a fork on a loaded host: each substitution holds one program, which
+// the shell runs without a subshell of its own; the hash is cut from the tool's line by the shell
+// itself, and a folder that exists is not made again.
+const hashInto = (name: string, file: string) => [
+  `${name}=$(sha256sum -b ${file} 2>/dev/null) || ${name}=$(shasum -a 256 ${file} 2>/dev/null) || ${name}=${NO_HASH}`,
+  `${name}=\${${name}%% *}`,
+];
+
+// The copy's name is made here, not by a program on the host; the copy is made only where nothing
+// stands (noclobber opens it exclusively, never through a link), readable by its owner alone.
+const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
+// A lone surrogate cannot travel to the backend; it is written as U+FFFD, as the hash counts it.
+const LONE_SURROGATE = /\p{Cs}/u;
+const wellFormed = (text: string) => (LONE_SURROGATE.test(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text);
+
+// Run where the file exists and its facts ("size mtime") are known; a refusal ends the exec
+// before anything of the file is printed.
+function guardLines({ readAtSec }: WriteGuard): string[] {
+  const refuse = `printf '${WRITE_REFUSED}\\n'; exit 0`;
+  if (readAtSec === null) return [refuse];
+  return [`case \${FACTS#* } in ''|*[!0-9]*) ;; *) if [ "\${FACTS#* }" -gt ${readAtSec} ]; then ${refuse}; fi;; esac`];
+}
 
 /**
  * The copy's hash is checked before `cat >` writes it over the file, which keeps an existing file's
  * inode, mode, owner and links; a new file gets the umask's mode. Only a written file reports its
  * hash and time.
  */
-export function planWrite(path: string, content: string, sha256: string): WritePlan {
+export function planWrite(path: string, content: string, sha256: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
   const script = [
-    'TMPFILE=$(mktemp) || exit 1',
+    ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
+    `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
     `trap 'rm -f "$TMPFILE"' EXIT`,
-    'base64 -d > "$TMPFILE" || exit 1',
+    `(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1`,
     ...hashInto('COPY_HASH', '"$TMPFILE"'),
     `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
@@ -45,9 +77,23 @@ export function planWrite(path: string, content: string, sha256: string): WriteP
     'fi || exit 1',
     ...hashInto('WRITTEN_HASH', q),
     `printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"`,
-    `printf '${WRITE_MTIME}:%s\\n' "$(stat -c %Y ${q} 2>/dev/null || stat -f %m ${q} 2>/dev/null)"`,
+    `MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null)`,
+    `printf '${WRITE_MTIME}:%s\\n' "$MTIME"`,
   ].join('\n');
-  return { script, input: bytesToBase64(new TextEncoder().encode(content)) };
+  return { script, input: wellFormed(content) };
+}
+
+/** A guarded write's output: whether its guard refused, the file as it stood, and what the write printed. */
+export type GuardedWrite = { refused: boolean; before: Snapshot; written: string };
+
+export function readGuardedWrite(stdout: string): GuardedWrite {
+  // The file's bytes come before the write's marker and may hold any text, so the last one counts.
+  const begin = stdout.lastIndexOf(`\n${WRITE_BEGIN}\n`);
+  const head = begin < 0 ? stdout : stdout.slice(0, begin);
+  const refusedAt = head.indexOf(WRITE_REFUSED);
+  const factsAt = head.indexOf(`${FILE_FACTS}:`);
+  const refused = begin < 0 && refusedAt >= 0 && (factsAt < 0 || refusedAt < factsAt);
+  return { refused, before: decodeSnapshot(head), written: begin < 0 ? '' : stdout.slice(begin + WRITE_BEGIN.length + 2) };
 }
 
 /** What the exec reported of the written file: its hash (or the no-hash marker) and its time. */
