@@ -67,7 +67,15 @@ function lastAssistantIndex(messages: DisplayMsg[]): number {
   return -1;
 }
 
-export function MessageList({ panel }: { panel: PanelController }) {
+/** What the list shows and the handlers it calls: the composer's typing changes none of them. */
+export type MessageListProps = Pick<PanelController, 'messages' | 'loading' | 'approvals' | 'available' | 'undoing' | 'pendingQuestion' | 'fork' | 'undoCard' | 'openCardFile' | 'answerApproval' | 'answerQuestion'>;
+
+export function messageListProps(panel: PanelController): MessageListProps {
+  const { messages, loading, approvals, available, undoing, pendingQuestion, fork, undoCard, openCardFile, answerApproval, answerQuestion } = panel;
+  return { messages, loading, approvals, available, undoing, pendingQuestion, fork, undoCard, openCardFile, answerApproval, answerQuestion };
+}
+
+export const MessageList = memo(function MessageList(panel: MessageListProps) {
   const end = useRef<HTMLDivElement>(null);
   const { messages, loading, approvals, available, undoing } = panel;
   const streamingAt = loading ? lastAssistantIndex(messages) : -1;
@@ -113,5 +121,5 @@ export function MessageList({ panel }: { panel: PanelController }) {
       <div ref={end} />
     </div>
   );
-}
+});
 
