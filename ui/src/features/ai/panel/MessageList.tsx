@@ -1,9 +1,10 @@
-import { memo, useEffect, useRef } from 'react';
+import { memo, useLayoutEffect, useRef } from 'react';
 import type { AssistantDisplayMsg, CompactionDisplayMsg, DisplayMsg, UserDisplayMsg } from '../../../types/aiConversation';
 import { ApprovalCard } from './ApprovalCards';
 import { MarkdownReply } from './MarkdownReply';
 import { QuestionDock } from './QuestionDock';
 import { ThinkingLine } from './ThinkingLine';
+import { replyGrew } from './panelRules';
 import { ToolCard } from './ToolCard';
 import { undoOffered } from './toolCardActions';
 import type { PanelController } from './usePanelController';
@@ -81,13 +82,20 @@ export const MessageList = memo(function MessageList(panel: MessageListProps) {
   const streamingAt = loading ? lastAssistantIndex(messages) : -1;
   const replying = streamingAt >= 0 && messages[streamingAt].kind === 'assistant' && (messages[streamingAt] as AssistantDisplayMsg).content.length > 0;
 
-  useEffect(() => {
-    end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+  const list = useRef<HTMLDivElement>(null);
+  const drawn = useRef(messages);
+  // The list goes to its end on every change: smoothly, but at once for a streaming reply's new
+  // text, where a glide started again every frame fell behind the reply's end.
+  useLayoutEffect(() => {
+    const grew = replyGrew(drawn.current, messages);
+    drawn.current = messages;
+    if (grew && list.current) list.current.scrollTop = list.current.scrollHeight;
+    else end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
   }, [messages, approvals]);
 
   const empty = messages.length === 0 && (available === null || available.length === 0);
   return (
-    <div className="ai-messages" role="log" aria-label="Messages">
+    <div ref={list} className="ai-messages" role="log" aria-label="Messages">
       {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
       {messages.map((message, index) => {
         // A reply keeps its place's key: the send swaps the streaming entry for the turn's own
