@@ -6,7 +6,7 @@ import { sendMessage } from '../send/sendMessage';
 import type { SendParams } from '../send/sendTypes';
 import { Composer } from './Composer';
 import { HistoryPanel } from './HistoryPanel';
-import { MessageList } from './MessageList';
+import { MessageList, messageListProps } from './MessageList';
 import { ModelPicker } from './ModelPicker';
 import { PanelHeader } from './PanelHeader';
 import { usePanelController, type PanelDeps } from './usePanelController';
@@ -41,7 +41,7 @@ export function AIChatPanelView(deps: PanelDeps) {
       {panel.modelPickerOpen && panel.selection && panel.available && (
         <ModelPicker providers={panel.providers} available={panel.available} current={panel.selection} onApply={panel.applyModel} onClose={() => panel.setModelPickerOpen(false)} />
       )}
-      <MessageList panel={panel} />
+      <MessageList {...messageListProps(panel)} />
       {panel.error && (
         <div className="ai-error" role="alert">
           {panel.error}

@@ -1,7 +1,7 @@
-import { memo, useEffect, useRef, useState, type ComponentProps, type MouseEvent } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ComponentProps, type MouseEvent } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
-import { markdownBlocks } from './markdownBlocks';
+import { markdownBlocks, type MarkdownCut } from './markdownBlocks';
 import { isOpenableLink } from './panelRules';
 
 const COPIED_SHOWN_MS = 1500;
@@ -67,9 +67,15 @@ const MarkdownBlock = memo(function MarkdownBlock({ text }: { text: string }) {
 });
 
 export const MarkdownReply = memo(function MarkdownReply({ text }: { text: string }) {
+  // The last cut: a streaming reply reads only its new end to find its blocks.
+  const cut = useRef<MarkdownCut | undefined>(undefined);
+  const blocks = useMemo(() => markdownBlocks(text, cut.current), [text]);
+  useEffect(() => {
+    cut.current = { text, blocks };
+  }, [text, blocks]);
   return (
     <div className="ai-markdown">
-      {markdownBlocks(text).map((block, index) => (
+      {blocks.map((block, index) => (
         <MarkdownBlock key={index} text={block} />
       ))}
     </div>

@@ -1,9 +1,10 @@
-import { memo, useEffect, useRef } from 'react';
+import { memo, useLayoutEffect, useRef } from 'react';
 import type { AssistantDisplayMsg, CompactionDisplayMsg, DisplayMsg, UserDisplayMsg } from '../../../types/aiConversation';
 import { ApprovalCard } from './ApprovalCards';
 import { MarkdownReply } from './MarkdownReply';
 import { QuestionDock } from './QuestionDock';
 import { ThinkingLine } from './ThinkingLine';
+import { replyGrew } from './panelRules';
 import { ToolCard } from './ToolCard';
 import { undoOffered } from './toolCardActions';
 import type { PanelController } from './usePanelController';
@@ -67,19 +68,34 @@ function lastAssistantIndex(messages: DisplayMsg[]): number {
   return -1;
 }
 
-export function MessageList({ panel }: { panel: PanelController }) {
+/** What the list shows and the handlers it calls: the composer's typing changes none of them. */
+export type MessageListProps = Pick<PanelController, 'messages' | 'loading' | 'approvals' | 'available' | 'undoing' | 'pendingQuestion' | 'fork' | 'undoCard' | 'openCardFile' | 'answerApproval' | 'answerQuestion'>;
+
+export function messageListProps(panel: PanelController): MessageListProps {
+  const { messages, loading, approvals, available, undoing, pendingQuestion, fork, undoCard, openCardFile, answerApproval, answerQuestion } = panel;
+  return { messages, loading, approvals, available, undoing, pendingQuestion, fork, undoCard, openCardFile, answerApproval, answerQuestion };
+}
+
+export const MessageList = memo(function MessageList(panel: MessageListProps) {
   const end = useRef<HTMLDivElement>(null);
   const { messages, loading, approvals, available, undoing } = panel;
   const streamingAt = loading ? lastAssistantIndex(messages) : -1;
   const replying = streamingAt >= 0 && messages[streamingAt].kind === 'assistant' && (messages[streamingAt] as AssistantDisplayMsg).content.length > 0;
 
-  useEffect(() => {
-    end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+  const list = useRef<HTMLDivElement>(null);
+  const drawn = useRef(messages);
+  // The list goes to its end on every change: smoothly, but at once for a streaming reply's new
+  // text, where a glide started again every frame fell behind the reply's end.
+  useLayoutEffect(() => {
+    const grew = replyGrew(drawn.current, messages);
+    drawn.current = messages;
+    if (grew && list.current) list.current.scrollTop = list.current.scrollHeight;
+    else end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
   }, [messages, approvals]);
 
   const empty = messages.length === 0 && (available === null || available.length === 0);
   return (
-    <div className="ai-messages" role="log" aria-label="Messages">
+    <div ref={list} className="ai-messages" role="log" aria-label="Messages">
       {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
       {messages.map((message, index) => {
         // A reply keeps its place's key: the send swaps the streaming entry for the turn's own
@@ -113,5 +129,5 @@ export function MessageList({ panel }: { panel: PanelController }) {
       <div ref={end} />
     </div>
   );
-}
+});
 

@@ -48,6 +48,21 @@ describe('a reply cut into blocks', () => {
     }
   });
 
+  it.each(samples)('%s: grown one character at a time from the cut before, it is cut as the whole text is', (_, text) => {
+    let previous = { text: '', blocks: markdownBlocks('') };
+    for (let end = 1; end <= text.length; end++) {
+      const prefix = text.slice(0, end);
+      const blocks = markdownBlocks(prefix, previous);
+      expect(blocks, JSON.stringify(prefix)).toEqual(markdownBlocks(prefix));
+      previous = { text: prefix, blocks };
+    }
+  });
+
+  it('cuts afresh a text that does not continue the one before', () => {
+    const previous = { text: 'One.\n\nTwo.', blocks: ['One.\n\n', 'Two.'] };
+    expect(markdownBlocks('Other.\n\nText.', previous)).toEqual(['Other.\n\n', 'Text.']);
+  });
+
   it('gives one empty block for an empty text', () => {
     expect(markdownBlocks('')).toEqual(['']);
   });

@@ -9,19 +9,36 @@ const RAW_OPEN = /^ {0,3}<(script|pre|style|textarea)(?:\s|>|$)/i;
 
 const blank = (line: string) => line.trim() === '';
 
+/** A text and the blocks it was cut into. */
+export interface MarkdownCut {
+  text: string;
+  blocks: string[];
+}
+
+// The blocks of `previous` that stay as they are in `text`: the cut before a block is made on its
+// first line, so a last block whose first line has not ended yet may still join the one before.
+function settledBlocks(text: string, previous: MarkdownCut | undefined): string[] {
+  if (!previous || !text.startsWith(previous.text)) return [];
+  const { blocks } = previous;
+  return blocks.slice(0, Math.max(0, blocks.at(-1)?.includes('\n') ? blocks.length - 1 : blocks.length - 2));
+}
+
 /**
  * Cuts the text after a blank line where a new top-level block starts (a line that begins
  * with a character other than a blank, a list marker or "<"), never inside a fenced code
- * block, an HTML comment or a raw HTML block. The blocks joined are the text.
+ * block, an HTML comment or a raw HTML block. The blocks joined are the text. Given the cut of
+ * a text this one continues (a streaming reply), only its last block on is read again.
  */
-export function markdownBlocks(text: string): string[] {
-  if (DEFINITION.test(text)) return [text];
-  const blocks: string[] = [];
-  let start = 0;
+export function markdownBlocks(text: string, previous?: MarkdownCut): string[] {
+  const kept = settledBlocks(text, previous);
+  const from = kept.reduce((length, block) => length + block.length, 0);
+  if (DEFINITION.test(from > 0 ? text.slice(from) : text)) return [text];
+  const blocks = kept;
+  let start = from;
   let fence: { char: string; length: number } | null = null;
   let raw: string | null = null;
   let previousBlank = false;
-  let at = 0;
+  let at = from;
   while (at < text.length) {
     const end = text.indexOf('\n', at);
     const next = end < 0 ? text.length : end + 1;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { buildProviders } from '../providers';
-import { addReferenceLine, alwaysAllowPattern, appendSessionNote, contextGauge, isOpenableLink, resolveSelection, toolCardKind } from './panelRules';
+import type { DisplayMsg } from '../../../types/aiConversation';
+import { addReferenceLine, alwaysAllowPattern, appendSessionNote, contextGauge, isOpenableLink, replyGrew, resolveSelection, toolCardKind } from './panelRules';
 
 describe('the context gauge', () => {
   it.each([
@@ -109,3 +110,20 @@ describe('links that leave the window', () => {
 it('"Always allow" stores the command alone, trimmed', () => {
   expect(alwaysAllowPattern('  uptime  \n')).toBe('uptime');
 });
+
+describe('a streaming reply that grew', () => {
+  const question: DisplayMsg = { kind: 'user', content: 'Explain' };
+  const reply = (content: string): DisplayMsg => ({ kind: 'assistant', content });
+  const before = [question, reply('Hel')];
+  it.each([
+    ['the reply grew at its end', [question, reply('Hello')], true],
+    ['the reply is as it was', [question, reply('Hel')], false],
+    ['the reply was replaced', [question, reply('Other')], false],
+    ['an entry came after it', [question, reply('Hel'), { kind: 'user', content: 'More' } as DisplayMsg], false],
+    ['an earlier entry changed too', [{ kind: 'user', content: 'Explain' } as DisplayMsg, reply('Hello')], false],
+    ['the last entry is no reply', [question], false],
+  ] as const)('%s: %s', (_, after, grew) => {
+    expect(replyGrew(before, after)).toBe(grew);
+  });
+});
+

@@ -1,6 +1,7 @@
 // The assistant panel's rules, apart from React: the context gauge, the provider choice, the
-// session notes, reference lines, card labels and which links may leave the window.
-import type { ProviderId } from '../../../types/aiConversation';
+// session notes, reference lines, card labels, which links may leave the window and when the
+// list follows a streaming reply.
+import type { DisplayMsg, ProviderId } from '../../../types/aiConversation';
 import { MAX_CONTEXT_TOKENS } from '../conversation';
 import type { ProviderDef } from '../providers';
 import type { AISelection } from '../selection';
@@ -98,3 +99,16 @@ export function isOpenableLink(href: string | undefined): href is string {
 
 /** The pattern "Always allow" stores for a card: the model's command alone. */
 export const alwaysAllowPattern = (command: string) => command.trim();
+
+/**
+ * True when `after` is `before` with its last entry, a reply, grown at its end: a streaming
+ * reply's frame, which the list follows at once instead of gliding to each new end.
+ */
+export function replyGrew(before: readonly DisplayMsg[], after: readonly DisplayMsg[]): boolean {
+  const last = after.at(-1);
+  const was = before.at(-1);
+  if (after.length !== before.length || last?.kind !== 'assistant' || was?.kind !== 'assistant') return false;
+  if (last.content.length <= was.content.length || !last.content.startsWith(was.content)) return false;
+  return after.every((message, index) => index === after.length - 1 || message === before[index]);
+}
+
