@@ -137,9 +137,14 @@ struct SftpClient::Session : std::enable_shared_from_this<SftpClient::Session> {
         return Ticket { id, std::move(slot) };
     }
 
+    // Id 0 stands for the VERSION the start waits for.
     void forget(std::uint32_t id)
     {
         std::lock_guard lock(mutex);
+        if (id == 0) {
+            version_slot.reset();
+            return;
+        }
         if (pending.erase(id) && !waiting_for_room.empty())
             std::erase_if(waiting_for_room, [id](WaitingRequest const& request) { return request.id == id; });
     }
@@ -371,7 +376,7 @@ PendingReply::~PendingReply()
 
 void PendingReply::forget()
 {
-    if (m_session && m_id != 0)
+    if (m_session)
         m_session->forget(m_id);
     m_session.reset();
     m_slot.reset();
@@ -409,12 +414,14 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
     auto session = std::make_shared<Session>(std::move(stream), options);
     auto executor = co_await asio::this_coro::executor;
     session->version_slot = std::make_shared<PendingReply::Slot>(executor, session->deadline());
+    // The client handle exists from here on, so that every way out ends the session. It comes
+    // before the replies waited for here: a start destroyed while it waits (the runtime shutting
+    // down) forgets them before the session ends, instead of completing a wait that is gone.
+    std::shared_ptr<SftpClient> client(new SftpClient(session));
     PendingReply version(session, 0, session->version_slot);
     asio::co_spawn(runtime(), session->run_reader(), asio::detached);
     asio::co_spawn(runtime(), session->run_writer(), asio::detached);
     asio::co_spawn(runtime(), Session::sweep(session), asio::detached);
-    // The client handle exists from here on, so that every way out ends the session.
-    std::shared_ptr<SftpClient> client(new SftpClient(session));
 
     // The first packet of a new session always finds room.
     auto init = PacketBuilder(MessageType::Init).finish(protocol_version);

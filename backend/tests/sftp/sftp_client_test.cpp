@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 namespace vantrel::testing {
 namespace {
@@ -127,6 +128,22 @@ TEST(SftpClient, ServerThatNeverSendsVersionFailsTheStart)
     auto client = run_task(SftpClient::start(std::move(stream), SftpClient::Options { std::chrono::seconds(1) }));
     ASSERT_FALSE(client);
     EXPECT_EQ(client.error(), "No reply from the SFTP server within 1 seconds");
+}
+
+// The process ends while a start waits for the server's first reply: the runtime's shutdown
+// destroys the waiting start, and its session must end without touching the reply it waited for.
+TEST(SftpClient, AStartStillWaitingWhenTheProcessEndsLetsItExitCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto stream = ProcessStream::spawn({ "/usr/bin/python3", scripted_peer_path().string(), "mute" }, std::nullopt);
+            auto waiting = start_task(SftpClient::start(std::move(stream)));
+            // Ample for the INIT to go out and the start to wait; were it not, the case would pass without proving anything.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SftpClient, RequestsFailOnceTheSessionIsClosed)
