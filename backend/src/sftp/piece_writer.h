@@ -21,8 +21,9 @@ namespace vantrel::sftp {
 struct PieceWriterLimits {
     // Queued bytes beyond this hold the network back until the writes caught up.
     std::uint64_t most_queued { 8 * 1024 * 1024 };
-    // Written bytes not yet flushed to the disk beyond this hold the writes back.
-    std::uint64_t most_unflushed { 256 * 1024 * 1024 };
+    // Written bytes not yet flushed to the disk beyond this hold the writes back: a flush takes
+    // a second at times on a slow disk, and the network goes on meanwhile.
+    std::uint64_t most_unflushed { 512 * 1024 * 1024 };
     // A flush starts once this many bytes are written since the last one.
     std::uint64_t flush_step { 8 * 1024 * 1024 };
 };
