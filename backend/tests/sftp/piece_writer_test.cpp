@@ -19,6 +19,7 @@
 #include <fstream>
 #include <mutex>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,19 +150,33 @@ bool accepted_within(std::atomic<std::size_t> const& accepted, std::size_t count
     return accepted >= count;
 }
 
-TEST(PieceWriter, AHeldDiskHoldsTheWritesOnlyBeyondTheUnflushedLimit)
-{
-    TempHome home;
-    sftp::PieceWriterLimits const limits { 4 * piece_size, 16 * piece_size, 2 * piece_size };
-    // More than the writer takes while nothing goes out to the disk.
-    constexpr std::size_t count = 64;
-    auto target = sftp::create_local_target(home.home() / "download.bin");
-    ASSERT_TRUE(target) << target.error();
-    HeldDisk disk;
-    PieceWriter writer(target.value(), limits, disk.flush());
-    std::atomic<std::size_t> accepted { 0 };
-    auto task = start_task(write_pieces(writer, count, &accepted));
+// The writer, with small limits, taking more pieces than it may while nothing is flushed.
+class HeldDiskWrites : public ::testing::Test {
+protected:
+    static constexpr sftp::PieceWriterLimits limits { 4 * piece_size, 16 * piece_size, 2 * piece_size };
+    static constexpr std::size_t count = 64;
 
+    void SetUp() override { ASSERT_TRUE(m_target) << m_target.error(); }
+
+    RunningTask<Result<Unit>> start()
+    {
+        m_writer.emplace(m_target.value(), limits, disk.flush());
+        return start_task(write_pieces(*m_writer, count, &accepted));
+    }
+    std::filesystem::path path() const { return m_target.value().path(); }
+
+    HeldDisk disk;
+    std::atomic<std::size_t> accepted { 0 };
+
+private:
+    TempHome m_home;
+    Result<store::StagedFile> m_target { sftp::create_local_target(m_home.home() / "download.bin") };
+    std::optional<PieceWriter> m_writer;
+};
+
+TEST_F(HeldDiskWrites, HoldTheWritesOnlyBeyondTheUnflushedLimit)
+{
+    auto task = start();
     // Taken while the disk holds everything: the unflushed limit in the file, and the queue
     // but its last piece in memory, which waits for room.
     auto const most_taken = (limits.most_unflushed + limits.most_queued) / piece_size - 1;
@@ -170,7 +185,7 @@ TEST(PieceWriter, AHeldDiskHoldsTheWritesOnlyBeyondTheUnflushedLimit)
         (void)task.get();
         FAIL() << "the writer took " << accepted << " pieces while the disk held them";
     }
-    auto const size = std::filesystem::file_size(target.value().path());
+    auto const size = std::filesystem::file_size(path());
     EXPECT_GE(size, limits.most_unflushed);
     // One batch (the queue) beyond the limit at most.
     EXPECT_LE(size, limits.most_unflushed + limits.most_queued + piece_size);
@@ -181,24 +196,16 @@ TEST(PieceWriter, AHeldDiskHoldsTheWritesOnlyBeyondTheUnflushedLimit)
     auto done = task.get();
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(accepted, count);
-    EXPECT_TRUE(file_text(target.value().path()) == expected_text(count));
+    EXPECT_TRUE(file_text(path()) == expected_text(count));
     // Everything but the last step is flushed before the commit's flush.
     expect_growing(disk.flushed(), count * piece_size - limits.flush_step);
 }
 
 // The system reports a failed flush once only: the writer must end on it, or the commit's own
 // flush would succeed and put a file with lost writes in place.
-TEST(PieceWriter, AFailedFlushEndsTheWritesWithItsText)
+TEST_F(HeldDiskWrites, EndOnAFailedFlushWithItsText)
 {
-    TempHome home;
-    sftp::PieceWriterLimits const limits { 4 * piece_size, 16 * piece_size, 2 * piece_size };
-    constexpr std::size_t count = 64;
-    auto target = sftp::create_local_target(home.home() / "download.bin");
-    ASSERT_TRUE(target) << target.error();
-    HeldDisk disk;
-    PieceWriter writer(target.value(), limits, disk.flush());
-    std::atomic<std::size_t> accepted { 0 };
-    auto task = start_task(write_pieces(writer, count, &accepted));
+    auto task = start();
     // The first flush fails once the writes are well under way.
     bool const under_way = accepted_within(accepted, limits.most_unflushed / piece_size);
     disk.let_go(true);
