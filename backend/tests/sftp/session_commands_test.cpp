@@ -75,6 +75,15 @@ protected:
     // A path in the server's /tmp that this test process alone uses.
     static std::string remote_temp_path(std::string const& name) { return "/tmp/vt-" + name + "-" + std::to_string(::getpid()); }
 
+    // A file in the server's /tmp that the remote user may read.
+    static std::string readable_remote_file(std::string const& name, std::string const& content)
+    {
+        auto path = remote_temp_path(name);
+        write_file(path, content);
+        chmod(path.c_str(), 0644);
+        return path;
+    }
+
     // A root-only file: the local file system reads it, the remote user may not.
     std::string root_only_file()
     {
@@ -384,9 +393,7 @@ TEST_F(SftpSessions, ALargeDownloadReplacesTheLocalFileWhole)
 {
     ASSERT_EQ(run("sftp_connect", login("pane")), ok);
     auto const content = pattern_bytes(40 * 1048576 + 100003);
-    auto const remote = remote_temp_path("large-download");
-    write_file(remote, content);
-    chmod(remote.c_str(), 0644);
+    auto const remote = readable_remote_file("large-download", content);
     auto const local = m_home.home() / "large.bin";
     write_file(local, std::string(content.size() + 4096, 'x'));
     EXPECT_EQ(run("sftp_download", { { "sessionId", "pane" }, { "remotePath", remote }, { "localPath", local.string() }, { "transferId", "dl-1" } }),
@@ -410,9 +417,7 @@ TEST_F(SftpSessions, ADownloadTheDiskRefusesMidwayLeavesTheLocalFileAsItWas)
 {
     ASSERT_EQ(run("sftp_connect", login("pane")), ok);
     auto const content = pattern_bytes(24 * 1048576 + 4099);
-    auto const remote = remote_temp_path("refused-download");
-    write_file(remote, content);
-    chmod(remote.c_str(), 0644);
+    auto const remote = readable_remote_file("refused-download", content);
     auto const local = m_home.home() / "refused.bin";
     write_file(local, "the earlier copy");
     Json const args { { "sessionId", "pane" }, { "remotePath", remote }, { "localPath", local.string() }, { "transferId", "dl-1" } };
