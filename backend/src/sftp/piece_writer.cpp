@@ -14,19 +14,17 @@
 
 namespace vantrel::sftp {
 
-// Two tasks on the blocking pool share the file: one writes the queued pieces, the other sends
-// what is written on to the disk and waits for it. Neither waits for the other on a pool
-// thread: a task that has to wait ends, and the other one starts it again.
+// Two tasks on the blocking pool share the file: one writes the queued pieces, the other
+// flushes what is written to the disk. Neither waits for the other on a pool thread: a task
+// that has to wait ends, and the other one starts it again.
 struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     State(store::StagedFile& file, PieceWriterLimits limits, PieceWriterFlush flush)
         : file(file)
         , limits(limits)
         , flush(std::move(flush))
     {
-        if (!this->flush.start)
-            this->flush.start = [&file](std::uint64_t from, std::uint64_t to) { file.start_flush(from, to); };
-        if (!this->flush.wait)
-            this->flush.wait = [&file](std::uint64_t from, std::uint64_t to) { file.wait_flushed(from, to); };
+        if (!this->flush)
+            this->flush = [&file](std::uint64_t) { return file.flush(); };
     }
 
     store::StagedFile& file;
@@ -37,9 +35,8 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     std::uint64_t queued_bytes { 0 };
     bool writing { false };
     bool flushing { false };
-    // Offsets in the file: written, sent on to the disk, known to be out on the disk.
+    // Offsets in the file: written, and known to be flushed to the disk.
     std::uint64_t written { 0 };
-    std::uint64_t sent { 0 };
     std::uint64_t flushed { 0 };
     std::optional<std::string> failure;
     // The task waiting for room or for the end of the writes, and what it waits for.
@@ -62,7 +59,7 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
     }
     bool restart_flushes()
     {
-        if (flushing || failure || written - sent < limits.flush_step)
+        if (flushing || failure || written - flushed < limits.flush_step)
             return false;
         return flushing = true;
     }
@@ -91,7 +88,7 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
                 std::lock_guard lock(mutex);
                 if (failure || queue.empty() || !may_write()) {
                     // Held back by the disk, the flushing task runs (the limits see to it)
-                    // and starts the writes again once it has caught up.
+                    // and starts the writes again once a flush is done.
                     writing = false;
                     wake = take_ready_waiter();
                 } else {
@@ -111,38 +108,35 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
                 bytes += piece.length;
             }
             auto result = file.write(pieces);
-            bool flush = false;
+            bool flushes = false;
             {
                 std::lock_guard lock(mutex);
-                if (!result)
+                if (!result && !failure)
                     failure = result.error();
                 written += bytes;
                 queued_bytes -= bytes;
-                flush = restart_flushes();
+                flushes = restart_flushes();
                 wake = take_ready_waiter();
             }
-            if (flush)
+            if (flushes)
                 post_flushes();
             if (wake)
                 wake();
         }
     }
 
-    // Each round sends on what was written since the last one, then waits for what the last
-    // one sent, so that the disk always has the next step to write while it is waited for.
+    // Each round flushes what was written up to its start: a slow flush leaves the next round
+    // more to do, and the writes go on beside it up to the unflushed limit.
     void flush_written()
     {
         for (;;) {
-            std::uint64_t start_from = 0, start_to = 0, wait_from = 0, wait_to = 0;
+            std::uint64_t up_to = 0;
             bool idle = false;
             std::function<void()> wake;
             {
                 std::lock_guard lock(mutex);
-                start_from = sent;
-                start_to = written - sent >= limits.flush_step ? written : sent;
-                wait_from = flushed;
-                wait_to = sent;
-                idle = failure || (start_to == start_from && wait_to == wait_from);
+                up_to = written;
+                idle = failure || up_to - flushed < limits.flush_step;
                 if (idle) {
                     flushing = false;
                     wake = take_ready_waiter();
@@ -153,15 +147,13 @@ struct PieceWriter::State : std::enable_shared_from_this<PieceWriter::State> {
                     wake();
                 return;
             }
-            if (start_to > start_from)
-                flush.start(start_from, start_to);
-            if (wait_to > wait_from)
-                flush.wait(wait_from, wait_to);
+            auto result = flush(up_to);
             bool write = false;
             {
                 std::lock_guard lock(mutex);
-                sent = start_to;
-                flushed = wait_to;
+                if (!result && !failure)
+                    failure = result.error();
+                flushed = up_to;
                 write = restart_writes();
                 wake = take_ready_waiter();
             }

@@ -121,15 +121,11 @@ Result<Unit> StagedFile::write(std::span<std::string_view const> pieces)
     return Unit {};
 }
 
-void StagedFile::start_flush(std::uint64_t from, std::uint64_t to)
+Result<Unit> StagedFile::flush()
 {
-    ::sync_file_range(m_file.get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
-}
-
-void StagedFile::wait_flushed(std::uint64_t from, std::uint64_t to)
-{
-    ::sync_file_range(m_file.get(), static_cast<off_t>(from), static_cast<off_t>(to - from),
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    if (::fdatasync(m_file.get()) != 0)
+        return failure_of(m_form, StagedStep::Flush, errno, m_path);
+    return Unit {};
 }
 
 Result<Unit> StagedFile::commit()

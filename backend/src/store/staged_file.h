@@ -56,11 +56,10 @@ public:
 
     // Appends the pieces in order.
     Result<Unit> write(std::span<std::string_view const> pieces);
-    // Start writing the bytes in [from, to) out to the disk, and wait until they are, so that
-    // the flush of `commit` has little left to do. Either may run beside `write` on another
-    // thread. A failure shows again in the flush of `commit`.
-    void start_flush(std::uint64_t from, std::uint64_t to);
-    void wait_flushed(std::uint64_t from, std::uint64_t to);
+    // Flushes to disk what is written so far, so that the flush of `commit` has little left to
+    // do; may run beside `write` on another thread. Its failure must end the file: the system
+    // reports a lost write once only, and the flush of `commit` would then succeed.
+    Result<Unit> flush();
     // Flushes the file to disk and renames it over the target.
     Result<Unit> commit();
 

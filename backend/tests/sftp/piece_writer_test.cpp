@@ -1,6 +1,6 @@
 // The download's background writer on real files: what it took is on disk, in order, when it
-// says it is done, a failing disk stops the download with the disk's own text, and a disk that
-// is slow to take what was written holds neither the writes nor the network before the limits.
+// says it is done, a failing disk (a write or a flush) stops the download with the disk's own
+// text, and a disk slow to flush holds neither the writes nor the network before the limits.
 
 #include "run_task.h"
 
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <mutex>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,89 +94,98 @@ TEST(PieceWriter, EverythingTakenIsOnDiskInOrderWhenItIsDone)
     }
 }
 
-// A disk that writes out nothing until it is let go, and the ranges it was asked for.
+// A disk that flushes nothing until it is let go, then fails its flushes once told to, and
+// the offsets it was asked to flush up to.
 class HeldDisk {
 public:
-    struct Range {
-        std::uint64_t from;
-        std::uint64_t to;
-        bool operator==(Range const&) const = default;
-    };
-
     sftp::PieceWriterFlush flush()
     {
-        return { [this](std::uint64_t from, std::uint64_t to) { record(m_started, from, to); },
-            [this](std::uint64_t from, std::uint64_t to) {
-                std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [this] { return m_let_go; });
-                m_waited.push_back({ from, to });
-            } };
+        return [this](std::uint64_t up_to) -> Result<Unit> {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_let_go; });
+            m_flushed.push_back(up_to);
+            if (m_failing)
+                return fail(sftp::os_error_text(EIO));
+            return Unit {};
+        };
     }
-    void let_go()
+    void let_go(bool failing = false)
     {
         std::lock_guard lock(m_mutex);
         m_let_go = true;
+        m_failing = failing;
         m_released.notify_all();
     }
-    std::vector<Range> started() const { return copy(m_started); }
-    std::vector<Range> waited() const { return copy(m_waited); }
+    std::vector<std::uint64_t> flushed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_flushed;
+    }
 
 private:
-    void record(std::vector<Range>& ranges, std::uint64_t from, std::uint64_t to)
-    {
-        std::lock_guard lock(m_mutex);
-        ranges.push_back({ from, to });
-    }
-    std::vector<Range> copy(std::vector<Range> const& ranges) const
-    {
-        std::lock_guard lock(m_mutex);
-        return ranges;
-    }
-
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_let_go { false };
-    std::vector<Range> m_started;
-    std::vector<Range> m_waited;
+    bool m_failing { false };
+    std::vector<std::uint64_t> m_flushed;
 };
 
-// One range after the other from the start of the file, up to `end` at least.
-void expect_contiguous(std::vector<HeldDisk::Range> const& ranges, std::uint64_t end)
+// Flushes cover ever more of the file, up to `end` at least.
+void expect_growing(std::vector<std::uint64_t> const& flushed, std::uint64_t end)
 {
     std::uint64_t reached = 0;
-    for (auto const& range : ranges) {
-        EXPECT_EQ(range.from, reached);
-        EXPECT_GT(range.to, range.from);
-        reached = range.to;
+    for (auto const up_to : flushed) {
+        EXPECT_GT(up_to, reached);
+        reached = up_to;
     }
     EXPECT_GE(reached, end);
 }
 
-TEST(PieceWriter, AHeldDiskHoldsTheWritesOnlyBeyondTheUnflushedLimit)
+// Waits (bounded) until the writer took `count` pieces.
+bool accepted_within(std::atomic<std::size_t> const& accepted, std::size_t count)
 {
-    TempHome home;
-    sftp::PieceWriterLimits const limits { 4 * piece_size, 16 * piece_size, 2 * piece_size };
-    // More than the writer takes while nothing goes out to the disk.
-    constexpr std::size_t count = 64;
-    auto target = sftp::create_local_target(home.home() / "download.bin");
-    ASSERT_TRUE(target) << target.error();
-    HeldDisk disk;
-    PieceWriter writer(target.value(), limits, disk.flush());
-    std::atomic<std::size_t> accepted { 0 };
-    auto task = start_task(write_pieces(writer, count, &accepted));
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (accepted < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return accepted >= count;
+}
 
+// The writer, with small limits, taking more pieces than it may while nothing is flushed.
+class HeldDiskWrites : public ::testing::Test {
+protected:
+    static constexpr sftp::PieceWriterLimits limits { 4 * piece_size, 16 * piece_size, 2 * piece_size };
+    static constexpr std::size_t count = 64;
+
+    void SetUp() override { ASSERT_TRUE(m_target) << m_target.error(); }
+
+    RunningTask<Result<Unit>> start()
+    {
+        m_writer.emplace(m_target.value(), limits, disk.flush());
+        return start_task(write_pieces(*m_writer, count, &accepted));
+    }
+    std::filesystem::path path() const { return m_target.value().path(); }
+
+    HeldDisk disk;
+    std::atomic<std::size_t> accepted { 0 };
+
+private:
+    TempHome m_home;
+    Result<store::StagedFile> m_target { sftp::create_local_target(m_home.home() / "download.bin") };
+    std::optional<PieceWriter> m_writer;
+};
+
+TEST_F(HeldDiskWrites, HoldTheWritesOnlyBeyondTheUnflushedLimit)
+{
+    auto task = start();
     // Taken while the disk holds everything: the unflushed limit in the file, and the queue
     // but its last piece in memory, which waits for room.
     auto const most_taken = (limits.most_unflushed + limits.most_queued) / piece_size - 1;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (accepted < most_taken && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (accepted < most_taken) {
+    if (!accepted_within(accepted, most_taken)) {
         disk.let_go();
         (void)task.get();
         FAIL() << "the writer took " << accepted << " pieces while the disk held them";
     }
-    auto const size = std::filesystem::file_size(target.value().path());
+    auto const size = std::filesystem::file_size(path());
     EXPECT_GE(size, limits.most_unflushed);
     // One batch (the queue) beyond the limit at most.
     EXPECT_LE(size, limits.most_unflushed + limits.most_queued + piece_size);
@@ -186,10 +196,26 @@ TEST(PieceWriter, AHeldDiskHoldsTheWritesOnlyBeyondTheUnflushedLimit)
     auto done = task.get();
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(accepted, count);
-    EXPECT_TRUE(file_text(target.value().path()) == expected_text(count));
-    // Everything but the last step is out on the disk before the commit's flush.
-    expect_contiguous(disk.started(), count * piece_size - limits.flush_step);
-    expect_contiguous(disk.waited(), count * piece_size - limits.flush_step);
+    EXPECT_TRUE(file_text(path()) == expected_text(count));
+    // Everything but the last step is flushed before the commit's flush.
+    expect_growing(disk.flushed(), count * piece_size - limits.flush_step);
+}
+
+// The system reports a failed flush once only: the writer must end on it, or the commit's own
+// flush would succeed and put a file with lost writes in place.
+TEST_F(HeldDiskWrites, EndOnAFailedFlushWithItsText)
+{
+    auto task = start();
+    // The first flush fails once the writes are well under way.
+    bool const under_way = accepted_within(accepted, limits.most_unflushed / piece_size);
+    disk.let_go(true);
+    ASSERT_TRUE(under_way);
+    auto done = task.get();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), sftp::os_error_text(EIO));
+    EXPECT_EQ(disk.flushed().size(), 1u);
+    // Taken after the failure: a queue's worth at most.
+    EXPECT_LE(accepted, (limits.most_unflushed + 2 * limits.most_queued) / piece_size + 1);
 }
 
 TEST(PieceWriter, AFailingDiskEndsTheWritesWithItsText)

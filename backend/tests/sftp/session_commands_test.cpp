@@ -4,12 +4,17 @@
 #include "support/open_descriptors.h"
 #include "support/sshd_fixture.h"
 
+#include "sftp/local_file_system.h"
+
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <limits>
 
@@ -69,6 +74,15 @@ protected:
 
     // A path in the server's /tmp that this test process alone uses.
     static std::string remote_temp_path(std::string const& name) { return "/tmp/vt-" + name + "-" + std::to_string(::getpid()); }
+
+    // A file in the server's /tmp that the remote user may read.
+    static std::string readable_remote_file(std::string const& name, std::string const& content)
+    {
+        auto path = remote_temp_path(name);
+        write_file(path, content);
+        chmod(path.c_str(), 0644);
+        return path;
+    }
 
     // A root-only file: the local file system reads it, the remote user may not.
     std::string root_only_file()
@@ -379,9 +393,7 @@ TEST_F(SftpSessions, ALargeDownloadReplacesTheLocalFileWhole)
 {
     ASSERT_EQ(run("sftp_connect", login("pane")), ok);
     auto const content = pattern_bytes(40 * 1048576 + 100003);
-    auto const remote = remote_temp_path("large-download");
-    write_file(remote, content);
-    chmod(remote.c_str(), 0644);
+    auto const remote = readable_remote_file("large-download", content);
     auto const local = m_home.home() / "large.bin";
     write_file(local, std::string(content.size() + 4096, 'x'));
     EXPECT_EQ(run("sftp_download", { { "sessionId", "pane" }, { "remotePath", remote }, { "localPath", local.string() }, { "transferId", "dl-1" } }),
@@ -394,6 +406,38 @@ TEST_F(SftpSessions, ALargeDownloadReplacesTheLocalFileWhole)
     EXPECT_EQ(events.back()["transferred"], content.size());
     EXPECT_EQ(events.back()["total"], content.size());
     EXPECT_EQ(events.back()["done"], true);
+    EXPECT_EQ(by_session("sftp_disconnect", "pane"), Json(true));
+    fs::remove(remote);
+}
+
+// A disk that refuses a large download midway (here: files may grow to 12 MiB only, past a
+// flush step) fails it with the disk's text, leaves the local file as it was and nothing staged;
+// the same download on a disk with room then lands byte for byte.
+TEST_F(SftpSessions, ADownloadTheDiskRefusesMidwayLeavesTheLocalFileAsItWas)
+{
+    ASSERT_EQ(run("sftp_connect", login("pane")), ok);
+    auto const content = pattern_bytes(24 * 1048576 + 4099);
+    auto const remote = readable_remote_file("refused-download", content);
+    auto const local = m_home.home() / "refused.bin";
+    write_file(local, "the earlier copy");
+    Json const args { { "sessionId", "pane" }, { "remotePath", remote }, { "localPath", local.string() }, { "transferId", "dl-1" } };
+
+    auto const file_size_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit const limit { 12 * 1048576, original.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto const refused = run("sftp_download", args);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, file_size_signal);
+    EXPECT_EQ(refused, error(sftp::os_error_text(EFBIG)));
+    EXPECT_EQ(read_file(local), "the earlier copy");
+    EXPECT_EQ(staged_parts_in(m_home.home()), 0u);
+    EXPECT_EQ(progress_events("pane").back()["done"], true);
+
+    EXPECT_EQ(run("sftp_download", args), ok);
+    EXPECT_TRUE(read_file(local) == content);
+    EXPECT_EQ(staged_parts_in(m_home.home()), 0u);
     EXPECT_EQ(by_session("sftp_disconnect", "pane"), Json(true));
     fs::remove(remote);
 }
