@@ -236,8 +236,9 @@ describe('the collaboration store against the real service', () => {
     expect(guest.state().chat).toHaveLength(2);
 
     for (let i = 0; i < 300; i += 1) host.state().sendChat(`line ${i}`);
-    await until(() => guest.state().chat.length === 302, 'the burst of chat', 30000);
-    expect(host.state().chat.filter((m) => m.pending)).toEqual([]);
+    // The service sends the guest its copy and the host its echo on two sockets: either may come first.
+    await until(() => guest.state().chat.length === 302 && host.state().chat.every((m) => !m.pending), 'the burst of chat and its echoes', 30000);
+    expect(host.state().chat).toHaveLength(302);
     expect(frames(host.log.received).filter((frame) => frame.type === 'error')).toEqual([]);
   }, 60000);
 
