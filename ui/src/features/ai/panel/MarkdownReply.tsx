@@ -1,7 +1,7 @@
 import { memo, useEffect, useMemo, useRef, useState, type ComponentProps, type MouseEvent } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
-import { markdownBlocks, type MarkdownCut } from './markdownBlocks';
+import { markdownCutter } from './markdownBlocks';
 import { isOpenableLink } from './panelRules';
 
 const COPIED_SHOWN_MS = 1500;
@@ -67,12 +67,9 @@ const MarkdownBlock = memo(function MarkdownBlock({ text }: { text: string }) {
 });
 
 export const MarkdownReply = memo(function MarkdownReply({ text }: { text: string }) {
-  // The last cut: a streaming reply reads only its new end to find its blocks.
-  const cut = useRef<MarkdownCut | undefined>(undefined);
-  const blocks = useMemo(() => markdownBlocks(text, cut.current), [text]);
-  useEffect(() => {
-    cut.current = { text, blocks };
-  }, [text, blocks]);
+  // Keeps the last cut: a streaming reply reads only its new end to find its blocks.
+  const [cutBlocks] = useState(markdownCutter);
+  const blocks = useMemo(() => cutBlocks(text), [cutBlocks, text]);
   return (
     <div className="ai-markdown">
       {blocks.map((block, index) => (

@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import Markdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { describe, expect, it } from 'vitest';
-import { markdownBlocks } from './markdownBlocks';
+import { markdownBlocks, markdownCutter } from './markdownBlocks';
 
 // Whitespace between the top-level elements is all that may differ.
 const html = (text: string) => renderToStaticMarkup(createElement(Markdown, { remarkPlugins: [remarkGfm] }, text)).replace(/\n+(?=<)/g, '');
@@ -49,18 +49,19 @@ describe('a reply cut into blocks', () => {
   });
 
   it.each(samples)('%s: grown one character at a time from the cut before, it is cut as the whole text is', (_, text) => {
-    let previous = { text: '', blocks: markdownBlocks('') };
-    for (let end = 1; end <= text.length; end++) {
+    const cut = markdownCutter();
+    for (let end = 0; end <= text.length; end++) {
       const prefix = text.slice(0, end);
-      const blocks = markdownBlocks(prefix, previous);
-      expect(blocks, JSON.stringify(prefix)).toEqual(markdownBlocks(prefix));
-      previous = { text: prefix, blocks };
+      expect(cut(prefix), JSON.stringify(prefix)).toEqual(markdownBlocks(prefix));
     }
   });
 
   it('cuts afresh a text that does not continue the one before', () => {
     const previous = { text: 'One.\n\nTwo.', blocks: ['One.\n\n', 'Two.'] };
     expect(markdownBlocks('Other.\n\nText.', previous)).toEqual(['Other.\n\n', 'Text.']);
+    const cut = markdownCutter();
+    cut('One.\n\nTwo.');
+    expect(cut('Other.\n\nText.')).toEqual(['Other.\n\n', 'Text.']);
   });
 
   it('gives one empty block for an empty text', () => {

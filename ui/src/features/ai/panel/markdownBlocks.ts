@@ -65,3 +65,16 @@ export function markdownBlocks(text: string, previous?: MarkdownCut): string[] {
   if (start < text.length || blocks.length === 0) blocks.push(text.slice(start));
   return blocks;
 }
+
+/**
+ * Cuts each text it is given as `markdownBlocks` does, from the cut of the text before when this
+ * one continues it; any other text is cut whole.
+ */
+export function markdownCutter(): (text: string) => string[] {
+  let last: MarkdownCut | undefined;
+  return (text) => {
+    const blocks = markdownBlocks(text, last);
+    last = { text, blocks };
+    return blocks;
+  };
+}
