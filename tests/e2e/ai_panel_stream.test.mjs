@@ -78,7 +78,7 @@ test("a long reply streamed in small pieces keeps the list at its end and draws 
   // The list follows the end: it never shows less of the reply's end than the list holds.
   const behind = frames.filter((frame) => frame.below >= frame.height);
   assert.deepEqual(behind, [], "the reply's end stayed in view while it streamed");
-  await app().waitFor("const list = document.querySelector('.ai-messages'); return list.scrollHeight - list.scrollTop - list.clientHeight <= 1;", "the list at the reply's end", 5000);
+  await app().waitFor("const list = document.querySelector('.ai-messages'); return list.scrollHeight - list.scrollTop - list.clientHeight <= 1;", "the list at the reply's end");
   await env.app.screenshot("ai-panel-streamed");
 
   const streamed = await replyHtml();
