@@ -115,30 +115,34 @@ describe('the read plan', () => {
 
 describe('the write plan', () => {
   it.each([
-    ['0 bytes', '', ''],
-    ['48 KiB', 'a'.repeat(48 * 1024), 'a'.repeat(48 * 1024)],
-    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1), 'a'.repeat(64 * 1024 + 1)],
-    ['512000 characters', 'a'.repeat(512000), 'a'.repeat(512000)],
-    ['512000 two-byte characters', 'é'.repeat(512000), 'é'.repeat(512000)],
-    ['a pair and lone surrogates, as the hash counts them', 'a\u{1F600}b\uD800c\uDC00', 'a\u{1F600}b\uFFFDc\uFFFD'],
-  ])('%s travel on standard input while the command stays small', (_, content, sent) => {
-    const plan = planWrite('/srv/a.txt', content, '0'.repeat(64));
+    ['0 bytes', '', '', 0],
+    ['64 KiB', 'a'.repeat(64 * 1024), 'a'.repeat(64 * 1024), 64 * 1024],
+    ['64 KiB + 1', 'a'.repeat(64 * 1024 + 1), 'a'.repeat(64 * 1024 + 1), 64 * 1024 + 1],
+    ['512000 characters', 'a'.repeat(512000), 'a'.repeat(512000), 512000],
+    ['512000 two-byte characters', 'é'.repeat(512000), 'é'.repeat(512000), 1024000],
+    ['two-, three- and four-byte characters', 'é€\u{1F600}\u{10FFFF}x', 'é€\u{1F600}\u{10FFFF}x', 2 + 3 + 4 + 4 + 1],
+    ['a pair and lone surrogates, as the hash counts them', 'a\u{1F600}b\uD800c\uDC00', 'a\u{1F600}b\uFFFDc\uFFFD', 1 + 4 + 1 + 3 + 1 + 3],
+    ['a lone surrogate at the end', 'ab\uD83D', 'ab\uFFFD', 5],
+  ])('%s travel on standard input while the command stays small, and the copy must hold their bytes', (_, content, sent, bytes) => {
+    const plan = planWrite('/srv/a.txt', content);
     expect(plan.input).toBe(sent);
     expect(new TextEncoder().encode(plan.input)).toEqual(new TextEncoder().encode(content));
+    expect(new TextEncoder().encode(plan.input).length).toBe(bytes);
+    expect(plan.script).toContain(`!= '${bytes}' ]; then printf '${WRITE_MISMATCH}`);
     // Far under the one-argument limit of 128 KiB, whatever the content.
     expect(plan.script.length).toBeLessThan(4096);
     expect(plan.script).not.toContain(plan.input.slice(0, 64) || 'never');
   });
 
-  it('writes over the file with cat, never mv, only after the copy hashes right, and reports the result after', () => {
-    const { script } = planWrite("/srv/it's.txt", 'x', 'f'.repeat(64));
+  it('writes over the file with cat, never mv, only after the copy is whole, and reports the result after', () => {
+    const { script } = planWrite("/srv/it's.txt", 'x');
     expect(script).toContain(`cat -- "$TMPFILE" > '/srv/it'"'"'s.txt'`);
     expect(script).not.toMatch(/\bmv\b/);
     // The copy: a fresh name each time, made exclusively and for its owner alone.
     const copyName = (plan: string) => /\.vantrel-write-([0-9a-f]{32})"/.exec(plan)?.[1];
-    expect(copyName(script)).not.toBe(copyName(planWrite('/srv/a', 'x', 'f'.repeat(64)).script));
+    expect(copyName(script)).not.toBe(copyName(planWrite('/srv/a', 'x').script));
     expect(script).toContain('(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1');
-    expect(script.indexOf('COPY_HASH')).toBeLessThan(script.indexOf('cat --'));
+    expect(script.indexOf('COPY_SIZE')).toBeLessThan(script.indexOf('cat --'));
     expect(script.indexOf('fi || exit 1')).toBeLessThan(script.indexOf(WRITE_HASH));
   });
 

@@ -16,22 +16,32 @@ import { capNumberedOutput, numberLines, textLines } from './readPlan';
 import { executeAgentReadFileTool } from './readFileTool';
 import { clearRemoteReadState } from './readState';
 
-// The host is this machine: each exec runs in a real shell, with a PATH that may hold a lying sha256sum.
+// The host is this machine: each exec runs in a real shell, with a PATH that may hold a tool of another kind of host.
 let root = '';
-let fakeBin = '';
+const fakeTools = {
+  // Lies about files named "lied-to", as a corrupting host would.
+  lying: { sha256sum: `#!/bin/sh\ncase "$2" in *lied-to*) echo ${'0'.repeat(64)} "$2";; *) exec /usr/bin/sha256sum "$@";; esac\n` },
+  // Pads its count with blanks, as some systems' wc does.
+  padded: { wc: `#!/bin/sh\nprintf '%8d\\n' "$(/usr/bin/wc "$@")"\n` },
+  // Loses the last byte of its standard input, as a channel that ended early would.
+  short: { cat: `#!/bin/sh\nif [ $# -eq 0 ]; then exec head -c -1; fi\nexec /bin/cat "$@"\n` },
+};
+let fakeTool: keyof typeof fakeTools | null = null;
 beforeAll(() => {
   installBrowserApiMock();
   root = mkdtempSync(join(tmpdir(), 'file-tools-'));
-  fakeBin = join(root, 'bin');
-  for (const dir of ['app', 'outside', 'bin']) mkdirSync(join(root, dir), { recursive: true });
+  for (const dir of ['app', 'outside']) mkdirSync(join(root, dir), { recursive: true });
   writeFileSync(join(root, 'outside/secret.txt'), 'secret\n');
   symlinkSync(join(root, 'outside/secret.txt'), join(root, 'app/out.txt'));
-  // Lies about files named "lied-to", as a corrupting host would.
-  writeFileSync(join(fakeBin, 'sha256sum'), `#!/bin/sh\ncase "$2" in *lied-to*) echo ${'0'.repeat(64)} "$2";; *) exec /usr/bin/sha256sum "$@";; esac\n`, { mode: 0o755 });
+  for (const [kind, tools] of Object.entries(fakeTools)) {
+    mkdirSync(join(root, 'bin', kind), { recursive: true });
+    for (const [name, script] of Object.entries(tools)) writeFileSync(join(root, 'bin', kind, name), script, { mode: 0o755 });
+  }
 });
-let lyingHash = false;
 beforeEach(() => {
-  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) => runInLocalShell(`umask 022\n${command}`, { PATH: lyingHash ? `${fakeBin}:/usr/bin:/bin` : '/usr/bin:/bin', HOME: root }, stdin));
+  vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) =>
+    runInLocalShell(`umask 022\n${command}`, { PATH: `${fakeTool ? `${join(root, 'bin', fakeTool)}:` : ''}/usr/bin:/bin`, HOME: root }, stdin),
+  );
 });
 afterAll(() => {
   rmSync(root, { recursive: true, force: true });
@@ -40,7 +50,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   clearDeniedPermissions('conv-files');
   clearRemoteReadState();
-  lyingHash = false;
+  fakeTool = null;
 });
 
 function runner(patch: Partial<AgentSettings> = {}) {
@@ -155,10 +165,24 @@ describe('file tools on a real shell', () => {
     writeFileSync(app('lied-to.txt'), 'before\n');
     const { run, cards } = runner();
     await run('read_file', { file_path: app('lied-to.txt') });
-    lyingHash = true;
+    fakeTool = 'lying';
     const answer = await run('write_file', { file_path: app('lied-to.txt'), content: 'after\n' });
     expect(answer).toMatch(/^Write verification failed: SHA-256 mismatch \(expected [0-9a-f]{16}…, got 0{16}…\)\.$/);
     expect(cards.at(-1)).toMatchObject({ status: 'error', undoSnapshot: { path: app('lied-to.txt'), content: 'before\n' } });
+  });
+
+  it.each([
+    ['writes the file where wc pads its count', 'padded', 'é€\u{1F600}\n', true],
+    ['writes nothing over the file when the copy did not arrive whole', 'short', 'after\n', false],
+  ] as const)('%s', async (_, tool, content, written) => {
+    writeFileSync(app('copied.txt'), 'before\n');
+    const { run, cards } = runner();
+    await run('read_file', { file_path: app('copied.txt') });
+    fakeTool = tool;
+    const answer = await run('write_file', { file_path: app('copied.txt'), content });
+    expect(answer).toBe(written ? `The file ${app('copied.txt')} has been updated successfully.` : '[exit code: 1]');
+    expect(readFileSync(app('copied.txt'), 'utf8')).toBe(written ? content : 'before\n');
+    expect(cards.at(-1)?.status).toBe(written ? 'approved' : 'error');
   });
 
   it('asks before a write with the diff on the card, and a refusal leaves the file', async () => {

@@ -33,9 +33,9 @@ const hideReport = (reply: ExecResult): ExecResult => (reply.stdout ? { ...reply
 const outputOf = (reply: SessionExecReply) => ('error' in reply ? `Error: ${reply.error}` : `${reply.output}${reply.code !== 0 ? `\n[exit code: ${reply.code}]` : ''}`);
 
 /** The one exec of the write: the script, with the content on its standard input; a guarded one also brings the file as it stood. */
-async function runPlan(context: FileToolContext, request: WriteRequest, display: string, sha256: string, guard?: WriteGuard): Promise<PlanOutcome> {
+async function runPlan(context: FileToolContext, request: WriteRequest, display: string, guard?: WriteGuard): Promise<PlanOutcome> {
   const timeoutMs = (context.settings ?? readAgentSettings()).commandTimeoutSec * 1000;
-  const plan = planWrite(request.path, request.content, sha256, guard);
+  const plan = planWrite(request.path, request.content, guard);
   let guarded: GuardedWrite | undefined;
   const readGuarded = (reply: ExecResult) => (guarded ??= readGuardedWrite(reply.stdout ?? ''));
   // The terminal and the failure texts get what the write printed, without the file as it stood and the markers.
@@ -67,6 +67,7 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
   if (content.length > WRITE_CONTENT_CHARS) {
     return fail(`Error: Content too large to write in a single operation (${Math.round(content.length / 1024)} KB). Maximum supported size is 500 KB. Consider splitting the content into smaller sections and writing them separately.`);
   }
+  // The content's hash is taken while the host answers; only the written file's check waits for it.
   const hashing = sha256HexUtf8(content);
   const autoApproved = shouldAutoApproveFileWrite(settings);
   // A write that asks nobody and compares with no text read earlier checks the file in its own exec;
@@ -74,12 +75,10 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
   if (autoApproved && !request.expectedHash) {
     const state = remoteReadState(sessionId, path);
     const guard = { readAtSec: state && !state.isPartialView ? Math.floor(state.timestamp / 1000) : null };
-    const expected = await hashing;
-    const outcome = await runPlan(context, request, display, expected, guard);
-    if (!outcome.refused) return finishWrite(context, request, display, expected, outcome, priorOf(outcome.before ?? { kind: 'unreadable' }));
+    const outcome = await runPlan(context, request, display, guard);
+    if (!outcome.refused) return finishWrite(context, request, display, hashing, outcome, priorOf(outcome.before ?? { kind: 'unreadable' }));
   }
-  // The content's hash is taken while the host answers.
-  const [snapshot, expected] = await Promise.all([readSnapshot(sessionId, path, context.signal), hashing]);
+  const snapshot = await readSnapshot(sessionId, path, context.signal);
   const prior = priorOf(snapshot);
   const { previous, exists } = prior;
   if (exists) {
@@ -97,11 +96,11 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
       return USER_CANCELLED_OPERATION;
     }
   }
-  return finishWrite(context, request, display, expected, await runPlan(context, request, display, expected), prior);
+  return finishWrite(context, request, display, hashing, await runPlan(context, request, display), prior);
 }
 
 /** After the write's exec: its failure, or its check, undo snapshot, read state and card. */
-function finishWrite(context: FileToolContext, request: WriteRequest, display: string, expected: string, outcome: PlanOutcome, prior: Prior): string {
+async function finishWrite(context: FileToolContext, request: WriteRequest, display: string, hashing: Promise<string>, outcome: PlanOutcome, prior: Prior): Promise<string> {
   const { previous, exists } = prior;
   const { path, content } = request;
   const { sessionId } = context.session;
@@ -113,6 +112,7 @@ function finishWrite(context: FileToolContext, request: WriteRequest, display: s
   const undoSnapshot = { path, content: previous };
   const written = readWriteReport(outcome.stdout);
   const hash = written.hash;
+  const expected = await hashing;
   if (/^[0-9a-f]{64}$/.test(hash) && hash !== expected) {
     return fail(`Write verification failed: SHA-256 mismatch (expected ${expected.slice(0, 16)}…, got ${hash.slice(0, 16)}…).`, { fileDiff, undoSnapshot });
   }

@@ -1,5 +1,5 @@
 // How content reaches a remote file in one exec: its UTF-8 bytes come on the command's standard
-// input into a temporary copy, whose hash is checked before the copy is written over the file in place;
+// input into a temporary copy, whose size is checked before the copy is written over the file in place;
 // the same exec then reports the written file's hash and modification time. A guarded write first
 // prints the file standing there, as a snapshot does, and goes on only if the guard lets it.
 import { shellQuoteSingle } from '../../../lib/shellWords';
@@ -47,6 +47,22 @@ const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(1
 const LONE_SURROGATE = /\p{Cs}/u;
 const wellFormed = (text: string) => (LONE_SURROGATE.test(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text);
 
+/** How many bytes a text takes in UTF-8, counted without encoding it; a lone surrogate counts as U+FFFD. */
+function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) continue;
+    if (unit < 0x800) bytes += 1;
+    else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      // A pair: two units, four bytes.
+      bytes += 2;
+      i++;
+    } else bytes += 2;
+  }
+  return bytes;
+}
+
 // Run where the file exists and its facts ("size mtime") are known; a refusal ends the exec
 // before anything of the file is printed.
 function guardLines({ readAtSec }: WriteGuard): string[] {
@@ -56,20 +72,23 @@ function guardLines({ readAtSec }: WriteGuard): string[] {
 }
 
 /**
- * The copy's hash is checked before `cat >` writes it over the file, which keeps an existing file's
+ * The copy's size is checked before `cat >` writes it over the file, which keeps an existing file's
  * inode, mode, owner and links; a new file gets the umask's mode. Only a written file reports its
  * hash and time.
  */
-export function planWrite(path: string, content: string, sha256: string, guard?: WriteGuard): WritePlan {
+export function planWrite(path: string, content: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
+  const input = wellFormed(content);
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
     `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
     `trap 'rm -f "$TMPFILE"' EXIT`,
     `(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1`,
-    ...hashInto('COPY_HASH', '"$TMPFILE"'),
-    `if [ "$COPY_HASH" != '${sha256}' ] && [ "$COPY_HASH" != '${NO_HASH}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
+    // Some wc print the count after blanks, which the shell cuts off.
+    'COPY_SIZE=$(wc -c < "$TMPFILE")',
+    `if [ "\${COPY_SIZE##*[!0-9]}" != '${utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
@@ -80,7 +99,7 @@ export function planWrite(path: string, content: string, sha256: string, guard?:
     `MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null)`,
     `printf '${WRITE_MTIME}:%s\\n' "$MTIME"`,
   ].join('\n');
-  return { script, input: wellFormed(content) };
+  return { script, input };
 }
 
 /** A guarded write's output: whether its guard refused, the file as it stood, and what the write printed. */
