@@ -67,18 +67,24 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
   if (content.length > WRITE_CONTENT_CHARS) {
     return fail(`Error: Content too large to write in a single operation (${Math.round(content.length / 1024)} KB). Maximum supported size is 500 KB. Consider splitting the content into smaller sections and writing them separately.`);
   }
-  // The content's hash is taken while the host answers; only the written file's check waits for it.
-  const hashing = sha256HexUtf8(content);
+  // The content's hash is taken once the first exec is on its way, while the host works; only the
+  // written file's check waits for it.
+  let hashing: Promise<string> | undefined;
+  const hashed = () => (hashing ??= sha256HexUtf8(content));
   const autoApproved = shouldAutoApproveFileWrite(settings);
   // A write that asks nobody and compares with no text read earlier checks the file in its own exec;
   // what its guard refuses goes the long way, which tells why.
   if (autoApproved && !request.expectedHash) {
     const state = remoteReadState(sessionId, path);
     const guard = { readAtSec: state && !state.isPartialView ? Math.floor(state.timestamp / 1000) : null };
-    const outcome = await runPlan(context, request, display, guard);
-    if (!outcome.refused) return finishWrite(context, request, display, hashing, outcome, priorOf(outcome.before ?? { kind: 'unreadable' }));
+    const writing = runPlan(context, request, display, guard);
+    hashed();
+    const outcome = await writing;
+    if (!outcome.refused) return finishWrite(context, request, display, hashed(), outcome, priorOf(outcome.before ?? { kind: 'unreadable' }));
   }
-  const snapshot = await readSnapshot(sessionId, path, context.signal);
+  const reading = readSnapshot(sessionId, path, context.signal);
+  hashed();
+  const snapshot = await reading;
   const prior = priorOf(snapshot);
   const { previous, exists } = prior;
   if (exists) {
@@ -96,7 +102,7 @@ export async function executeWriteTool(context: FileToolContext, request: WriteR
       return USER_CANCELLED_OPERATION;
     }
   }
-  return finishWrite(context, request, display, hashing, await runPlan(context, request, display), prior);
+  return finishWrite(context, request, display, hashed(), await runPlan(context, request, display), prior);
 }
 
 /** After the write's exec: its failure, or its check, undo snapshot, read state and card. */

@@ -46,6 +46,8 @@ const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(1
 // A lone surrogate cannot travel to the backend; it is written as U+FFFD, as the hash counts it.
 const LONE_SURROGATE = /\p{Cs}/u;
 const wellFormed = (text: string) => (LONE_SURROGATE.test(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text);
+// A text of ASCII alone is its own UTF-8, a byte a character, and holds no surrogate: one scan tells.
+const NON_ASCII = /[^\0-\x7f]/;
 
 /** How many bytes a text takes in UTF-8, counted without encoding it; a lone surrogate counts as U+FFFD. */
 function utf8Length(text: string): number {
@@ -79,7 +81,8 @@ function guardLines({ readAtSec }: WriteGuard): string[] {
 export function planWrite(path: string, content: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
-  const input = wellFormed(content);
+  const ascii = !NON_ASCII.test(content);
+  const input = ascii ? content : wellFormed(content);
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
     `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
@@ -88,7 +91,7 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
     // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
     // Some wc print the count after blanks, which the shell cuts off.
     'COPY_SIZE=$(wc -c < "$TMPFILE")',
-    `if [ "\${COPY_SIZE##*[!0-9]}" != '${utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    `if [ "\${COPY_SIZE##*[!0-9]}" != '${ascii ? input.length : utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
