@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { chmodSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -30,7 +30,7 @@ let fakeTool: keyof typeof fakeTools | null = null;
 beforeAll(() => {
   installBrowserApiMock();
   root = mkdtempSync(join(tmpdir(), 'file-tools-'));
-  for (const dir of ['app', 'outside']) mkdirSync(join(root, dir), { recursive: true });
+  for (const dir of ['app', 'outside', 'tmp']) mkdirSync(join(root, dir), { recursive: true });
   writeFileSync(join(root, 'outside/secret.txt'), 'secret\n');
   symlinkSync(join(root, 'outside/secret.txt'), join(root, 'app/out.txt'));
   for (const [kind, tools] of Object.entries(fakeTools)) {
@@ -40,7 +40,7 @@ beforeAll(() => {
 });
 beforeEach(() => {
   vi.spyOn(window.api.ssh, 'execTool').mockImplementation(async ({ command, stdin }) =>
-    runInLocalShell(`umask 022\n${command}`, { PATH: `${fakeTool ? `${join(root, 'bin', fakeTool)}:` : ''}/usr/bin:/bin`, HOME: root }, stdin),
+    runInLocalShell(`umask 022\n${command}`, { PATH: `${fakeTool ? `${join(root, 'bin', fakeTool)}:` : ''}/usr/bin:/bin`, HOME: root, TMPDIR: join(root, 'tmp') }, stdin),
   );
 });
 afterAll(() => {
@@ -51,6 +51,10 @@ afterEach(() => {
   clearDeniedPermissions('conv-files');
   clearRemoteReadState();
   fakeTool = null;
+  // Whatever a write did, its copy is gone.
+  const left = readdirSync(join(root, 'tmp'));
+  for (const name of left) rmSync(join(root, 'tmp', name));
+  expect(left).toEqual([]);
 });
 
 function runner(patch: Partial<AgentSettings> = {}) {

@@ -97,10 +97,13 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
     'else',
     `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
     'fi || exit 1',
-    ...hashInto('WRITTEN_HASH', q),
-    `printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"`,
+    // The written file is hashed while the copy goes and the file's time is taken: each line is
+    // printed whole, in either order.
+    `{ ${hashInto('WRITTEN_HASH', q).join('; ')}; printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"; } &`,
+    `rm -f -- "$TMPFILE"; trap - EXIT`,
     `MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null)`,
     `printf '${WRITE_MTIME}:%s\\n' "$MTIME"`,
+    'wait',
   ].join('\n');
   return { script, input };
 }
