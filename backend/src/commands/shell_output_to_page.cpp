@@ -6,7 +6,8 @@ namespace {
 
 // About what xterm.js parses in one or two frames: more waiting for the page only delays the
 // echo of the next key and the prompt after Ctrl+C, while the SSH window holds the program.
-constexpr std::size_t shell_page_backlog = 128 * 1024;
+// During a flood the page asks about once a frame, so much less starves its parser.
+constexpr std::size_t shell_page_backlog = 512 * 1024;
 
 class ShellOutputToPage final : public ssh::ShellOutput {
 public:

@@ -16,8 +16,9 @@ namespace {
 
 // What a shell's remote program may write ahead of what the page has taken, beside the page's
 // own backlog: whatever waits here is shown before the echo of a key or the prompt after
-// Ctrl+C, so it is kept near what a terminal parses in a few frames.
-constexpr std::size_t shell_receive_window = 1024 * 1024;
+// Ctrl+C, so it is kept near what a terminal parses in a few frames. sshd buffers about as much
+// again behind it.
+constexpr std::size_t shell_receive_window = 512 * 1024;
 
 struct RemoteShell {
     // Whichever pump sees the end first ends the shell: true for that caller only.

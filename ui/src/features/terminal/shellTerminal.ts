@@ -45,7 +45,7 @@ export class ShellTerminal {
     private readonly paneId: string,
     private readonly sessionId: string,
     private readonly connection: PaneConnection,
-    private readonly callbacks: ShellTerminalCallbacks,
+    callbacks: ShellTerminalCallbacks,
   ) {
     this.view = new TerminalView(container, {
       source: shellSessionSource(sessionId),
@@ -172,7 +172,7 @@ export class ShellTerminal {
     stopFollowingShellOutput(this.sessionId);
     this.shellStarted = false;
     useAppStore.getState().setPane(this.paneId, { shellTitle: null });
-    this.callbacks.onAtBottomChange(true);
+    this.view.markAtBottom();
     if (!this.prefs().autoreconnect) {
       this.writeLocal(SESSION_CLOSED_NOTICE);
       return;

@@ -29,13 +29,13 @@ function memorySource(kept = '') {
 function mount(source: TerminalSource, overrides: { read?: () => Promise<string> } = {}) {
   const container = document.createElement('div');
   document.body.append(container);
-  const calls = { closed: 0, titles: [] as string[], grid: [] as number[][] };
+  const calls = { closed: 0, titles: [] as string[], grid: [] as number[][], atBottom: [] as boolean[] };
   const view = new TerminalView(container, {
     source,
     prefs: { ...DEFAULT_TERMINAL_PREFS },
     clipboard: { copy: () => undefined, read: overrides.read ?? (async () => '') },
     openLink: () => undefined,
-    onAtBottomChange: () => undefined,
+    onAtBottomChange: (atBottom) => void calls.atBottom.push(atBottom),
     onTitleChange: (title) => void calls.titles.push(title),
     onGridResize: (cols, rows) => void calls.grid.push([cols, rows]),
     onSourceClosed: () => void (calls.closed += 1),
@@ -73,6 +73,19 @@ describe('TerminalView over a source', () => {
     expect(s.typed).toEqual([]);
     view.dispose();
     expect(s.listening()).toBe(false);
+  });
+
+  it('tells its owner about the bottom when asked to go there, not for every line of output', async () => {
+    const s = memorySource();
+    const { view, calls } = mount(s.source);
+    s.push('line\r\n'.repeat(200));
+    await frames();
+    expect(view.terminal.buffer.active.baseY).toBeGreaterThan(0);
+    expect(calls.atBottom).toEqual([]);
+    view.scrollToBottom();
+    view.markAtBottom();
+    expect(calls.atBottom).toEqual([true, true]);
+    view.dispose();
   });
 
   it('types pastes into the source', async () => {

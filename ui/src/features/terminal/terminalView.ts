@@ -76,6 +76,8 @@ export class TerminalView {
   private readonly cleanups: (() => void)[] = [];
   private live = false;
   private disposed = false;
+  // Last told to the owner: xterm.js reports a scroll for every line a flood adds.
+  private atBottom = true;
   private prefs: TerminalPreferences;
   private cancelFocusFrames: (() => void) | null = null;
   private trailingFitTimer: ReturnType<typeof setTimeout> | null = null;
@@ -200,7 +202,18 @@ export class TerminalView {
 
   private reportScroll(): void {
     const buffer = this.terminal.buffer.active;
-    this.options.onAtBottomChange(buffer.viewportY >= buffer.baseY);
+    const atBottom = buffer.viewportY >= buffer.baseY;
+    if (atBottom !== this.atBottom) this.tellAtBottom(atBottom);
+  }
+
+  private tellAtBottom(atBottom: boolean): void {
+    this.atBottom = atBottom;
+    this.options.onAtBottomChange(atBottom);
+  }
+
+  /** Hides the way back to the bottom, as when the session is gone. */
+  markAtBottom(): void {
+    this.tellAtBottom(true);
   }
 
   private handleKey(event: KeyboardEvent): boolean {
@@ -254,7 +267,7 @@ export class TerminalView {
 
   scrollToBottom(): void {
     this.terminal.scrollToBottom();
-    this.options.onAtBottomChange(true);
+    this.tellAtBottom(true);
   }
 
   private observeSize(): void {
