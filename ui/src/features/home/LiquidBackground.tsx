@@ -1,26 +1,54 @@
-import { useEffect, useRef } from 'react';
-import { backingSize, drawBackdrop } from './liquidBackdrop';
+import { useEffect, useRef, useState } from 'react';
+import { backingSize } from './liquidBackdrop';
+import type { BackdropRequest } from './liquidBackdrop.worker';
 
-/** A still picture: drawn once, and again only when the canvas changes size. */
+/**
+ * A still picture: drawn once, and again only when its box changes size. It is shown as the
+ * box's background, not as a canvas: the web view composites a canvas as a layer of its own at
+ * every frame of the page (a streaming reply beside it paid some 15 ms a frame for it). A worker
+ * draws and encodes it.
+ */
 export function LiquidBackground() {
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const [picture, setPicture] = useState<string | null>(null);
   useEffect(() => {
-    const el = canvas.current;
-    if (!el) return;
+    const el = box.current;
+    if (!el || typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return;
+    const painter = new Worker(new URL('./liquidBackdrop.worker.ts', import.meta.url), { type: 'module' });
     // Each visit composes the orbs a little differently.
     const t = Math.random() * 1000;
+    let shown: string | null = null;
+    let asked = '';
+    // One picture at a time: sizes that came while one was drawn give way to the newest.
+    let drawing = false;
+    let waiting: BackdropRequest | null = null;
+    const ask = (request: BackdropRequest) => {
+      drawing = true;
+      painter.postMessage(request);
+    };
+    painter.onmessage = (event: MessageEvent<Blob>) => {
+      if (shown) URL.revokeObjectURL(shown);
+      shown = URL.createObjectURL(event.data);
+      setPicture(shown);
+      drawing = false;
+      if (waiting) ask(waiting);
+      waiting = null;
+    };
     const draw = () => {
       const { width, height } = backingSize(el.clientWidth, el.clientHeight);
-      if (el.width !== width) el.width = width;
-      if (el.height !== height) el.height = height;
-      const context = el.getContext('2d');
-      if (context) drawBackdrop(context, t, width, height);
+      if (asked === `${width}x${height}`) return;
+      asked = `${width}x${height}`;
+      if (drawing) waiting = { t, width, height };
+      else ask({ t, width, height });
     };
     draw();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(draw);
-    observer.observe(el);
-    return () => observer.disconnect();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(draw);
+    observer?.observe(el);
+    return () => {
+      observer?.disconnect();
+      painter.terminate();
+      if (shown) URL.revokeObjectURL(shown);
+    };
   }, []);
-  return <canvas ref={canvas} className="os-desktop__liquid-canvas" aria-hidden="true" />;
+  return <div ref={box} className="os-desktop__liquid-canvas" style={picture ? { backgroundImage: `url(${picture})` } : undefined} aria-hidden="true" />;
 }

@@ -55,7 +55,7 @@ export function orbShape(o: Orb, t: number, width: number, height: number): OrbS
   };
 }
 
-export function drawBackdrop(context: CanvasRenderingContext2D, t: number, width: number, height: number): void {
+export function drawBackdrop(context: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D, t: number, width: number, height: number): void {
   if (width === 0 || height === 0) return;
   context.clearRect(0, 0, width, height);
   context.filter = `blur(${blurPixels(width)}px)`;

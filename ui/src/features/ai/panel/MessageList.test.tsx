@@ -32,6 +32,19 @@ describe('the message list', () => {
     expect(reply.querySelectorAll('p')).toHaveLength(2);
   });
 
+  it('keeps the replies drawn when the oldest entry leaves the list for a new one', () => {
+    const older: DisplayMsg[] = [
+      { kind: 'user', content: 'First' },
+      { kind: 'assistant', id: 'a0', content: 'One.' },
+      { kind: 'user', content: 'Second' },
+      { kind: 'assistant', id: 'a1', content: 'Two.' },
+    ];
+    const view = render(<MessageList {...panelWith(older, false)} />);
+    const replies = view.getAllByTestId('ai-reply');
+    view.rerender(<MessageList {...panelWith([...older.slice(1), { kind: 'user', id: 'q2', content: 'Third' }], true)} />);
+    expect(view.getAllByTestId('ai-reply')).toEqual(replies);
+  });
+
   it('draws a reply streamed in uneven pieces as it draws the whole text, at every piece and at the end', () => {
     const question: DisplayMsg = { kind: 'user', content: 'Walk me through it' };
     const reply = [

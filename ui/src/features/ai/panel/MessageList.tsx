@@ -1,6 +1,7 @@
-import { memo, useLayoutEffect, useRef } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { AssistantDisplayMsg, CompactionDisplayMsg, DisplayMsg, UserDisplayMsg } from '../../../types/aiConversation';
 import { ApprovalCard } from './ApprovalCards';
+import { entryKeyer } from './entryKeys';
 import { MarkdownReply } from './MarkdownReply';
 import { QuestionDock } from './QuestionDock';
 import { ThinkingLine } from './ThinkingLine';
@@ -93,30 +94,34 @@ export const MessageList = memo(function MessageList(panel: MessageListProps) {
     else end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
   }, [messages, approvals]);
 
+  // Kept across the list's changes, so that an entry is built and its markdown parsed once.
+  const [keyEntries] = useState(entryKeyer);
+  const keys = useMemo(() => keyEntries(messages), [keyEntries, messages]);
+
   const empty = messages.length === 0 && (available === null || available.length === 0);
   return (
     <div ref={list} className="ai-messages" role="log" aria-label="Messages">
       {empty && <div className="ai-messages__empty">{available === null ? 'Loading…' : 'No API keys.\nGo to Settings → AI tab.'}</div>}
       {messages.map((message, index) => {
-        // A reply keeps its place's key: the send swaps the streaming entry for the turn's own
-        // (with an id) at its end, and a new key would build and parse the whole reply again.
-        const key = message.kind === 'assistant' ? `assistant-${index}` : (message.id ?? `${message.kind}-${index}`);
+        const key = keys[index];
         switch (message.kind) {
           case 'user':
             return <UserMessage key={key} message={message} index={index} {...(loading ? {} : { onFork: panel.fork })} />;
           case 'assistant':
             if (index === streamingAt && !message.content) return null;
             return <AssistantMessage key={key} message={message} streaming={index === streamingAt} />;
-          case 'tool':
+          case 'tool': {
+            const undoKey = message.id ?? `tool-${index}`;
             return (
               <ToolCard
                 key={key}
                 card={message}
-                undone={Boolean(message.undone) || undoing.has(key)}
-                {...(undoOffered(message, loading) && !undoing.has(key) ? { onUndo: panel.undoCard } : {})}
+                undone={Boolean(message.undone) || undoing.has(undoKey)}
+                {...(undoOffered(message, loading) && !undoing.has(undoKey) ? { onUndo: panel.undoCard } : {})}
                 onOpenFile={panel.openCardFile}
               />
             );
+          }
           case 'compaction':
             return <CompactionCard key={key} message={message} />;
         }
