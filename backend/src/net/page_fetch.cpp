@@ -102,7 +102,7 @@ bool is_redirection(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string lower(std::string text)
+std::string lowered(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -115,7 +115,7 @@ std::optional<std::string> host_of(std::string const& url)
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK
         || curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
         return std::nullopt;
-    std::string text = lower(host);
+    std::string text = lowered(host);
     curl_free(host);
     return text;
 }
@@ -128,7 +128,7 @@ enum class BodyKind {
 
 BodyKind body_kind(std::string const& content_type)
 {
-    auto type = lower(content_type.substr(0, content_type.find(';')));
+    auto type = lowered(content_type.substr(0, content_type.find(';')));
     type.erase(std::remove_if(type.begin(), type.end(), [](unsigned char c) { return std::isspace(c); }), type.end());
     if (type == "text/html" || type == "application/xhtml+xml")
         return BodyKind::Html;

@@ -24,7 +24,7 @@ bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' 
 char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 int hex_value(char c) { return is_digit(c) ? c - '0' : to_lower(c) - 'a' + 10; }
 
-std::string lower(std::string_view text)
+std::string ascii_lower(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
@@ -331,7 +331,7 @@ Result<std::string> domain_to_ascii(std::string const& domain)
     for (char c : domain)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
-        return lower(domain);
+        return ascii_lower(domain);
     char* converted = nullptr;
     if (idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) != IDN2_OK)
         return fail(kInvalidIdn);
@@ -372,12 +372,12 @@ Result<std::string> parse_host(std::string_view input, bool special)
 
 bool is_single_dot(std::string_view segment)
 {
-    return segment == "." || lower(segment) == "%2e";
+    return segment == "." || ascii_lower(segment) == "%2e";
 }
 
 bool is_double_dot(std::string_view segment)
 {
-    auto const text = lower(segment);
+    auto const text = ascii_lower(segment);
     return text == ".." || text == ".%2e" || text == "%2e." || text == "%2e%2e";
 }
 
@@ -402,7 +402,7 @@ public:
             if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.')
                 return fail(kRelativeWithoutBase);
         }
-        m_url.scheme = lower(std::string_view(m_input).substr(0, colon));
+        m_url.scheme = ascii_lower(std::string_view(m_input).substr(0, colon));
         m_pos = colon + 1;
         m_special = is_special(m_url.scheme);
         if (m_url.scheme == "file")

@@ -30,7 +30,7 @@ namespace {
 using asio::posix::stream_descriptor;
 using namespace asio::experimental::awaitable_operators;
 
-std::string system_text(int error)
+std::string errno_text(int error)
 {
     return std::generic_category().message(error);
 }
@@ -107,7 +107,7 @@ Result<Pipe> make_pipe()
 {
     std::array<int, 2> ends {};
     if (pipe2(ends.data(), O_CLOEXEC) != 0)
-        return fail(system_text(errno));
+        return fail(errno_text(errno));
     return Pipe { UniqueFd(ends[0]), UniqueFd(ends[1]) };
 }
 
@@ -143,7 +143,7 @@ asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::millise
 
     UniqueFd exit_event(int(syscall(SYS_pidfd_open, child.pid(), 0)));
     if (!exit_event.valid())
-        co_return fail(system_text(errno));
+        co_return fail(errno_text(errno));
 
     auto executor = co_await asio::this_coro::executor;
     stream_descriptor standard_output(executor, output.read_end.release());

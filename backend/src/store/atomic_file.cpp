@@ -19,7 +19,7 @@ namespace vantrel::store {
 
 namespace {
 
-std::filesystem::path folder_of(std::filesystem::path const& path)
+std::filesystem::path containing_folder(std::filesystem::path const& path)
 {
     auto parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
@@ -71,7 +71,7 @@ Result<std::filesystem::path> final_target(std::filesystem::path const& path)
         auto target = std::filesystem::read_symlink(current, error);
         if (error)
             return fail(error.message());
-        current = target.is_absolute() ? target : folder_of(current) / target;
+        current = target.is_absolute() ? target : containing_folder(current) / target;
     }
     return system_failure(ELOOP);
 }
@@ -128,7 +128,7 @@ void remove_stale_temporaries(std::filesystem::path const& path)
         return;
     auto const form = rewrite_form(0, std::nullopt);
     std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator(folder_of(target.value()), error)) {
+    for (auto const& entry : std::filesystem::directory_iterator(containing_folder(target.value()), error)) {
         if (is_staged_name_of(entry.path().filename().string(), target.value(), form) && entry.is_regular_file(error))
             ::unlink(entry.path().c_str());
     }

@@ -8,7 +8,7 @@ using namespace vantrel;
 
 namespace {
 
-Json host(std::string const& id, std::string const& name)
+Json synced_host(std::string const& id, std::string const& name)
 {
     return Json { { "id", id }, { "name", name } };
 }
@@ -37,11 +37,11 @@ TEST_P(SyncMerge, KeepsWhatEachSideChanged)
     EXPECT_EQ(account::merge_payloads(payload(c.local), payload(c.remote), base)["hosts"], c.hosts);
 }
 
-Json const a = host("a", "a");
-Json const a2 = host("a", "a edited");
-Json const a3 = host("a", "a edited elsewhere");
-Json const b = host("b", "b");
-Json const c = host("c", "c");
+Json const a = synced_host("a", "a");
+Json const a2 = synced_host("a", "a edited");
+Json const a3 = synced_host("a", "a edited elsewhere");
+Json const b = synced_host("b", "b");
+Json const c = synced_host("c", "c");
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SyncMerge,
     ::testing::Values(MergeCase { "DeletedHereUnchangedThere", Json::array({ a, b }), Json::array({ b }), Json::array({ a, b }), Json::array({ b }) },

@@ -25,6 +25,14 @@ namespace vantrel::testing {
 inline constexpr char const* remote_session = "remote";
 inline constexpr char const* local_session = "local";
 
+// The replies of a command that succeeded without a value and of one that failed.
+inline Json const ok { { "ok", true } };
+
+inline Json error(std::string text)
+{
+    return Json { { "error", std::move(text) } };
+}
+
 class SftpCommandTest : public ::testing::Test {
 protected:
     SftpCommandTest();

@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 using commands::content_limit;
 using sftp::MessageType;
 
-Json error(std::string text)
-{
-    return Json { { "error", std::move(text) } };
-}
-
 // A file of that size without writing its bytes.
 void make_sparse_file(std::string const& path, std::size_t size)
 {
@@ -51,19 +46,19 @@ TEST(StripMethodPrefix, RemovesOnlyAOneWordPrefix)
         EXPECT_EQ(commands::strip_method_prefix(c.text), c.expected) << c.text;
 }
 
-struct Branch {
+struct ContentBranch {
     char const* session;
     char const* missing_text;
 };
 
-class ContentCommands : public SftpCommandTest, public ::testing::WithParamInterface<Branch> {
+class ContentCommands : public SftpCommandTest, public ::testing::WithParamInterface<ContentBranch> {
 protected:
     std::string session() const { return GetParam().session; }
     Json path_args(std::string const& path) const { return { { "sessionId", session() }, { "remotePath", path } }; }
 };
 
 INSTANTIATE_TEST_SUITE_P(Branches, ContentCommands,
-    ::testing::Values(Branch { remote_session, "No such file: No such file" }, Branch { local_session, "No such file or directory" }),
+    ::testing::Values(ContentBranch { remote_session, "No such file: No such file" }, ContentBranch { local_session, "No such file or directory" }),
     [](auto const& info) { return std::string(info.param.session); });
 
 TEST_P(ContentCommands, ReadsTextWithInvalidBytesReplacedAndSaysSo)

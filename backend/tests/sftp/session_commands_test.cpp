@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json const ok { { "ok", true } };
-
-Json error(std::string text)
-{
-    return Json { { "error", std::move(text) } };
-}
-
 class SftpSessions : public SftpCommandTest {
 protected:
     SftpSessions() { commands::register_ssh_commands(*m_dispatcher); }

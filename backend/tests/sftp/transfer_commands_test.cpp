@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr char const* transfer_id = "up-1-abcdef";
 
-Json error(std::string text)
-{
-    return Json { { "error", std::move(text) } };
-}
-
-Json const ok { { "ok", true } };
-
 class Transfers : public SftpCommandTest {
 protected:
     // One expected event of the transfer under test.

@@ -8,11 +8,11 @@
 namespace vantrel::testing {
 namespace {
 
-std::string const session = "5f0c1c3e-0000-4000-8000-00000000e1ec";
+std::string const exec_session = "5f0c1c3e-0000-4000-8000-00000000e1ec";
 
 class ExecTest : public ::testing::Test {
 protected:
-    void SetUp() override { harness.connect(Sshd::shared(), session); }
+    void SetUp() override { harness.connect(Sshd::shared(), exec_session); }
     SshHarness harness;
 };
 
@@ -34,14 +34,14 @@ TEST_F(ExecTest, CollectsOutputAndExitCode)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.command);
-        auto reply = harness.exec(session, c.command);
+        auto reply = harness.exec(exec_session, c.command);
         EXPECT_EQ(reply, Json({ { "stdout", c.stdout_text }, { "stderr", c.stderr_text }, { "code", c.code } }));
     }
 }
 
 TEST_F(ExecTest, KeepsWholeMessagesUpToTheCapPerStream)
 {
-    auto reply = harness.exec(session, "head -c 6291456 /dev/zero; head -c 6291456 /dev/zero >&2");
+    auto reply = harness.exec(exec_session, "head -c 6291456 /dev/zero; head -c 6291456 /dev/zero >&2");
     for (char const* stream : { "stdout", "stderr" }) {
         SCOPED_TRACE(stream);
         auto const size = reply[stream].get<std::string>().size();
@@ -64,12 +64,12 @@ TEST_F(ExecTest, TimesOutAndStopsTheCommand)
     auto const duration = "9" + std::to_string(::getpid());
     for (auto const& c : cases) {
         SCOPED_TRACE(c.timeout_ms);
-        EXPECT_EQ(harness.exec(session, "sleep " + duration, c.timeout_ms), Json({ { "error", c.error } }));
+        EXPECT_EQ(harness.exec(exec_session, "sleep " + duration, c.timeout_ms), Json({ { "error", c.error } }));
     }
     // The server was asked to kill the command, not only to forget its channel.
     Json still_running;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        still_running = harness.exec(session, "pgrep -x -f 'sleep " + duration + "'");
+        still_running = harness.exec(exec_session, "pgrep -x -f 'sleep " + duration + "'");
         if (still_running["code"] == 1)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -95,7 +95,7 @@ TEST_F(ExecTest, GivenInputIsReadToItsEnd)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.command);
-        auto outcome = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", session }, { "command", c.command } } }, { "stdin", c.input } });
+        auto outcome = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", c.command } } }, { "stdin", c.input } });
         ASSERT_TRUE(outcome.resolved) << outcome.error;
         EXPECT_EQ(outcome.value["stdout"], c.stdout_text);
         EXPECT_EQ(outcome.value["code"], 0);
@@ -106,7 +106,7 @@ TEST_F(ExecTest, WithoutInputACommandThatReadsSeesItsEnd)
 {
     for (auto const* command : { "ssh_exec", "ssh_exec_tool" }) {
         SCOPED_TRACE(command);
-        auto outcome = harness.call(command, Json { { "args", { { "sessionId", session }, { "command", "cat; read line || echo end" }, { "timeoutMs", 20000 } } } });
+        auto outcome = harness.call(command, Json { { "args", { { "sessionId", exec_session }, { "command", "cat; read line || echo end" }, { "timeoutMs", 20000 } } } });
         ASSERT_TRUE(outcome.resolved) << outcome.error;
         EXPECT_EQ(outcome.value["stdout"], "end\n") << outcome.value.dump();
         EXPECT_EQ(outcome.value["code"], 0);
@@ -115,14 +115,14 @@ TEST_F(ExecTest, WithoutInputACommandThatReadsSeesItsEnd)
 
 TEST_F(ExecTest, ToolVariantAndArrayForm)
 {
-    auto outcome = harness.call("ssh_exec_tool", Json { { "args", Json::array({ session, "echo tool", nullptr }) } });
+    auto outcome = harness.call("ssh_exec_tool", Json { { "args", Json::array({ exec_session, "echo tool", nullptr }) } });
     EXPECT_EQ(outcome.value, Json({ { "stdout", "tool\n" }, { "stderr", "" }, { "code", 0 } }));
 }
 
 TEST_F(ExecTest, RunsBesideOthersOnOneConnection)
 {
     for (int i = 0; i < 8; ++i)
-        harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "sleep 0.3; echo " + std::to_string(i) } } } });
+        harness.send("ssh_exec", Json { { "args", { { "sessionId", exec_session }, { "command", "sleep 0.3; echo " + std::to_string(i) } } } });
     auto replies = harness.replies();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(replies[i].value["stdout"], std::to_string(i) + "\n");
@@ -134,7 +134,7 @@ TEST_F(ExecTest, CommandsThatEndAtOnceKeepTheirOutput)
     int const count = 60;
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < count; ++i)
-            harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo " + std::to_string(i) } } } });
+            harness.send("ssh_exec", Json { { "args", { { "sessionId", exec_session }, { "command", "echo " + std::to_string(i) } } } });
         auto replies = harness.replies();
         for (int i = 0; i < count; ++i)
             EXPECT_EQ(replies[i].value, Json({ { "stdout", std::to_string(i) + "\n" }, { "stderr", "" }, { "code", 0 } })) << "round " << round;
@@ -145,9 +145,9 @@ TEST(Exec, UnknownOrDisconnectedSessionIsNotConnected)
 {
     SshHarness harness;
     EXPECT_EQ(harness.exec("nobody", "true"), Json({ { "error", "Not connected" } }));
-    harness.connect(Sshd::shared(), session);
-    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
-    EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
+    harness.connect(Sshd::shared(), exec_session);
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", exec_session } }).value, Json(true));
+    EXPECT_EQ(harness.exec(exec_session, "true"), Json({ { "error", "Not connected" } }));
 }
 
 // A session whose traffic passes a relay, so that a test can silence or cut it.
@@ -155,11 +155,11 @@ class RelayedExecTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto args = harness.password_login(Sshd::shared(), session);
+        auto args = harness.password_login(Sshd::shared(), exec_session);
         args["args"]["port"] = relay.port();
         ASSERT_EQ(harness.call("ssh_connect", args).value, Json({ { "ok", true } }));
         // What the server sends after the login has arrived once a first command is done.
-        ASSERT_EQ(harness.exec(session, "true")["code"], 0);
+        ASSERT_EQ(harness.exec(exec_session, "true")["code"], 0);
     }
     TcpRelay relay { Sshd::shared().port() };
     SshHarness harness;
@@ -170,7 +170,7 @@ TEST_F(RelayedExecTest, TimeOutEndsTheCallWhileTheCommandIsUnanswered)
     // The channel's opening is answered; the answer to its "exec" request is held back.
     relay.hold_server_after_next();
     auto outcome = harness.call("ssh_exec",
-        Json { { "args", { { "sessionId", session }, { "command", "true" }, { "timeoutMs", 1000 } } } }, std::chrono::seconds(10));
+        Json { { "args", { { "sessionId", exec_session }, { "command", "true" }, { "timeoutMs", 1000 } } } }, std::chrono::seconds(10));
     ASSERT_TRUE(outcome.resolved) << outcome.error;
     EXPECT_EQ(outcome.value, Json({ { "error", "Command timed out after 1 seconds" } }));
 }
@@ -179,7 +179,7 @@ TEST_F(RelayedExecTest, ACommandWhoseConnectionDiesIsAFailure)
 {
     auto const started = std::filesystem::path("/tmp") / ("vt-exec-started-" + std::to_string(::getpid()));
     std::filesystem::remove(started);
-    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo out; touch " + started.string() + "; sleep 30" } } } });
+    harness.send("ssh_exec", Json { { "args", { { "sessionId", exec_session }, { "command", "echo out; touch " + started.string() + "; sleep 30" } } } });
     ASSERT_TRUE(file_appears(started));
     relay.cut();
     auto replies = harness.replies();
@@ -191,17 +191,17 @@ TEST_F(RelayedExecTest, ACommandWhoseConnectionDiesIsAFailure)
 TEST(Exec, LocalSessionRunsOnThisMachine)
 {
     SshHarness harness;
-    harness.call("ssh_connect", Json { { "args", { { "sessionId", session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
-    auto reply = harness.exec(session, "pwd; exit 4");
+    harness.call("ssh_connect", Json { { "args", { { "sessionId", exec_session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
+    auto reply = harness.exec(exec_session, "pwd; exit 4");
     EXPECT_EQ(reply, Json({ { "stdout", harness.home().home().string() + "\n" }, { "stderr", "" }, { "code", 4 } }));
-    auto given = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", session }, { "command", "cat" } } }, { "stdin", "typed" } });
+    auto given = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "cat" } } }, { "stdin", "typed" } });
     EXPECT_EQ(given.value, Json({ { "stdout", "typed" }, { "stderr", "" }, { "code", 0 } }));
 }
 
 TEST(Exec, MissingFieldRejectsTheCall)
 {
     SshHarness harness;
-    auto outcome = harness.call("ssh_exec", Json { { "args", { { "sessionId", session } } } });
+    auto outcome = harness.call("ssh_exec", Json { { "args", { { "sessionId", exec_session } } } });
     EXPECT_FALSE(outcome.resolved);
     EXPECT_EQ(outcome.error, "invalid args `args` for command `ssh_exec`: missing field `command`");
 }

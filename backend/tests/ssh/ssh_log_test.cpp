@@ -7,7 +7,7 @@
 namespace vantrel::testing {
 namespace {
 
-std::string const session = "5f0c1c3e-0000-4000-8000-0000000000a1";
+std::string const log_session = "5f0c1c3e-0000-4000-8000-0000000000a1";
 
 std::string whole_log()
 {
@@ -21,12 +21,12 @@ TEST(SshLog, LoginsAreLoggedWithoutTheirSecrets)
     SshHarness harness;
     ASSERT_TRUE(open_app_log(harness.home().data_home() / "logs"));
     auto& sshd = Sshd::shared();
-    auto right = harness.password_login(sshd, session);
+    auto right = harness.password_login(sshd, log_session);
     EXPECT_EQ(harness.call("ssh_connect", right).value, Json({ { "ok", true } }));
-    auto wrong = harness.password_login(sshd, session);
+    auto wrong = harness.password_login(sshd, log_session);
     wrong["args"]["password"] = "wrong-Secret-7731";
     EXPECT_EQ(harness.call("ssh_connect", wrong).value, Json({ { "error", "Authentication failed" } }));
-    auto key = harness.key_login(sshd, session, harness.key_in_home(TestKey::Ed25519Encrypted));
+    auto key = harness.key_login(sshd, log_session, harness.key_in_home(TestKey::Ed25519Encrypted));
     key["args"]["passphrase"] = "wrong-Phrase-5512";
     EXPECT_TRUE(harness.call("ssh_connect", key).value.contains("error"));
 

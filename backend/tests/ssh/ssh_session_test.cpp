@@ -7,47 +7,47 @@
 namespace vantrel::testing {
 namespace {
 
-std::string const session = "5f0c1c3e-0000-4000-8000-00000000abcd";
+std::string const ssh_session = "5f0c1c3e-0000-4000-8000-00000000abcd";
 
 TEST(Session, ASecondConnectWithTheSameIdReplacesTheFirst)
 {
     SshHarness harness;
-    harness.connect(Sshd::shared(), session);
-    auto first = harness.shell(session);
+    harness.connect(Sshd::shared(), ssh_session);
+    auto first = harness.shell(ssh_session);
     // The server's bash prompt reports the directory in its title; output read in one piece
     // reports its first title, so the first prompt is awaited before the next one comes.
     read_until(*first, "$ ");
-    harness.input(session, "cd /var/log\r");
-    for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value != "/var/log"; ++i)
+    harness.input(ssh_session, "cd /var/log\r");
+    for (int i = 0; i < 100 && harness.call("ssh_get_cwd", Json { { "sessionId", ssh_session } }).value != "/var/log"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, "/var/log");
+    ASSERT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", ssh_session } }).value, "/var/log");
 
-    auto login = harness.key_login(Sshd::shared(), session, harness.key_in_home(TestKey::Ed25519));
+    auto login = harness.key_login(Sshd::shared(), ssh_session, harness.key_in_home(TestKey::Ed25519));
     ASSERT_EQ(harness.call("ssh_connect", login).value, Json({ { "ok", true } }));
     // The first shell ends with its entry; the new entry starts empty, on the new connection.
     EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
-    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", session } }).value, Json(nullptr));
-    EXPECT_EQ(harness.exec(session, "whoami")["stdout"], std::string(key_user) + "\n");
+    EXPECT_EQ(harness.call("ssh_get_cwd", Json { { "sessionId", ssh_session } }).value, Json(nullptr));
+    EXPECT_EQ(harness.exec(ssh_session, "whoami")["stdout"], std::string(key_user) + "\n");
 }
 
 TEST(Session, AFailedConnectLeavesTheEntryAlone)
 {
     SshHarness harness;
-    harness.connect(Sshd::shared(), session);
-    ASSERT_TRUE(harness.call("ssh_connect", harness.password_login(Sshd::shared(), session, "wrong")).value.contains("error"));
-    EXPECT_EQ(harness.exec(session, "whoami")["stdout"], std::string(password_user) + "\n");
+    harness.connect(Sshd::shared(), ssh_session);
+    ASSERT_TRUE(harness.call("ssh_connect", harness.password_login(Sshd::shared(), ssh_session, "wrong")).value.contains("error"));
+    EXPECT_EQ(harness.exec(ssh_session, "whoami")["stdout"], std::string(password_user) + "\n");
 }
 
 TEST(Session, DisconnectEndsShellAndConnectionOnce)
 {
     SshHarness harness;
-    harness.connect(Sshd::shared(), session);
-    auto output = harness.shell(session);
+    harness.connect(Sshd::shared(), ssh_session);
+    auto output = harness.shell(ssh_session);
     read_until(*output, "$ ");
-    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", ssh_session } }).value, Json(true));
     EXPECT_TRUE(harness.page().wait_for("ssh:shellClosed", std::chrono::seconds(10)));
-    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
-    EXPECT_EQ(harness.exec(session, "true"), Json({ { "error", "Not connected" } }));
+    EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", ssh_session } }).value, Json(true));
+    EXPECT_EQ(harness.exec(ssh_session, "true"), Json({ { "error", "Not connected" } }));
     // Once the shell's tasks have ended nothing is left that could emit again.
     ASSERT_TRUE(output->wait_until_let_go(std::chrono::seconds(10)));
     EXPECT_EQ(harness.page().count("ssh:shellClosed"), 1u);
@@ -56,12 +56,12 @@ TEST(Session, DisconnectEndsShellAndConnectionOnce)
 TEST(Session, DisconnectEndsARunningCommand)
 {
     SshHarness harness;
-    harness.connect(Sshd::shared(), session);
+    harness.connect(Sshd::shared(), ssh_session);
     auto const started = std::filesystem::path("/tmp") / ("vt-session-started-" + std::to_string(::getpid()));
     std::filesystem::remove(started);
-    harness.send("ssh_exec", Json { { "args", { { "sessionId", session }, { "command", "echo started; touch " + started.string() + "; sleep 30" } } } });
+    harness.send("ssh_exec", Json { { "args", { { "sessionId", ssh_session }, { "command", "echo started; touch " + started.string() + "; sleep 30" } } } });
     ASSERT_TRUE(file_appears(started));
-    harness.call("ssh_disconnect", Json { { "sessionId", session } });
+    harness.call("ssh_disconnect", Json { { "sessionId", ssh_session } });
     auto replies = harness.replies();
     std::filesystem::remove(started);
     ASSERT_EQ(replies.size(), 1u);
@@ -80,14 +80,14 @@ TEST(Session, EveryConnectionClosesItsSocket)
         switch (round % 4) {
         case 0:
         case 1:
-            harness.connect(sshd, session);
-            EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", session } }).value, Json(true));
+            harness.connect(sshd, ssh_session);
+            EXPECT_EQ(harness.call("ssh_disconnect", Json { { "sessionId", ssh_session } }).value, Json(true));
             break;
         case 2:
-            EXPECT_TRUE(harness.call("ssh_connect", harness.password_login(sshd, session, "wrong")).value.contains("error"));
+            EXPECT_TRUE(harness.call("ssh_connect", harness.password_login(sshd, ssh_session, "wrong")).value.contains("error"));
             break;
         case 3:
-            EXPECT_TRUE(harness.call("ssh_connect", harness.key_login(sshd, session, missing_key)).value.contains("error"));
+            EXPECT_TRUE(harness.call("ssh_connect", harness.key_login(sshd, ssh_session, missing_key)).value.contains("error"));
             break;
         }
     };
