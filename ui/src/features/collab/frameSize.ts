@@ -106,6 +106,16 @@ export function framesOfText<T extends { payload: string }>(envelope: T, payload
   return cutEscapedText(payload, MAX_FRAME_BYTES - overhead).map((piece) => ({ ...envelope, payload: piece }));
 }
 
+/** The JSON texts of `framesOfText(envelope, payload)`. */
+export function frameTextsOfText<T extends { payload: string }>(envelope: T, payload: string): string[] {
+  // Most output is ASCII and fits one frame: then serialising it once also measures it.
+  if (payload.length <= MAX_FRAME_BYTES) {
+    const whole = JSON.stringify({ ...envelope, payload });
+    if (whole.length <= MAX_FRAME_BYTES && !NON_ASCII.test(whole)) return [whole];
+  }
+  return framesOfText(envelope, payload).map((frame) => JSON.stringify(frame));
+}
+
 /** A listing that fits in one frame of `envelope`; one cut short says so with `truncated`. */
 export function fittedListing(envelope: Record<string, unknown>, listing: SftpListing): SftpListing {
   const fits = (candidate: SftpListing) => utf8Length(JSON.stringify({ ...envelope, payload: candidate })) <= MAX_FRAME_BYTES;
