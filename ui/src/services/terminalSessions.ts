@@ -17,7 +17,11 @@ export type ScreenReader = (withScrollback?: boolean) => string;
 export type LocalWriter = (text: string) => void;
 
 interface SessionRecord {
-  replay: string;
+  // The kept output in pieces, cut back to its tail only past twice the limit or when read:
+  // cutting at every chunk copied the whole tail each time, which in a flood cost more than
+  // the terminal's own parse.
+  replay: string[];
+  replayLength: number;
   // Replaced, never changed in place: a delivery under way keeps the list it started with.
   listeners: readonly SessionOutputListener[];
   bridge: Unsubscribe | null;
@@ -33,7 +37,7 @@ const sessions = new Map<string, SessionRecord>();
 function session(sessionId: string): SessionRecord {
   let record = sessions.get(sessionId);
   if (!record) {
-    record = { replay: '', listeners: [], bridge: null, live: false, screenReader: null, localWriter: null, ptyDims: null, agentCwd: null };
+    record = { replay: [], replayLength: 0, listeners: [], bridge: null, live: false, screenReader: null, localWriter: null, ptyDims: null, agentCwd: null };
     sessions.set(sessionId, record);
   }
   return record;
@@ -65,16 +69,29 @@ function deliver(record: SessionRecord, chunk: string): Promise<void> | undefine
   return held.length === 1 ? held[0] : Promise.all(held).then(() => undefined);
 }
 
-/** Appends output; the kept tail never starts inside an escape sequence or a surrogate pair. */
+// The kept tail never starts inside an escape sequence or a surrogate pair.
+function keptReplay(record: SessionRecord): string {
+  if (record.replay.length > 1 || record.replayLength > SESSION_REPLAY_LIMIT) {
+    const text = record.replay.join('');
+    const kept = text.slice(safeCutIndex(text, SESSION_REPLAY_LIMIT));
+    record.replay = kept ? [kept] : [];
+    record.replayLength = kept.length;
+  }
+  return record.replay[0] ?? '';
+}
+
+/** Appends output to what is kept of the session's last SESSION_REPLAY_LIMIT characters. */
 export function appendReplayBuffer(sessionId: string, chunk: string): void {
   const record = session(sessionId);
-  const text = record.replay + chunk;
-  record.replay = text.slice(safeCutIndex(text, SESSION_REPLAY_LIMIT));
+  record.replay.push(chunk);
+  record.replayLength += chunk.length;
+  if (record.replayLength > 2 * SESSION_REPLAY_LIMIT) keptReplay(record);
 }
 
 /** The session's kept output and local transcript, or null when it has none. */
 export function sessionReplay(sessionId: string): string | null {
-  return sessions.get(sessionId)?.replay || null;
+  const record = sessions.get(sessionId);
+  return (record && keptReplay(record)) || null;
 }
 
 /**
@@ -104,7 +121,8 @@ export function stopFollowingShellOutput(sessionId: string): void {
  */
 export function onSessionOutput(sessionId: string, listener: SessionOutputListener, options: { replay?: boolean } = {}): Unsubscribe {
   const record = session(sessionId);
-  if (options.replay && record.replay) void deliverTo(listener, record.replay);
+  const replay = options.replay ? keptReplay(record) : '';
+  if (replay) void deliverTo(listener, replay);
   record.listeners = [...record.listeners, listener];
   return () => {
     record.listeners = record.listeners.filter((other) => other !== listener);

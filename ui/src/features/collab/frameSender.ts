@@ -39,14 +39,18 @@ export class FrameSender {
 
   /** Queues one frame; false when it is too large to ever send. */
   send(frame: CollabClientMessage): boolean {
-    const text = JSON.stringify(frame);
+    const stream = frame.type === 'data' || frame.type === 'snapshot' ? frame.stream : null;
+    return this.sendSerialized(JSON.stringify(frame), frame.type, stream);
+  }
+
+  /** Queues one frame already in JSON, of `type` (a terminal frame with its `stream`). */
+  sendSerialized(text: string, type: string, stream: string | null): boolean {
     const bytes = utf8Length(text);
     if (bytes > MAX_FRAME_BYTES) {
-      this.events.refused(frame.type, bytes);
+      this.events.refused(type, bytes);
       return false;
     }
     if (this.disposed || this.socket.readyState !== SOCKET_OPEN) return true;
-    const stream = frame.type === 'data' || frame.type === 'snapshot' ? frame.stream : null;
     this.queue.push({ text, stream });
     if (stream !== null) this.waitingByStream.set(stream, (this.waitingByStream.get(stream) ?? 0) + text.length);
     this.drain();

@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { cutEscapedText, fittedListing, framesOfText, MAX_FRAME_BYTES, utf8Length } from './frameSize';
+import { cutEscapedText, fittedListing, frameTextsOfText, framesOfText, MAX_FRAME_BYTES, utf8Length } from './frameSize';
 
 const encodedBytes = (value: unknown) => new TextEncoder().encode(JSON.stringify(value)).length;
 
 describe('frame sizes', () => {
   it.each([
     ['plain text', 'hello world '.repeat(90000)],
+    ['lines that fit one frame', 'QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\n'.repeat(10000)],
     ['escapes', '\x1b[0m'.repeat(200000)],
     ['quotes and back-slashes', '"\\'.repeat(300000)],
     ['accents and emoji', 'é😀€'.repeat(150000)],
@@ -16,6 +17,7 @@ describe('frame sizes', () => {
     const pieces = framesOfText(envelope, text);
     for (const frame of pieces) expect(encodedBytes(frame)).toBeLessThanOrEqual(MAX_FRAME_BYTES);
     expect(pieces.map((frame) => frame.payload).join('')).toBe(text);
+    expect(frameTextsOfText(envelope, text)).toEqual(pieces.map((frame) => JSON.stringify(frame)));
     const splitPairs = pieces.slice(1).filter((frame, i) => /[\ud800-\udbff]$/.test(pieces[i].payload) && /^[\udc00-\udfff]/.test(frame.payload));
     expect(splitPairs).toEqual([]);
   });

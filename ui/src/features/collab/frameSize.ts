@@ -4,8 +4,14 @@ import type { SftpListing } from './frames';
 
 export const MAX_FRAME_BYTES = 480 * 1024;
 
+// Terminal output is mostly ASCII: the engine's own regular expression and JSON.stringify
+// measure it many times faster than a loop over its code units, on a path the terminal's parse
+// waits behind.
+const NON_ASCII = /[\u0080-\uffff]/;
+
 /** Bytes of `text` in UTF-8 (a lone surrogate counts as the three bytes of its replacement). */
 export function utf8Length(text: string): number {
+  if (!NON_ASCII.test(text)) return text.length;
   let bytes = 0;
   for (let i = 0; i < text.length; i += 1) {
     const unit = text.charCodeAt(i);
@@ -42,6 +48,7 @@ function escapedCost(unit: number): number {
  * each; an empty text gives one empty piece.
  */
 export function cutEscapedText(text: string, budget: number): string[] {
+  if (!NON_ASCII.test(text)) return cutEscapedAscii(text, budget);
   const pieces: string[] = [];
   let start = 0;
   let used = 0;
@@ -61,10 +68,52 @@ export function cutEscapedText(text: string, budget: number): string[] {
   return pieces;
 }
 
+// JSON escapes each ASCII code unit on its own, so the escaped length of a slice is the sum of
+// its parts' and a piece can be sized by measuring only what it gains or loses.
+const escapedAsciiLength = (text: string) => JSON.stringify(text).length - 2;
+
+function cutEscapedAscii(text: string, budget: number): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  do {
+    let end = Math.min(text.length, start + budget);
+    let used = escapedAsciiLength(text.slice(start, end));
+    while (used > budget) {
+      const shorter = start + Math.floor(((end - start) * budget) / used);
+      used -= escapedAsciiLength(text.slice(shorter, end));
+      end = shorter;
+    }
+    // Six bytes is the dearest code unit: that many more always fit.
+    for (let step = Math.floor((budget - used) / 6); step >= 1 && end < text.length; step = Math.floor((budget - used) / 6)) {
+      const next = Math.min(text.length, end + step);
+      used += escapedAsciiLength(text.slice(end, next));
+      end = next;
+    }
+    while (end < text.length && used + escapedCost(text.charCodeAt(end)) <= budget) {
+      used += escapedCost(text.charCodeAt(end));
+      end += 1;
+    }
+    if (end === start && end < text.length) end += 1;
+    pieces.push(text.slice(start, end));
+    start = end;
+  } while (start < text.length);
+  return pieces;
+}
+
 /** The frames carrying `payload` in `envelope`, each at most `MAX_FRAME_BYTES` long. */
 export function framesOfText<T extends { payload: string }>(envelope: T, payload: string): T[] {
   const overhead = utf8Length(JSON.stringify({ ...envelope, payload: '' }));
   return cutEscapedText(payload, MAX_FRAME_BYTES - overhead).map((piece) => ({ ...envelope, payload: piece }));
+}
+
+/** The JSON texts of `framesOfText(envelope, payload)`. */
+export function frameTextsOfText<T extends { payload: string }>(envelope: T, payload: string): string[] {
+  // Most output is ASCII and fits one frame: then serialising it once also measures it.
+  if (payload.length <= MAX_FRAME_BYTES) {
+    const whole = JSON.stringify({ ...envelope, payload });
+    if (whole.length <= MAX_FRAME_BYTES && !NON_ASCII.test(whole)) return [whole];
+  }
+  return framesOfText(envelope, payload).map((frame) => JSON.stringify(frame));
 }
 
 /** A listing that fits in one frame of `envelope`; one cut short says so with `truncated`. */

@@ -34,7 +34,7 @@ import type {
   SwitchQuestion,
 } from './collabTypes';
 import { FrameSender } from './frameSender';
-import { fittedListing, framesOfText } from './frameSize';
+import { fittedListing, frameTextsOfText } from './frameSize';
 import { parseServerFrame, type CollabClientMessage, type CollabServerMessage } from './frames';
 import { GuestMirrors, type MirrorSubscriber } from './guestMirrors';
 import { OutputForwarder } from './outputForwarder';
@@ -188,7 +188,7 @@ export function createCollabClient(deps: CollabDeps): CollabClient {
     root: pane.kind === 'sftp' ? (pane.root ?? sftpListings.get(pane.paneId)?.path ?? null) : null,
   });
   const sendTerminalText = (envelope: Extract<CollabClientMessage, { type: 'data' | 'snapshot' }>, text: string) => {
-    for (const frame of framesOfText(envelope, text)) send(frame);
+    for (const frame of frameTextsOfText(envelope, text)) sender?.sendSerialized(frame, envelope.type, envelope.stream);
   };
   const forwarder = new OutputForwarder({
     emit: (stream, text) => sendTerminalText({ type: 'data', stream, payload: '' }, text),
