@@ -1,6 +1,6 @@
 // Runs the real application window under Xvfb and drives it through WebKitWebDriver.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import net from "node:net";
@@ -251,10 +251,32 @@ export async function launchApp({ display, profile, env = {}, binary = appBinary
     output: () => driver.output(),
     pid: driver.pid,
     async stop() {
+      // The app is the driver's child; on a loaded machine it can still be closing its window
+      // when the next launch looks for the app's window, which would then get the keys.
+      const app = childPids(driver.pid);
       driver.kill("SIGTERM");
       await sleep(100);
+      await waitFor(() => app.every((pid) => !running(pid)), "the app to end", 5000).catch(() => {});
     },
   });
+}
+
+function childPids(pid) {
+  try {
+    return execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").filter(Boolean).map(Number);
+  } catch {
+    // pgrep exits non-zero when there is none.
+    return [];
+  }
+}
+
+// A process that ended and is only waiting to be reaped counts as ended.
+function running(pid) {
+  try {
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.startsWith("Z");
+  } catch {
+    return false;
+  }
 }
 
 // Starts the app binary itself, in automation mode, and a WebKitWebDriver that attaches to it
