@@ -2,7 +2,8 @@
 // drops frames over 512 KB and past 120 a second, both silently, so the sender refuses what is
 // too large and keeps its own rate under that limit with a margin.
 import { SOCKET_OPEN, type CollabSocket } from './collabSocket';
-import { MAX_FRAME_BYTES, utf8Length } from './frameSize';
+import { utf8Length } from '../../lib/utf8';
+import { MAX_FRAME_BYTES } from './frameSize';
 import type { CollabClientMessage } from './frames';
 
 export const FRAMES_PER_SECOND = 100;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { cutEscapedText, fittedListing, frameTextsOfText, framesOfText, MAX_FRAME_BYTES, utf8Length } from './frameSize';
+import { cutEscapedText, fittedListing, frameTextsOfText, framesOfText, MAX_FRAME_BYTES } from './frameSize';
+import { utf8Length } from '../../lib/utf8';
 
 const encodedBytes = (value: unknown) => new TextEncoder().encode(JSON.stringify(value)).length;
 

@@ -1,36 +1,9 @@
 // Sizes of frames as the service counts them: UTF-8 bytes of the JSON text. The service drops
 // a frame over 512 KB without a word, so every frame is measured and terminal text is cut to fit.
+import { isAscii, isPairAt, utf8Length } from '../../lib/utf8';
 import type { SftpListing } from './frames';
 
 export const MAX_FRAME_BYTES = 480 * 1024;
-
-// Terminal output is mostly ASCII: the engine's own regular expression and JSON.stringify
-// measure it many times faster than a loop over its code units, on a path the terminal's parse
-// waits behind.
-const NON_ASCII = /[\u0080-\uffff]/;
-
-/** Bytes of `text` in UTF-8 (a lone surrogate counts as the three bytes of its replacement). */
-export function utf8Length(text: string): number {
-  if (!NON_ASCII.test(text)) return text.length;
-  let bytes = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0x80) bytes += 1;
-    else if (unit < 0x800) bytes += 2;
-    else if (isPairAt(text, i)) {
-      bytes += 4;
-      i += 1;
-    } else bytes += 3;
-  }
-  return bytes;
-}
-
-function isPairAt(text: string, i: number): boolean {
-  const unit = text.charCodeAt(i);
-  if (unit < 0xd800 || unit > 0xdbff || i + 1 >= text.length) return false;
-  const next = text.charCodeAt(i + 1);
-  return next >= 0xdc00 && next <= 0xdfff;
-}
 
 // What one code unit costs inside a JSON string: escapes take 2 bytes, other control characters
 // and lone surrogates 6 (\u001b), the rest their UTF-8 length.
@@ -48,7 +21,7 @@ function escapedCost(unit: number): number {
  * each; an empty text gives one empty piece.
  */
 export function cutEscapedText(text: string, budget: number): string[] {
-  if (!NON_ASCII.test(text)) return cutEscapedAscii(text, budget);
+  if (isAscii(text)) return cutEscapedAscii(text, budget);
   const pieces: string[] = [];
   let start = 0;
   let used = 0;
@@ -111,7 +84,7 @@ export function frameTextsOfText<T extends { payload: string }>(envelope: T, pay
   // Most output is ASCII and fits one frame: then serialising it once also measures it.
   if (payload.length <= MAX_FRAME_BYTES) {
     const whole = JSON.stringify({ ...envelope, payload });
-    if (whole.length <= MAX_FRAME_BYTES && !NON_ASCII.test(whole)) return [whole];
+    if (whole.length <= MAX_FRAME_BYTES && isAscii(whole)) return [whole];
   }
   return framesOfText(envelope, payload).map((frame) => JSON.stringify(frame));
 }

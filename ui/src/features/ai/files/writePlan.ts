@@ -3,6 +3,7 @@
 // the same exec then reports the written file's hash and modification time. A guarded write first
 // prints the file standing there, as a snapshot does, and goes on only if the guard lets it.
 import { shellQuoteSingle } from '../../../lib/shellWords';
+import { isAscii, utf8Length } from '../../../lib/utf8';
 import { dirnamePosix } from '../textRules';
 import { decodeSnapshot, FILE_FACTS, READ_EXEC_BYTES, snapshotScript, type Snapshot } from './remoteFile';
 
@@ -46,25 +47,6 @@ const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(1
 // A lone surrogate cannot travel to the backend; it is written as U+FFFD, as the hash counts it.
 const LONE_SURROGATE = /\p{Cs}/u;
 const wellFormed = (text: string) => (LONE_SURROGATE.test(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text);
-// A text of ASCII alone is its own UTF-8, a byte a character, and holds no surrogate: one scan tells.
-const NON_ASCII = /[^\0-\x7f]/;
-
-/** How many bytes a text takes in UTF-8, counted without encoding it; a lone surrogate counts as U+FFFD. */
-function utf8Length(text: string): number {
-  let bytes = text.length;
-  for (let i = 0; i < text.length; i++) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0x80) continue;
-    if (unit < 0x800) bytes += 1;
-    else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-      // A pair: two units, four bytes.
-      bytes += 2;
-      i++;
-    } else bytes += 2;
-  }
-  return bytes;
-}
-
 // Run where the file exists and its facts ("size mtime") are known; a refusal ends the exec
 // before anything of the file is printed.
 function guardLines({ readAtSec }: WriteGuard): string[] {
@@ -81,8 +63,7 @@ function guardLines({ readAtSec }: WriteGuard): string[] {
 export function planWrite(path: string, content: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
-  const ascii = !NON_ASCII.test(content);
-  const input = ascii ? content : wellFormed(content);
+  const input = isAscii(content) ? content : wellFormed(content);
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
     `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
@@ -91,7 +72,7 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
     // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
     // Some wc print the count after blanks, which the shell cuts off.
     'COPY_SIZE=$(wc -c < "$TMPFILE")',
-    `if [ "\${COPY_SIZE##*[!0-9]}" != '${ascii ? input.length : utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    `if [ "\${COPY_SIZE##*[!0-9]}" != '${utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
