@@ -78,7 +78,6 @@ export function messageListProps(panel: PanelController): MessageListProps {
 }
 
 export const MessageList = memo(function MessageList(panel: MessageListProps) {
-  const end = useRef<HTMLDivElement>(null);
   const { messages, loading, approvals, available, undoing } = panel;
   const streamingAt = loading ? lastAssistantIndex(messages) : -1;
   const replying = streamingAt >= 0 && messages[streamingAt].kind === 'assistant' && (messages[streamingAt] as AssistantDisplayMsg).content.length > 0;
@@ -86,12 +85,15 @@ export const MessageList = memo(function MessageList(panel: MessageListProps) {
   const list = useRef<HTMLDivElement>(null);
   const drawn = useRef(messages);
   // The list goes to its end on every change: smoothly, but at once for a streaming reply's new
-  // text, where a glide started again every frame fell behind the reply's end.
+  // text, where a glide started again every frame fell behind the reply's end. The list itself is
+  // scrolled, not a last child into view: that stopped short of the list's bottom padding.
   useLayoutEffect(() => {
     const grew = replyGrew(drawn.current, messages);
     drawn.current = messages;
-    if (grew && list.current) list.current.scrollTop = list.current.scrollHeight;
-    else end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+    const box = list.current;
+    if (!box) return;
+    if (grew) box.scrollTop = box.scrollHeight;
+    else box.scrollTo?.({ top: box.scrollHeight, behavior: 'smooth' });
   }, [messages, approvals]);
 
   // Kept across the list's changes, so that an entry is built and its markdown parsed once.
@@ -131,7 +133,6 @@ export const MessageList = memo(function MessageList(panel: MessageListProps) {
         <ApprovalCard key={card.id} card={card} onAnswer={panel.answerApproval} />
       ))}
       {panel.pendingQuestion && <QuestionDock question={panel.pendingQuestion} onAnswer={panel.answerQuestion} />}
-      <div ref={end} />
     </div>
   );
 });
