@@ -8,7 +8,8 @@ export const CONTEXT_PRUNE_NOTE = 'Note: earlier conversation history omitted to
 const TITLE_LENGTH = 42;
 const TRIM_KEPT = 25000;
 
-const newest = (messages: DisplayMsg[]) => messages.slice(-MAX_DISPLAY_MESSAGES);
+/** The newest 300 entries: what the list shows and the conversation keeps. */
+export const newestDisplayMsgs = (messages: DisplayMsg[]) => messages.slice(-MAX_DISPLAY_MESSAGES);
 
 function lastAssistantIndex(messages: DisplayMsg[]): number {
   for (let i = messages.length - 1; i >= 0; i--) if (messages[i].kind === 'assistant') return i;
@@ -17,7 +18,7 @@ function lastAssistantIndex(messages: DisplayMsg[]): number {
 
 /** Appends the entry (with a new id when it has none), keeping the newest 300. */
 export function appendDisplayMsg(messages: DisplayMsg[], message: DisplayMsg): DisplayMsg[] {
-  return newest([...messages, message.id ? message : { ...message, id: randomId() }]);
+  return newestDisplayMsgs([...messages, message.id ? message : { ...message, id: randomId() }]);
 }
 
 /**
@@ -28,7 +29,7 @@ export function appendToolMsgAfterLastAssistant(messages: DisplayMsg[], card: To
   const index = lastAssistantIndex(messages);
   const kept = index < 0 ? messages : messages.slice(0, index + 1);
   const next: AssistantDisplayMsg = { id: randomId(), kind: 'assistant', content: '' };
-  return newest([...kept, card.id ? card : { ...card, id: randomId() }, next]);
+  return newestDisplayMsgs([...kept, card.id ? card : { ...card, id: randomId() }, next]);
 }
 
 export function updateLastAssistant(messages: DisplayMsg[], update: (content: string) => string): DisplayMsg[] {

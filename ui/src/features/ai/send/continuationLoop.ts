@@ -3,6 +3,7 @@
 import type { ChatMode, DisplayMsg, ToolDisplayMsg } from '../../../types/aiConversation';
 import type { RuntimeTurnResult } from '../../../types/aiRuntime';
 import type { FinishedTool } from '../sideCalls';
+import { newestDisplayMsgs } from '../conversation';
 import type { TodoListItem } from '../todoWrite';
 import { assistantLooksPremature, MAX_PREMATURE_STOP_RECOVERY_TURNS } from './prematureStop';
 import { dropTrailingEmptyAssistant, type TurnOutcome } from './turnStep';
@@ -71,7 +72,7 @@ export async function runContinuationLoop(params: ContinuationParams): Promise<D
   const appendNotice = (notice: string) => {
     const last = list.at(-1);
     if (last?.kind === 'assistant' && last.content.includes(notice)) return;
-    list = [...list, { kind: 'assistant', content: notice }];
+    list = newestDisplayMsgs([...list, { kind: 'assistant', content: notice }]);
     params.show(list);
     params.upsert(list);
   };

@@ -145,6 +145,18 @@ describe('sendMessage: a chat request', () => {
     expect(String(fake().requests[1].body.messages[0].content)).toContain('check nginx');
   });
 
+  it('keeps the newest 300 entries of a full conversation, in the list and the stored copy', async () => {
+    fake().script(reply('the newest reply'));
+    const full = Array.from({ length: 300 }, (_, i): DisplayMsg => ({ id: `e${i}`, kind: i % 2 ? 'assistant' : 'user', content: `entry ${i}` }));
+    const { state, send } = panel();
+    await send({ displayMsgs: full, activeConversationId: 'conv-1' });
+    for (const list of [state.displayMsgs, state.conversations.get('conv-1') ?? []]) {
+      expect(list).toHaveLength(300);
+      expect(shown(list.slice(0, 1))).toEqual(['user: entry 2']);
+      expect(shown(list.slice(-2))).toEqual(['user: check nginx', 'assistant: the newest reply']);
+    }
+  });
+
   it('shows the mapped error of a failed turn and removes the empty streaming entry', async () => {
     fake().script({ status: 401, body: { error: { message: 'bad key' } } });
     const { state, send } = panel();

@@ -5,7 +5,7 @@ import type { AiRuntimeApi } from '../../../types/api';
 import type { RuntimeTurnRequest, RuntimeTurnResult } from '../../../types/aiRuntime';
 import { appendedApiMessagesToDisplayMessages } from '../apiMessages';
 import { pruneConversationMessages } from '../contextBudget';
-import { CONTEXT_PRUNE_NOTE } from '../conversation';
+import { CONTEXT_PRUNE_NOTE, newestDisplayMsgs } from '../conversation';
 import { randomId } from '../../../lib/randomId';
 import { displayCommandForClaudeTool } from '../tools/vantrelCompat';
 import { runRuntimeTurn } from '../turn/runtimeClient';
@@ -74,5 +74,5 @@ export async function runTurnStep(deps: TurnStepDeps, list: DisplayMsg[], iterCa
     ...(deps.runtime ? { runtime: deps.runtime } : {}),
   });
   const entries = turnDisplayMessages(result);
-  return { result, list: [...sent, ...entries], entries };
+  return { result, list: newestDisplayMsgs([...sent, ...entries]), entries };
 }
