@@ -38,8 +38,18 @@ function isPrivateIpv4(host: string): boolean {
   return inRange(octets, 127) || inRange(octets, 10) || inRange(octets, 172, 16, 31) || inRange(octets, 192, 168, 168);
 }
 
-/** True for localhost, the loopback addresses, 0.0.0.0 and the private IPv4 ranges. */
+// An IPv4 address written as IPv6 (the URL parser gives `[::ffff:7f00:1]` for ::ffff:127.0.0.1)
+// reaches the same host as the IPv4 itself.
+function mappedIpv4(host: string): string | null {
+  const match = /^\[::ffff:([0-9a-f]{1,4}):([0-9a-f]{1,4})\]$/.exec(host);
+  if (!match) return null;
+  const [high, low] = [parseInt(match[1], 16), parseInt(match[2], 16)];
+  return [high >> 8, high & 255, low >> 8, low & 255].join('.');
+}
+
+/** True for localhost, the loopback and unspecified addresses and the private IPv4 ranges. */
 export function isPrivateHost(hostname: string): boolean {
   const host = hostname.toLowerCase();
-  return host === 'localhost' || host === '::1' || host === '[::1]' || host === '0.0.0.0' || isPrivateIpv4(host);
+  const ipv4 = mappedIpv4(host) ?? host;
+  return host === 'localhost' || host === '::1' || host === '[::1]' || host === '[::]' || ipv4 === '0.0.0.0' || isPrivateIpv4(ipv4);
 }
