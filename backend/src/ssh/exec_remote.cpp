@@ -60,15 +60,25 @@ asio::awaitable<Collection> collect(SessionChannel& channel)
     co_return collected;
 }
 
-// A command that ends without reading all of its input closes the channel under the write:
-// its outcome is what counts, so a failed send is no failure of the call.
-asio::awaitable<void> feed(SessionChannel& channel, std::string input)
+// The "exec" request's outcome, kept for the caller.
+asio::awaitable<void> request(SessionChannel& channel, std::string command, std::optional<Result<RequestReply>>& outcome)
 {
-    if (!input.empty()) {
-        auto written = co_await channel.write(std::move(input));
-        if (!written)
-            co_return;
-    }
+    outcome = co_await channel.request_exec(std::move(command));
+}
+
+// A command that ends without reading all of its input closes the channel under the write:
+// its outcome is what counts, so a failed send (and the end of input after it) is no failure
+// of the call.
+asio::awaitable<void> write_input(SessionChannel& channel, std::string input)
+{
+    if (input.empty())
+        co_return;
+    auto written = co_await channel.write(std::move(input));
+    (void)written;
+}
+
+asio::awaitable<void> end_input(SessionChannel& channel)
+{
     auto ended = co_await channel.send_eof();
     (void)ended;
 }
@@ -79,12 +89,18 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
     CO_TRY(auto opened, co_await connection.open_session_channel());
     held.channel = std::move(opened);
     auto& channel = *held.channel;
-    // A refused command is no error: the server's close ends the collection.
-    CO_TRY_OK(co_await channel.request_exec(std::move(command)));
+    // The request, the input and its end are queued on the channel's send lane at once: each
+    // goes out as soon as the one before it is done, with no turn through this task between
+    // them. Without input the command still sees its input end, as a local one reads
+    // /dev/null: a `cat` or a `read` would otherwise wait for the time-out. A request that
+    // fails leaves the channel closed, which ends the rest.
     // Each co_await stands as a statement of its own: g++ 12 miscompiles one inside `?:` or `&&`.
-    // Without input the command still sees its input end, as a local one reads /dev/null: a
-    // `cat` or a `read` would otherwise wait for the time-out.
-    Collection collected = co_await (feed(channel, std::move(input).value_or(std::string {})) && collect(channel));
+    std::optional<Result<RequestReply>> requested;
+    Collection collected = co_await (request(channel, std::move(command), requested) && write_input(channel, std::move(input).value_or(std::string {}))
+        && end_input(channel) && collect(channel));
+    // A refused command is no error: the server's close ended the collection.
+    if (requested && !*requested)
+        co_return fail(requested->error());
     // The channel went with its connection before the command's end was reported: what
     // arrived is no outcome.
     if (!collected.ended && !connection.is_open())
