@@ -63,7 +63,10 @@ function guardLines({ readAtSec }: WriteGuard): string[] {
 export function planWrite(path: string, content: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
   const dir = shellQuoteSingle(dirnamePosix(path));
-  const input = isAscii(content) ? content : wellFormed(content);
+  // One pass over the content tells both its form and, when ASCII, its size in bytes.
+  const ascii = isAscii(content);
+  const input = ascii ? content : wellFormed(content);
+  const bytes = ascii ? input.length : utf8Length(input);
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
     `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
@@ -72,18 +75,18 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
     // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
     // Some wc print the count after blanks, which the shell cuts off.
     'COPY_SIZE=$(wc -c < "$TMPFILE")',
-    `if [ "\${COPY_SIZE##*[!0-9]}" != '${utf8Length(input)}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    `if [ "\${COPY_SIZE##*[!0-9]}" != '${bytes}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
     `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
     'fi || exit 1',
-    // The written file is hashed while the copy goes and the file's time is taken: each line is
-    // printed whole, in either order.
+    // The written file is hashed while its time is taken and the copy goes, each a job of its
+    // own, so that the exec lasts as long as the longest of them: each line is printed whole, in
+    // either order.
     `{ ${hashInto('WRITTEN_HASH', q).join('; ')}; printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"; } &`,
+    `{ MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null); printf '${WRITE_MTIME}:%s\\n' "$MTIME"; } &`,
     `rm -f -- "$TMPFILE"; trap - EXIT`,
-    `MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null)`,
-    `printf '${WRITE_MTIME}:%s\\n' "$MTIME"`,
     'wait',
   ].join('\n');
   return { script, input };
