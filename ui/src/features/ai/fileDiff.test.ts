@@ -20,12 +20,20 @@ describe('buildFileDiffPreview', () => {
     });
   });
 
+  const summary = (blocks: ReturnType<typeof buildFileDiffPreview>['blocks']) =>
+    blocks.map((block) => (block.type === 'skip' ? block.count : block.lines.map((l) => `${l.kind[0]}${l.oldNumber ?? '-'}:${l.newNumber ?? '-'}`)));
+
   it.each([
-    ['a new file', null, 'a\n', 'created', 1, 0],
-    ['a removed file', 'a\nb\n', null, 'deleted', 0, 2],
-    ['an empty file given content', '', 'a', 'updated', 1, 0],
-  ])('%s', (_name, before, after, mode, additions, deletions) => {
-    expect(buildFileDiffPreview('f', before, after)).toMatchObject({ mode, additions, deletions });
+    ['a new file', null, 'a\nb\n', 'created', 2, 0, [['a-:1', 'a-:2']]],
+    ['a removed file', 'a\nb\n', null, 'deleted', 0, 2, [['r1:-', 'r2:-']]],
+    ['an empty file given content', '', 'a', 'updated', 1, 0, [['a-:1']]],
+    ['a file emptied', 'a\r\n', '', 'updated', 0, 1, [['r1:-']]],
+    ['an empty file left empty', '', '', 'unchanged', 0, 0, [[]]],
+    ['a new empty file', null, '', 'created', 0, 0, [[]]],
+  ])('%s', (_name, before, after, mode, additions, deletions, blocks) => {
+    const diff = buildFileDiffPreview('f', before, after);
+    expect(diff).toMatchObject({ mode, additions, deletions });
+    expect(summary(diff.blocks)).toEqual(blocks);
   });
 
   it('numbers the lines and keeps two lines of context around a change', () => {

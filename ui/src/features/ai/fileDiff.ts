@@ -77,6 +77,15 @@ function collapsed(lines: FileDiffLine[]): FileDiffBlock[] {
 export function buildFileDiffPreview(path: string, previous: string | null, next: string | null): FileDiffPreview {
   const before = linesOf(previous);
   const after = linesOf(next);
+  // With one side empty (a new or a removed file, the common large write) every line is added or
+  // removed, in one block: made at once, without the copies of the general path.
+  if (before.length === 0 || after.length === 0) {
+    const lines: FileDiffLine[] = before.length
+      ? before.map((text, i) => ({ kind: 'remove', text, oldNumber: i + 1, newNumber: null }))
+      : after.map((text, i) => ({ kind: 'add', text, oldNumber: null, newNumber: i + 1 }));
+    const mode = next === null ? 'deleted' : previous === null ? 'created' : lines.length === 0 ? 'unchanged' : 'updated';
+    return { path, mode, additions: after.length, deletions: before.length, blocks: [{ type: 'lines', lines }] };
+  }
   let prefix = 0;
   while (prefix < before.length && prefix < after.length && before[prefix] === after[prefix]) prefix++;
   let suffix = 0;
