@@ -1,7 +1,7 @@
 // Terminal pane figures in the real window against the fixture sshd, each beside its reference:
 // - echo over ECHO_KEYS keys at a quiet prompt, hop by hop: key event -> the page's input call
-//   -> echo handed to the page -> on the screen's rows (xterm.js parse and render) -> the next
-//   frame; beside the page's bare IPC round trip, OpenSSH's own echo round trip on the same sshd
+//   -> echo handed to the page -> on the screen's rows (xterm.js parse and render) -> the frame
+//   that paints them, and until its rendering is done; beside the page's bare IPC round trip, OpenSSH's own echo round trip on the same sshd
 //   and, when built (`scripts/build --bench`), the backend's round trip without a page;
 // - throughput: `cat` of a FLOOD_MB file until its last line is on screen, beside the same bytes
 //   written straight into an xterm.js of the same page with the DOM renderer and with the WebGL
@@ -172,9 +172,11 @@ function report(name, runs, openssh) {
   console.log(`    reference: the page's bare IPC round trip (an empty input and its reply): ${spread(echo("ipc"))}`);
   console.log(`    reference: OpenSSH's own echo round trip on the same sshd: ${spread(openssh)}`);
   console.log(`  echo handed to the page -> on the screen's rows (xterm.js parse and render): ${spread(echo("toRows"))}`);
-  console.log(`  on the rows -> the next frame: ${spread(echo("toFrame"))}`);
+  const inFrame = runs.reduce((sum, r) => sum + r.echo.inFrame, 0);
+  console.log(`  on the rows -> the start of the frame that paints them (the same frame for the ${inFrame} of ${runs.length * ECHO_KEYS} echoes xterm.js put on the rows in an animation frame, else the next): ${spread(echo("toFrame"))}`);
   console.log(`  total key -> xterm.js's write: ${spread(echo("delivered"))} (goal median <= 2 ms, p99 <= 8 ms)`);
   console.log(`  total key -> painted frame: ${spread(echo("painted"))} (goal median <= 17 ms, p99 <= 33 ms)`);
+  console.log(`    until that frame's rendering is done (the first task after it): ${spread(echo("rendered"))}`);
   for (const run of runs) {
     const pane = rate(run.flood);
     const dom = rate(run.ceilingDom);
@@ -224,7 +226,7 @@ const ECHO_SCRIPT = `
   const textarea = document.querySelector('.terminal-panel-host .xterm-helper-textarea');
   const rows = document.querySelector('.terminal-panel-host .xterm-rows');
   textarea.focus();
-  const hops = { toInput: [], toPage: [], toRows: [], toFrame: [], delivered: [], painted: [], ipc: [] };
+  const hops = { toInput: [], toPage: [], toRows: [], toFrame: [], delivered: [], painted: [], rendered: [], ipc: [], inFrame: 0 };
   let inputAt = NaN;
   const ssh = window.api.ssh;
   const sendInput = ssh.sendInput;
@@ -235,11 +237,31 @@ const ECHO_SCRIPT = `
   });
   const count = () => (rows.textContent.match(/x/g) || []).length;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  // A frame paints what its animation-frame callbacks changed, and xterm.js changes its rows in
+  // one: rows changed inside a frame are painted by that frame, rows changed in a task by the
+  // next. This callback, asked for before xterm.js's, marks each frame's start; the message it
+  // posts arrives once the frame's rendering is done (no task runs during it).
+  const frames = { start: NaN, inside: false, running: true, rendered: [] };
+  const afterRendering = new MessageChannel();
+  afterRendering.port1.onmessage = () => {
+    frames.inside = false;
+    const at = performance.now();
+    for (const done of frames.rendered.splice(0)) done(at);
+  };
+  const tick = () => {
+    frames.start = performance.now();
+    frames.inside = true;
+    afterRendering.port2.postMessage(0);
+    if (frames.running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  const rendered = () => new Promise((resolve) => frames.rendered.push(resolve));
+  const seen = () => ({ at: performance.now(), inside: frames.inside, frameStart: frames.start });
   // The rows show at least \`wanted\` x's: checked at once and on every change of the rows.
   const rowsShow = (wanted) => new Promise((resolve, reject) => {
-    if (count() >= wanted) { resolve(performance.now()); return; }
+    if (count() >= wanted) { resolve(seen()); return; }
     const observer = new MutationObserver(() => {
-      if (count() >= wanted) { observer.disconnect(); clearTimeout(stop); resolve(performance.now()); }
+      if (count() >= wanted) { observer.disconnect(); clearTimeout(stop); resolve(seen()); }
     });
     const stop = setTimeout(() => { observer.disconnect(); reject(new Error('the echo never reached the rows')); }, 5000);
     observer.observe(rows, { childList: true, subtree: true, characterData: true });
@@ -262,14 +284,17 @@ const ECHO_SCRIPT = `
     typed++;
     const at = await arrived;
     const shown = await rowsShow(baseline + typed);
-    await frame();
-    const painted = performance.now();
+    if (!shown.inside) await frame();
+    const painted = shown.inside ? shown.frameStart : frames.start;
+    const done = await rendered();
     hops.toInput.push(inputAt - start);
     hops.toPage.push(at - inputAt);
-    hops.toRows.push(shown - at);
-    hops.toFrame.push(painted - shown);
+    hops.toRows.push(shown.at - at);
+    hops.toFrame.push(Math.max(0, painted - shown.at));
     hops.delivered.push(at - start);
     hops.painted.push(painted - start);
+    hops.rendered.push(done - start);
+    hops.inFrame += shown.inside ? 1 : 0;
     const ipcStart = performance.now();
     await window.__VANTREL_IPC__.invoke('ssh_input', { args: { sessionId, data: '' } }).catch(() => undefined);
     hops.ipc.push(performance.now() - ipcStart);
@@ -279,6 +304,7 @@ const ECHO_SCRIPT = `
     }
   }
   press('u', 'KeyU');
+  frames.running = false;
   try { ssh.sendInput = sendInput; } catch {}
   off();
   return hops;`;
