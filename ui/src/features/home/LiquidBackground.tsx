@@ -6,7 +6,7 @@ import type { BackdropRequest } from './liquidBackdrop.worker';
  * A still picture: drawn once, and again only when its box changes size. It is shown as the
  * box's background, not as a canvas: the web view composites a canvas as a layer of its own at
  * every frame of the page (a streaming reply beside it paid some 15 ms a frame for it). A worker
- * draws and encodes it.
+ * draws and encodes it, and ends with its picture: kept alive, its idle heap stayed some 8 MiB.
  */
 export function LiquidBackground() {
   const box = useRef<HTMLDivElement>(null);
@@ -14,31 +14,32 @@ export function LiquidBackground() {
   useEffect(() => {
     const el = box.current;
     if (!el || typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return;
-    const painter = new Worker(new URL('./liquidBackdrop.worker.ts', import.meta.url), { type: 'module' });
     // Each visit composes the orbs a little differently.
     const t = Math.random() * 1000;
     let shown: string | null = null;
     let asked = '';
     // One picture at a time: sizes that came while one was drawn give way to the newest.
-    let drawing = false;
+    let painter: Worker | null = null;
     let waiting: BackdropRequest | null = null;
     const ask = (request: BackdropRequest) => {
-      drawing = true;
-      painter.postMessage(request);
-    };
-    painter.onmessage = (event: MessageEvent<Blob>) => {
-      if (shown) URL.revokeObjectURL(shown);
-      shown = URL.createObjectURL(event.data);
-      setPicture(shown);
-      drawing = false;
-      if (waiting) ask(waiting);
-      waiting = null;
+      const worker = new Worker(new URL('./liquidBackdrop.worker.ts', import.meta.url), { type: 'module' });
+      worker.onmessage = (event: MessageEvent<Blob>) => {
+        worker.terminate();
+        painter = null;
+        if (shown) URL.revokeObjectURL(shown);
+        shown = URL.createObjectURL(event.data);
+        setPicture(shown);
+        if (waiting) ask(waiting);
+        waiting = null;
+      };
+      worker.postMessage(request);
+      painter = worker;
     };
     const draw = () => {
       const { width, height } = backingSize(el.clientWidth, el.clientHeight);
       if (asked === `${width}x${height}`) return;
       asked = `${width}x${height}`;
-      if (drawing) waiting = { t, width, height };
+      if (painter) waiting = { t, width, height };
       else ask({ t, width, height });
     };
     draw();
@@ -46,7 +47,7 @@ export function LiquidBackground() {
     observer?.observe(el);
     return () => {
       observer?.disconnect();
-      painter.terminate();
+      painter?.terminate();
       if (shown) URL.revokeObjectURL(shown);
     };
   }, []);
