@@ -54,32 +54,33 @@ describe('bridge commands against the backend dispatcher', () => {
     expect(bridgeMembers()).toEqual([...new Set([...bridgeCallMembers(), ...bridgeMembersWithoutCommand])].sort());
   });
 
-  it.each(bridgeCalls.filter((c) => !c.command.startsWith('plugin:')))('$member: $command', async ({ call }) => {
+  it.each(bridgeCalls.filter((c) => !c.command.startsWith('plugin:')))('$member: $command', async ({ call, sent }) => {
     delete (window as Partial<Window>).api;
     installBrowserApiMock();
     patchNativeApi(appModules);
     await call(window.api);
-    expect(fake.calls).toHaveLength(1);
-    const [{ command, args }] = fake.calls;
-    const backend = table.get(command);
-    if (NOT_YET_IN_BACKEND.has(command)) {
-      expect(backend, `${command} is in the backend now: take it off the list`).toBeUndefined();
-      return;
-    }
-    expect(backend, `the dispatcher has no ${command}`).toBeDefined();
-    expect(backend, `${command} is registered without its parameters: name them at its add_sync / add_async call`).not.toBeNull();
-    if (!backend || !isObject(args)) return;
-
+    expect(fake.calls).toHaveLength(sent.length);
     const unknown: string[] = [];
     const missing: string[] = [];
-    const compare = (sent: Record<string, unknown>, read: Map<string, ArgumentKey>, prefix: string) => {
-      for (const key of Object.keys(sent)) if (!read.has(key)) unknown.push(prefix + key);
-      for (const [key, { required }] of read) if (required && sent[key] === undefined) missing.push(prefix + key);
-    };
-    compare(args, backend, '');
-    for (const [key, { fields }] of backend) {
-      const nested = args[key];
-      if (fields && isObject(nested)) compare(nested, fields, `${key}.`);
+    for (const { command, args } of fake.calls) {
+      const backend = table.get(command);
+      if (NOT_YET_IN_BACKEND.has(command)) {
+        expect(backend, `${command} is in the backend now: take it off the list`).toBeUndefined();
+        continue;
+      }
+      expect(backend, `the dispatcher has no ${command}`).toBeDefined();
+      expect(backend, `${command} is registered without its parameters: name them at its add_sync / add_async call`).not.toBeNull();
+      if (!backend || !isObject(args)) continue;
+
+      const compare = (given: Record<string, unknown>, read: Map<string, ArgumentKey>, prefix: string) => {
+        for (const key of Object.keys(given)) if (!read.has(key)) unknown.push(prefix + key);
+        for (const [key, { required }] of read) if (required && given[key] === undefined) missing.push(prefix + key);
+      };
+      compare(args, backend, `${command}: `);
+      for (const [key, { fields }] of backend) {
+        const nested = args[key];
+        if (fields && isObject(nested)) compare(nested, fields, `${command}: ${key}.`);
+      }
     }
     expect({ unknown, missing }).toEqual({ unknown: [], missing: [] });
   });

@@ -41,10 +41,10 @@ describe('native bridge', () => {
 
   afterEach(() => fake.uninstall());
 
-  it.each(bridgeCalls)('$member sends $command', async ({ call, command, args }) => {
+  it.each(bridgeCalls)('$member sends $command', async ({ call, sent }) => {
     await call(api);
     await flushPromises();
-    expect(fake.calls).toEqual([{ command, args }]);
+    expect(fake.calls).toEqual(sent);
   });
 
   it('passes replies and rejections through unchanged', async () => {

@@ -21,6 +21,7 @@ import type {
   AppApi,
   ClipboardApi,
   CredsApi,
+  ExecResult,
   HostsApi,
   LogApi,
   PluginsApi,
@@ -129,7 +130,15 @@ function createSsh(): SshApi {
     connect: (opts) => invoke('ssh_connect', { args: opts }),
     disconnect: (sessionId) => invoke('ssh_disconnect', { sessionId }),
     exec: (opts) => invoke('ssh_exec', { args: opts }),
-    execTool: ({ stdin, ...args }) => invoke('ssh_exec_tool', { args, ...(stdin === undefined ? {} : { stdin }) }),
+    execTool: ({ stdin, ...args }) => {
+      if (stdin === undefined) return invoke('ssh_exec_tool', { args });
+      // The input follows in a message of its own: the command's channel opens and its shell
+      // starts while a long input is still being handed over.
+      const inputId = crypto.randomUUID();
+      const call = invoke<ExecResult>('ssh_exec_tool', { args, inputId });
+      ignoreFailure(invoke('ssh_exec_input', { inputId, stdin }));
+      return call;
+    },
     shell: (opts) => {
       // Pulled: output comes at the pace the terminal parses it, in batches of what waited.
       const onData = new Channel<string>((chunk) => deliver(opts.sessionId, chunk), { pulled: true });

@@ -131,11 +131,24 @@ asio::awaitable<Result<Json>> ssh_exec(ipc::CommandCall call)
     co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_default_timeout));
 }
 
+// With an `inputId`, the command reads what `ssh_exec_input` brings under that id.
 asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
 {
     auto args = call.args.get<ssh::ExecArgs>("args");
-    auto input = call.args.get<std::optional<std::string>>("stdin");
+    ssh::ExecInput input;
+    if (auto id = call.args.get<std::optional<std::string>>("inputId")) {
+        auto expected = call.state<SshState>().late_inputs().expect(*id);
+        if (!expected)
+            co_return commands::exec_reply(fail("Another command already waits for the input " + *id));
+        input = std::move(*expected);
+    }
     co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout, std::move(input)));
+}
+
+asio::awaitable<Result<Json>> ssh_exec_input(ipc::CommandCall call)
+{
+    call.state<SshState>().late_inputs().deliver(call.args.get<std::string>("inputId"), call.args.get<std::string>("stdin"));
+    co_return Json(nullptr);
 }
 
 }
@@ -150,7 +163,8 @@ void register_ssh_commands(ipc::Dispatcher& dispatcher)
     dispatcher.add_async("ssh_resize", { ipc::param<ssh::ResizeArgs>("args") }, ssh_resize, ipc::Ordering::InArrivalOrder);
     dispatcher.add_async("ssh_dispose_shell", { ipc::param<std::string>("sessionId") }, ssh_dispose_shell);
     dispatcher.add_async("ssh_exec", { ipc::param<ssh::ExecArgs>("args") }, ssh_exec);
-    dispatcher.add_async("ssh_exec_tool", { ipc::param<ssh::ExecArgs>("args"), ipc::param<std::optional<std::string>>("stdin") }, ssh_exec_tool);
+    dispatcher.add_async("ssh_exec_tool", { ipc::param<ssh::ExecArgs>("args"), ipc::param<std::optional<std::string>>("inputId") }, ssh_exec_tool);
+    dispatcher.add_async("ssh_exec_input", { ipc::param<std::string>("inputId"), ipc::param<std::string>("stdin") }, ssh_exec_input);
 }
 
 }

@@ -21,15 +21,15 @@ std::chrono::milliseconds exec_timeout(std::optional<std::uint64_t> timeout_ms, 
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*timeout_ms, longest_timeout_ms)));
 }
 
-asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::chrono::milliseconds default_timeout, std::optional<std::string> standard_input)
+asio::awaitable<ExecResult> exec_dispatch(SshState& state, ExecArgs args, std::chrono::milliseconds default_timeout, ExecInput input)
 {
     auto const timeout = exec_timeout(args.timeout_ms, default_timeout);
     auto session = state.find(args.session_id);
     if (!session)
         co_return fail("Not connected");
     if (session->handle)
-        co_return co_await exec_remote(std::move(session->handle), std::move(args.command), timeout, std::move(standard_input));
-    co_return co_await exec_local(std::move(args.command), timeout, std::move(standard_input));
+        co_return co_await exec_remote(std::move(session->handle), std::move(args.command), timeout, std::move(input));
+    co_return co_await exec_local(std::move(args.command), timeout, std::move(input));
 }
 
 }

@@ -83,21 +83,28 @@ asio::awaitable<void> end_input(SessionChannel& channel)
     (void)ended;
 }
 
-asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, std::optional<std::string> input, CommandChannel& held)
+// The bytes and their end are queued together, once the bytes are here.
+asio::awaitable<void> send_input(SessionChannel& channel, ExecInput input)
+{
+    using namespace asio::experimental::awaitable_operators;
+    auto bytes = co_await input.take();
+    co_await (write_input(channel, std::move(bytes)) && end_input(channel));
+}
+
+asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string command, ExecInput input, CommandChannel& held)
 {
     using namespace asio::experimental::awaitable_operators;
     CO_TRY(auto opened, co_await connection.open_session_channel());
     held.channel = std::move(opened);
     auto& channel = *held.channel;
-    // The request, the input and its end are queued on the channel's send lane at once: each
-    // goes out as soon as the one before it is done, with no turn through this task between
-    // them. Without input the command still sees its input end, as a local one reads
-    // /dev/null: a `cat` or a `read` would otherwise wait for the time-out. A request that
-    // fails leaves the channel closed, which ends the rest.
+    // The request, the input and its end are queued on the channel's send lane at once (an
+    // input on its way, as soon as it is here): each goes out as soon as the one before it is
+    // done, with no turn through this task between them. Without input the command still sees
+    // its input end, as a local one reads /dev/null: a `cat` or a `read` would otherwise wait
+    // for the time-out. A request that fails leaves the channel closed, which ends the rest.
     // Each co_await stands as a statement of its own: g++ 12 miscompiles one inside `?:` or `&&`.
     std::optional<Result<RequestReply>> requested;
-    Collection collected = co_await (request(channel, std::move(command), requested) && write_input(channel, std::move(input).value_or(std::string {}))
-        && end_input(channel) && collect(channel));
+    Collection collected = co_await (request(channel, std::move(command), requested) && send_input(channel, std::move(input)) && collect(channel));
     // A refused command is no error: the server's close ended the collection.
     if (requested && !*requested)
         co_return fail(requested->error());
@@ -110,7 +117,7 @@ asio::awaitable<ExecResult> run_and_collect(Connection& connection, std::string 
 
 // Optional only because co_spawn needs a value it can default-construct.
 asio::awaitable<std::optional<ExecResult>> run_with_timeout(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout,
-    std::optional<std::string> input)
+    ExecInput input)
 {
     using namespace asio::experimental::awaitable_operators;
     CommandChannel held;
@@ -140,13 +147,12 @@ std::int32_t signal_exit_code(std::string const& signal_name)
     return 255;
 }
 
-asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout,
-    std::optional<std::string> standard_input)
+asio::awaitable<ExecResult> exec_remote(std::shared_ptr<Connection> connection, std::string command, std::chrono::milliseconds timeout, ExecInput input)
 {
     // The race of the command and its time-out runs on one strand: cancelling the loser is
     // then never concurrent with its own progress.
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
-    auto result = co_await asio::co_spawn(strand, run_with_timeout(std::move(connection), std::move(command), timeout, std::move(standard_input)), asio::use_awaitable);
+    auto result = co_await asio::co_spawn(strand, run_with_timeout(std::move(connection), std::move(command), timeout, std::move(input)), asio::use_awaitable);
     co_return std::move(*result);
 }
 

@@ -89,10 +89,11 @@ asio::awaitable<std::int32_t> exit_code(stream_descriptor& process, pid_t pid)
 }
 
 // Writes the input and closes the pipe; a child that exits without reading it all is no error.
-asio::awaitable<void> feed(stream_descriptor* input, std::string bytes)
+asio::awaitable<void> feed(stream_descriptor* input, ExecInput source)
 {
     if (!input)
         co_return;
+    auto bytes = co_await source.take();
     asio::error_code ignored;
     co_await asio::async_write(*input, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ignored));
     input->close(ignored);
@@ -113,12 +114,12 @@ Result<Pipe> make_pipe()
 
 }
 
-asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::milliseconds timeout, std::optional<std::string> standard_input)
+asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::milliseconds timeout, ExecInput standard_input)
 {
     CO_TRY(Pipe output, make_pipe());
     CO_TRY(Pipe errors, make_pipe());
     std::optional<Pipe> input;
-    if (standard_input) {
+    if (standard_input.present()) {
         CO_TRY(Pipe made, make_pipe());
         input = std::move(made);
     }
@@ -156,7 +157,7 @@ asio::awaitable<ExecResult> exec_local(std::string command, std::chrono::millise
 
     try {
         auto outcome = co_await (
-            (feed(input_stream ? &*input_stream : nullptr, standard_input.value_or("")) && collect(standard_output) && collect(standard_error)
+            (feed(input_stream ? &*input_stream : nullptr, std::move(standard_input)) && collect(standard_output) && collect(standard_error)
                 && exit_code(process, child.pid()))
             || deadline.async_wait(asio::use_awaitable));
         if (outcome.index() == 1)

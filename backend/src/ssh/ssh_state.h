@@ -6,6 +6,7 @@
 // shell inputs are let go after the lock is released.
 
 #include "ssh/connection.h"
+#include "ssh/exec_input.h"
 #include "ssh/shell_msg.h"
 #include "base/text_cell.h"
 
@@ -58,9 +59,13 @@ public:
     // The tracked working directory, if the session is known and has one.
     std::optional<std::string> cwd(std::string const& session_id) const;
 
+    // Inputs of one-shot commands that follow their command in a message of their own.
+    LateInputs& late_inputs() { return m_late_inputs; }
+
 private:
     mutable std::mutex m_mutex;
     std::unordered_map<std::string, SshSession> m_sessions;
+    LateInputs m_late_inputs;
 };
 
 }

@@ -94,12 +94,37 @@ TEST_F(ExecTest, GivenInputIsReadToItsEnd)
         { "echo done", large, "done\n" },
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(c.command);
-        auto outcome = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", c.command } } }, { "stdin", c.input } });
-        ASSERT_TRUE(outcome.resolved) << outcome.error;
-        EXPECT_EQ(outcome.value["stdout"], c.stdout_text);
-        EXPECT_EQ(outcome.value["code"], 0);
+        for (bool input_first : { false, true }) {
+            SCOPED_TRACE(std::string(c.command) + (input_first ? ", input first" : ""));
+            auto outcome = harness.exec_with_input(exec_session, c.command, c.input, input_first);
+            ASSERT_TRUE(outcome.resolved) << outcome.error;
+            EXPECT_EQ(outcome.value["stdout"], c.stdout_text);
+            EXPECT_EQ(outcome.value["code"], 0);
+        }
     }
+}
+
+TEST_F(ExecTest, ACommandWaitsForItsOwnInputOnly)
+{
+    // Never given: the command's time-out ends it.
+    Json args { { "sessionId", exec_session }, { "command", "cat" }, { "timeoutMs", 1000 } };
+    auto unanswered = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "never" } });
+    EXPECT_EQ(unanswered.value, Json({ { "error", "Command timed out after 1 seconds" } }));
+
+    // A second command under an id already waited for is refused; the first still gets its input.
+    harness.send("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "cat" } } }, { "inputId", "twice" } });
+    auto second = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "echo second" } } }, { "inputId", "twice" } });
+    EXPECT_EQ(second.value, Json({ { "error", "Another command already waits for the input twice" } }));
+    harness.send("ssh_exec_input", Json { { "inputId", "twice" }, { "stdin", "first" } });
+    auto replies = harness.replies();
+    EXPECT_EQ(replies.at(0).value, Json({ { "stdout", "first" }, { "stderr", "" }, { "code", 0 } }));
+
+    // The input of a command that has ended is dropped, not kept for a later one of its id.
+    auto ended = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", "nobody" }, { "command", "cat" } } }, { "inputId", "ended" } });
+    EXPECT_EQ(ended.value, Json({ { "error", "Not connected" } }));
+    EXPECT_EQ(harness.call("ssh_exec_input", Json { { "inputId", "ended" }, { "stdin", "lost" } }).value, Json(nullptr));
+    auto later = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "ended" } });
+    EXPECT_EQ(later.value, Json({ { "error", "Command timed out after 1 seconds" } }));
 }
 
 TEST_F(ExecTest, WithoutInputACommandThatReadsSeesItsEnd)
@@ -194,7 +219,7 @@ TEST(Exec, LocalSessionRunsOnThisMachine)
     harness.call("ssh_connect", Json { { "args", { { "sessionId", exec_session }, { "host", "" }, { "username", "" }, { "authType", "local" } } } });
     auto reply = harness.exec(exec_session, "pwd; exit 4");
     EXPECT_EQ(reply, Json({ { "stdout", harness.home().home().string() + "\n" }, { "stderr", "" }, { "code", 4 } }));
-    auto given = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "cat" } } }, { "stdin", "typed" } });
+    auto given = harness.exec_with_input(exec_session, "cat", "typed");
     EXPECT_EQ(given.value, Json({ { "stdout", "typed" }, { "stderr", "" }, { "code", 0 } }));
 }
 

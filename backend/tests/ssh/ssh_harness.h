@@ -123,6 +123,25 @@ public:
         return outcome.value;
     }
 
+    // A command whose input follows in a message of its own, as the page sends a long one; with
+    // `input_first` the input's message goes first, as the two may meet in the backend.
+    Outcome exec_with_input(std::string const& session_id, std::string const& command, std::string const& input, bool input_first = false,
+        std::optional<std::uint64_t> timeout_ms = std::nullopt)
+    {
+        auto const id = "input-" + std::to_string(++m_input_ids);
+        Json args { { "sessionId", session_id }, { "command", command } };
+        if (timeout_ms)
+            args["timeoutMs"] = *timeout_ms;
+        auto const send_input = [&] { send("ssh_exec_input", Json { { "inputId", id }, { "stdin", input } }); };
+        if (input_first)
+            send_input();
+        send("ssh_exec_tool", Json { { "args", args }, { "inputId", id } });
+        if (!input_first)
+            send_input();
+        auto outcomes = replies();
+        return outcomes.at(input_first ? 1 : 0);
+    }
+
     TempHome& home() { return m_home; }
     RecordingPage& page() { return *m_page; }
     ssh::SshState& state() { return *m_state; }
@@ -132,6 +151,7 @@ private:
     StateRegistry m_states;
     std::shared_ptr<ssh::SshState> m_state { std::make_shared<ssh::SshState>() };
     ipc::Dispatcher m_dispatcher;
+    int m_input_ids { 0 };
     std::shared_ptr<RecordingPage> m_page { std::make_shared<RecordingPage>() };
     std::vector<std::future<Outcome>> m_unawaited;
     std::uint64_t m_next_channel { 0 };

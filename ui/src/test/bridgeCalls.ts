@@ -1,11 +1,18 @@
+import { expect } from 'vitest';
 import type { ExecOptions, ExecViaSftpOptions, SessionOptions, VantrelApi } from '../types/api';
 
-/** One call of a bridge member and the command and argument object it must send, exactly. */
+/** A command and the argument object it must carry, exactly. */
+export interface SentCommand {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/** One call of a bridge member and the commands it must send, in order, the first named. */
 export interface BridgeCall {
   member: string;
   call: (api: VantrelApi) => unknown;
   command: string;
-  args: Record<string, unknown>;
+  sent: SentCommand[];
 }
 
 const bytes = new Uint8Array([104, 105, 33]);
@@ -27,7 +34,10 @@ const sftpConnect = {
 const exec = { sessionId: 's', command: 'id', timeoutMs: 5 } satisfies Required<ExecOptions>;
 const execViaSftp = { sftpSessionId: 's', command: 'uptime', timeoutMs: 5 } satisfies Required<ExecViaSftpOptions>;
 
-type Row = [string, (a: VantrelApi) => unknown, string, Record<string, unknown>];
+// The id is made fresh for each call; both commands carry the same one.
+const inputIdSent: unknown = expect.stringMatching(/^[0-9a-f-]{36}$/);
+
+type Row = [string, (a: VantrelApi) => unknown, string, Record<string, unknown>, ...then: SentCommand[]];
 
 const rows: Row[] = [
   ['hosts.load', (a) => a.hosts.load(), 'hosts_load', {}],
@@ -47,7 +57,8 @@ const rows: Row[] = [
   ['ssh.exec', (a) => a.ssh.exec(exec), 'ssh_exec', { args: exec }],
   ['ssh.exec without a time-out', (a) => a.ssh.exec({ sessionId: 's', command: 'ls' }), 'ssh_exec', { args: { sessionId: 's', command: 'ls' } }],
   ['ssh.execTool', (a) => a.ssh.execTool(exec), 'ssh_exec_tool', { args: exec }],
-  ['ssh.execTool with input', (a) => a.ssh.execTool({ ...exec, stdin: 'in' }), 'ssh_exec_tool', { args: exec, stdin: 'in' }],
+  ['ssh.execTool with input', (a) => a.ssh.execTool({ ...exec, stdin: 'in' }), 'ssh_exec_tool', { args: exec, inputId: inputIdSent },
+    { command: 'ssh_exec_input', args: { inputId: inputIdSent, stdin: 'in' } }],
   ['ssh.shell', (a) => a.ssh.shell(shell), 'ssh_shell', { args: shell, onData: { __channel__: 1 } }],
   ['ssh.sendInput', (a) => a.ssh.sendInput('s', 'ls\r'), 'ssh_input', { args: { sessionId: 's', data: 'ls\r' } }],
   ['ssh.resize', (a) => a.ssh.resize('s', 80, 24, 640, 480), 'ssh_resize', { args: { sessionId: 's', cols: 80, rows: 24, width: 640, height: 480 } }],
@@ -112,7 +123,7 @@ const rows: Row[] = [
 ];
 
 /** Every member of the native bridge that runs a command, with what it sends. */
-export const bridgeCalls: BridgeCall[] = rows.map(([member, call, command, args]) => ({ member, call, command, args }));
+export const bridgeCalls: BridgeCall[] = rows.map(([member, call, command, args, ...then]) => ({ member, call, command, sent: [{ command, args }, ...then] }));
 
 export function bridgeCallMembers(): string[] {
   return bridgeCalls.map(({ member }) => member.split(' ')[0]);
