@@ -21,10 +21,10 @@ let root = '';
 const fakeTools = {
   // Lies about files named "lied-to", as a corrupting host would.
   lying: { sha256sum: `#!/bin/sh\ncase "$2" in *lied-to*) echo ${'0'.repeat(64)} "$2";; *) exec /usr/bin/sha256sum "$@";; esac\n` },
-  // Pads its count with blanks, as some systems' wc does.
-  padded: { wc: `#!/bin/sh\nprintf '%8d\\n' "$(/usr/bin/wc "$@")"\n` },
+  // A dd that reports nothing, and a wc that pads its count with blanks, as some systems' wc does.
+  padded: { dd: `#!/bin/sh\nexec /bin/dd status=none "$@"\n`, wc: `#!/bin/sh\nprintf '%8d\\n' "$(/usr/bin/wc "$@")"\n` },
   // Loses the last byte of its standard input, as a channel that ended early would.
-  short: { cat: `#!/bin/sh\nif [ $# -eq 0 ]; then exec head -c -1; fi\nexec /bin/cat "$@"\n` },
+  short: { dd: `#!/bin/sh\nhead -c -1 | /bin/dd "$@"\n` },
 };
 let fakeTool: keyof typeof fakeTools | null = null;
 beforeAll(() => {

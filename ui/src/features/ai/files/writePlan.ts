@@ -71,11 +71,15 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
     `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
     `trap 'rm -f "$TMPFILE"' EXIT`,
-    `(umask 077 && set -C && exec cat > "$TMPFILE") || exit 1`,
     // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
-    // Some wc print the count after blanks, which the shell cuts off.
-    'COPY_SIZE=$(wc -c < "$TMPFILE")',
-    `if [ "\${COPY_SIZE##*[!0-9]}" != '${bytes}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi`,
+    // dd's report, a line "<count> bytes ...", tells the copy's size without one more program;
+    // a report of another form or language leaves the count to wc. Some wc print the count
+    // after blanks, which the shell cuts off.
+    `COPY_REPORT=$(umask 077 && set -C && exec dd bs=65536 2>&1 > "$TMPFILE") || exit 1`,
+    `case "$COPY_REPORT" in *'\n${bytes} bytes'*) ;; *)`,
+    `  COPY_SIZE=$(wc -c < "$TMPFILE")`,
+    `  if [ "\${COPY_SIZE##*[!0-9]}" != '${bytes}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi;;`,
+    'esac',
     `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
