@@ -184,6 +184,10 @@ function report(name, runs, openssh) {
     const { dom: domRun, webgl: webglRun } = run.renderers;
     console.log(`renderers in a bare xterm.js, ${RENDERER_BYTES / 1048576} MB: DOM ${rate(domRun, RENDERER_BYTES).toFixed(2)} MB/s, WebGL add-on ${rate(webglRun, RENDERER_BYTES).toFixed(2)} MB/s; a key's write to its second frame: DOM ${spread(domRun.frames)}, WebGL ${spread(webglRun.frames)}`);
     console.log(`echo during the flood: ${run.flood.echoes} keys, worst ${ms(run.flood.worstEcho)} (goal <= 100 ms); worst key event -> input call ${ms(run.flood.worstToInput)}, worst input call -> echo handed to the page ${ms(run.flood.worstToPage)}`);
+    const kib = (chars) => `${(chars / 1024).toFixed(0)} KiB`;
+    const { echoTimes, ahead } = run.flood;
+    if (echoTimes.length > 1)
+      console.log(`  first key ${ms(echoTimes[0])} with ${kib(ahead[0])} handed to the page before its echo; the others ${spread(echoTimes.slice(1))}, worst ${ms(Math.max(...echoTimes.slice(1)))}, with median ${kib(median(ahead.slice(1)))}, most ${kib(Math.max(...ahead.slice(1)))} before their echo`);
     console.log(`Ctrl+C during cat /dev/urandom | base64 (${run.interrupt.toPage.length} times): prompt handed to the page ${spread(run.interrupt.toPage)}, on screen worst ${ms(Math.max(...run.interrupt.onScreen))}${run.interrupt.missed ? `, ${run.interrupt.missed} not within 30 s` : ""} (goal <= 200 ms)`);
     console.log(`memory with four terminal panes: ${run.memory.mib.toFixed(1)} MiB PSS over ${run.memory.processes} processes (reference: bench/startup's minimal WebKitGTK app, goal <= 1.3x)`);
   }
@@ -323,6 +327,12 @@ const FLOOD_SCRIPT = `
   const ssh = window.api.ssh;
   const sendInput = ssh.sendInput;
   try { ssh.sendInput = (id, data) => { if (data === '~') called.push(performance.now()); return sendInput(id, data); }; } catch {}
+  // Characters handed to the page so far, and at each key: what came between a key and its echo
+  // had waited ahead of it on the way (the SSH window, sshd, the backend).
+  let handed = 0;
+  const handedAtKey = [];
+  const echoTimes = [];
+  const ahead = [];
   const off = ssh.onData(sessionId, (chunk) => {
     // indexOf, not a walk over every character: the listener must not slow the pane it measures.
     for (let at = chunk.indexOf('~'); at !== -1 && sent.length; at = chunk.indexOf('~', at + 1)) {
@@ -332,13 +342,17 @@ const FLOOD_SCRIPT = `
       worstEcho = Math.max(worstEcho, now - typed);
       worstToInput = Math.max(worstToInput, call - typed);
       worstToPage = Math.max(worstToPage, now - call);
+      echoTimes.push(now - typed);
+      ahead.push(handed + at - handedAtKey.shift());
       echoes++;
     }
+    handed += chunk.length;
   });
   const start = performance.now();
   window.api.ssh.sendInput(sessionId, command);
   const typer = setInterval(() => {
     sent.push(performance.now());
+    handedAtKey.push(handed);
     textarea.dispatchEvent(new KeyboardEvent('keydown', { key: '~', code: 'Backquote', keyCode: 192, shiftKey: true, bubbles: true, cancelable: true }));
   }, 100);
   await new Promise((resolve) => {
@@ -351,7 +365,7 @@ const FLOOD_SCRIPT = `
   try { ssh.sendInput = sendInput; } catch {}
   window.api.ssh.sendInput(sessionId, '\\x15clear\\r');
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  return { ms: elapsed, worstEcho, worstToInput, worstToPage, echoes };`;
+  return { ms: elapsed, worstEcho, worstToInput, worstToPage, echoes, echoTimes, ahead };`;
 
 // An endless flood, a Ctrl+C typed a second into it, and the prompt: base64 never prints "$".
 const INTERRUPT_SCRIPT = `
