@@ -14,10 +14,10 @@ namespace vantrel::ssh {
 
 namespace {
 
-// What a shell's remote program may write ahead of what the page has taken, beside the page's
-// own backlog: whatever waits here is shown before the echo of a key or the prompt after
-// Ctrl+C, so it is kept near what a terminal parses in a few frames. sshd buffers about as much
-// again behind it.
+// Whatever a shell's remote program wrote ahead of a key's echo or the prompt after Ctrl+C is
+// shown first, so its window is kept at the least libssh opens: asked for anything up to
+// 1,280,000 bytes it opens that much at every read (the default would be 4 MiB). On a fast link
+// all of it waits in libssh's buffer while the page is behind.
 constexpr std::size_t shell_receive_window = 512 * 1024;
 
 struct RemoteShell {
