@@ -70,21 +70,25 @@ export function windowInput(env) {
   const typeText = (text) => xdotool(d(), "type", "--delay", "40", text);
 
   // Clicks the field and types into it on the keyboard, replacing what it held. On a loaded
-  // machine a key's release may come so late that the display repeats the key; a field that
-  // ends up holding anything but the text is typed into again.
+  // machine a key's release may come so late that the display repeats the key, and keys typed
+  // while the window manager is still handing the window the keyboard go nowhere: a field that
+  // holds anything but the text, or still only part of it some seconds on, is clicked and typed
+  // into again.
   async function typeInto(selector, text) {
-    await env.app.click(selector);
+    const [field, wanted] = [JSON.stringify(selector), JSON.stringify(text)];
+    const held = `const value = document.querySelector(${field}).value; return value === ${wanted} ? 'typed' : ${wanted}.startsWith(value) ? null : value;`;
+    const state = `const element = document.querySelector(${field}); return JSON.stringify({ value: element.value, focused: document.activeElement === element, windowFocused: document.hasFocus() });`;
     for (let attempt = 1; ; attempt += 1) {
+      await env.app.click(selector);
       activateWindow();
       keys("ctrl+a", "BackSpace");
       typeText(text);
-      const [field, wanted] = [JSON.stringify(selector), JSON.stringify(text)];
-      const outcome = await env.app.waitFor(
-        `const value = document.querySelector(${field}).value; return value === ${wanted} ? 'typed' : ${wanted}.startsWith(value) ? null : value;`,
-        `${selector} to hold what was typed`,
-      );
+      const outcome = await env.app.waitFor(held, `${selector} to hold what was typed`, 5000).catch(() => null);
       if (outcome === "typed") return;
-      if (attempt === 3) throw new Error(`${selector} holds ${JSON.stringify(outcome)} after three tries at ${JSON.stringify(text)}`);
+      // Said on every failed try, so that a run that needed one shows why.
+      const seen = `${selector} after try ${attempt} at ${wanted}: ${await env.app.run(state)}`;
+      if (attempt === 3) throw new Error(seen);
+      console.error(seen);
     }
   }
 
