@@ -64,8 +64,14 @@ test("with nothing unsaved the window manager's close ends the app at once", asy
     await env.app.waitFor("return !!document.querySelector('.window-controls')", "the window controls");
     const pid = appPid();
     assert.ok(pid, "the app's process");
-    windowManagerClose();
-    assert.ok(await ended(pid), "the app ended");
+    // Keys sent while the window manager still hands the new window the keyboard go nowhere:
+    // as a person would, the close is pressed again when the window stays.
+    let gone = false;
+    for (let press = 1; !gone && press <= 3; press += 1) {
+      windowManagerClose();
+      gone = await ended(pid, 5000);
+    }
+    assert.ok(gone, "the app ended");
   } finally {
     await env.app.quit();
     env.app = env.profile = undefined;
