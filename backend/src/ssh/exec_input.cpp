@@ -26,11 +26,6 @@ struct LateInputTable {
     std::unordered_map<std::string, Entry> entries;
 };
 
-ExecInput::ExecInput(std::string bytes)
-    : m_given(std::move(bytes))
-{
-}
-
 ExecInput::ExecInput(ExecInput&&) noexcept = default;
 ExecInput& ExecInput::operator=(ExecInput&&) noexcept = default;
 
@@ -47,8 +42,6 @@ ExecInput::~ExecInput()
 
 asio::awaitable<std::string> ExecInput::take()
 {
-    if (m_given)
-        co_return std::move(*std::exchange(m_given, std::string {}));
     if (!m_mailbox)
         co_return std::string {};
     co_return co_await m_mailbox->bytes.async_receive(asio::use_awaitable);

@@ -16,18 +16,16 @@ namespace vantrel::ssh {
 struct LateInputTable;
 struct LateInputMailbox;
 
-// The input of one command: none (it sees its end at once), bytes given with the call, or
-// bytes still on their way.
+// The input of one command: none (it sees its end at once), or bytes on their way.
 class ExecInput {
 public:
     ExecInput() = default;
-    explicit ExecInput(std::string bytes);
     ExecInput(ExecInput&&) noexcept;
     ExecInput& operator=(ExecInput&&) noexcept;
     ~ExecInput();
 
     // Whether the command gets an input stream at all.
-    bool present() const { return m_given.has_value() || m_mailbox != nullptr; }
+    bool present() const { return m_mailbox != nullptr; }
 
     // The whole input once it is here; empty when there is none. Taken once.
     asio::awaitable<std::string> take();
@@ -35,8 +33,7 @@ public:
 private:
     friend class LateInputs;
 
-    std::optional<std::string> m_given;
-    // Of bytes on their way: where they arrive, and the table entry that waits for them.
+    // Where the bytes arrive, and the table entry that waits for them.
     std::shared_ptr<LateInputMailbox> m_mailbox;
     std::weak_ptr<LateInputTable> m_table;
     std::string m_id;

@@ -24,10 +24,13 @@ using namespace std::chrono_literals;
 std::future<std::optional<ExecResult>> start(std::string command, std::chrono::milliseconds timeout, std::optional<std::string> input = std::nullopt)
 {
     auto task = [](std::string command, std::chrono::milliseconds timeout, std::optional<std::string> input) -> asio::awaitable<std::optional<ExecResult>> {
-        // A local, not a temporary of `?:`: g++ 12 mishandles one in a co_await's full expression.
+        // As the page sends it: the input follows the command.
+        LateInputs inputs;
         ExecInput given;
-        if (input)
-            given = ExecInput(std::move(*input));
+        if (input) {
+            given = std::move(*inputs.expect("input"));
+            inputs.deliver("input", std::move(*input));
+        }
         co_return co_await exec_local(std::move(command), timeout, std::move(given));
     };
     return asio::co_spawn(runtime(), task(std::move(command), timeout, std::move(input)), asio::use_future);
