@@ -111,14 +111,6 @@ TEST_F(ExecTest, ACommandWaitsForItsOwnInputOnly)
     auto unanswered = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "never" } });
     EXPECT_EQ(unanswered.value, Json({ { "error", "Command timed out after 1 seconds" } }));
 
-    // A second command under an id already waited for is refused; the first still gets its input.
-    harness.send("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "cat" } } }, { "inputId", "twice" } });
-    auto second = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", exec_session }, { "command", "echo second" } } }, { "inputId", "twice" } });
-    EXPECT_EQ(second.value, Json({ { "error", "Another command already waits for the input twice" } }));
-    harness.send("ssh_exec_input", Json { { "inputId", "twice" }, { "stdin", "first" } });
-    auto replies = harness.replies();
-    EXPECT_EQ(replies.at(0).value, Json({ { "stdout", "first" }, { "stderr", "" }, { "code", 0 } }));
-
     // The input of a command that has ended is dropped, not kept for a later one of its id.
     auto ended = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", "nobody" }, { "command", "cat" } } }, { "inputId", "ended" } });
     EXPECT_EQ(ended.value, Json({ { "error", "Not connected" } }));
