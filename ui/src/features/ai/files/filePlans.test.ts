@@ -128,8 +128,8 @@ describe('the write plan', () => {
     expect(plan.input).toBe(sent);
     expect(new TextEncoder().encode(plan.input)).toEqual(new TextEncoder().encode(content));
     expect(new TextEncoder().encode(plan.input).length).toBe(bytes);
-    expect(plan.script).toContain(`*'\n${bytes} bytes'*) ;;`);
-    expect(plan.script).toContain(`!= '${bytes}' ]; then printf '${WRITE_MISMATCH}`);
+    expect(plan.script).toContain(`*'\n${bytes} bytes'*) return 0;;`);
+    expect(plan.script).toContain(`= '${bytes}' ] || { printf '${WRITE_MISMATCH}`);
     // Far under the one-argument limit of 128 KiB, whatever the content.
     expect(plan.script.length).toBeLessThan(4096);
     expect(plan.script).not.toContain(plan.input.slice(0, 64) || 'never');
@@ -142,8 +142,7 @@ describe('the write plan', () => {
     // The copy: a fresh name each time, made exclusively and for its owner alone.
     const copyName = (plan: string) => /\.vantrel-write-([0-9a-f]{32})"/.exec(plan)?.[1];
     expect(copyName(script)).not.toBe(copyName(planWrite('/srv/a', 'x').script));
-    expect(script).toContain('COPY_REPORT=$(umask 077 && set -C && exec dd bs=65536 2>&1 > "$TMPFILE") || exit 1');
-    expect(script.indexOf('COPY_SIZE')).toBeLessThan(script.indexOf('cat --'));
+    expect(script).toContain('COPY_REPORT=$(umask 077 && set -C && exec dd bs=65536 2>&1 > "$TMPFILE") && whole "$TMPFILE" || exit 1');
     expect(script.indexOf('fi || exit 1')).toBeLessThan(script.indexOf(WRITE_HASH));
   });
 

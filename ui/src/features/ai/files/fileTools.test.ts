@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { chmodSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -72,6 +72,8 @@ describe('file tools on a real shell', () => {
     const { run } = runner();
     expect(await run('write_file', { file_path: app('new.txt'), content: 'hello\n' })).toBe(`File created successfully at: ${app('new.txt')}`);
     expect(statSync(app('new.txt')).mode & 0o777).toBe(0o644);
+    expect(await run('write_file', { file_path: app('made/on/the/way.txt'), content: 'deep\n' })).toBe(`File created successfully at: ${app('made/on/the/way.txt')}`);
+    expect(readFileSync(app('made/on/the/way.txt'), 'utf8')).toBe('deep\n');
     const big = 'é'.repeat(50000) + lines(10000);
     expect(await run('write_file', { file_path: app('big.txt'), content: big })).toBe(`File created successfully at: ${app('big.txt')}`);
     expect(readFileSync(app('big.txt'), 'utf8')).toBe(big);
@@ -176,16 +178,24 @@ describe('file tools on a real shell', () => {
   });
 
   it.each([
-    ['writes the file where wc pads its count', 'padded', 'é€\u{1F600}\n', true],
-    ['writes nothing over the file when the copy did not arrive whole', 'short', 'after\n', false],
-  ] as const)('%s', async (_, tool, content, written) => {
-    writeFileSync(app('copied.txt'), 'before\n');
+    ['writes an existing file where wc pads its count', 'padded', true, true],
+    ['writes nothing over an existing file when the copy did not arrive whole', 'short', true, false],
+    ['writes a new file where wc pads its count', 'padded', false, true],
+    ['leaves no new file behind when it did not arrive whole', 'short', false, false],
+  ] as const)('%s', async (_, tool, existing, written) => {
+    const path = app(`copied-${tool}-${existing}.txt`);
+    const content = 'é€\u{1F600}\n';
+    rmSync(path, { force: true });
     const { run, cards } = runner();
-    await run('read_file', { file_path: app('copied.txt') });
+    if (existing) {
+      writeFileSync(path, 'before\n');
+      await run('read_file', { file_path: path });
+    }
     fakeTool = tool;
-    const answer = await run('write_file', { file_path: app('copied.txt'), content });
-    expect(answer).toBe(written ? `The file ${app('copied.txt')} has been updated successfully.` : '[exit code: 1]');
-    expect(readFileSync(app('copied.txt'), 'utf8')).toBe(written ? content : 'before\n');
+    const answer = await run('write_file', { file_path: path, content });
+    const done = existing ? `The file ${path} has been updated successfully.` : `File created successfully at: ${path}`;
+    expect(answer).toBe(written ? done : '[exit code: 1]');
+    expect(existsSync(path) ? readFileSync(path, 'utf8') : null).toBe(written ? content : existing ? 'before\n' : null);
     expect(cards.at(-1)?.status).toBe(written ? 'approved' : 'error');
   });
 

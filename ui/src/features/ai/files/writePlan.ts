@@ -40,8 +40,6 @@ const hashInto = (name: string, file: string) => [
   `${name}=\${${name}%% *}`,
 ];
 
-// The copy's name is made here, not by a program on the host; the copy is made only where nothing
-// stands (noclobber opens it exclusively, never through a link), readable by its owner alone.
 const unguessableName = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) => byte.toString(16).padStart(2, '0')).join('');
 
 // A lone surrogate cannot travel to the backend; it is written as U+FFFD, as the hash counts it.
@@ -56,9 +54,10 @@ function guardLines({ readAtSec }: WriteGuard): string[] {
 }
 
 /**
- * The copy's size is checked before `cat >` writes it over the file, which keeps an existing file's
- * inode, mode, owner and links; a new file gets the umask's mode. Only a written file reports its
- * hash and time.
+ * A new file is made exclusively and takes the content straight from standard input; a short
+ * one is removed again. An existing file gets a temporary copy first, whose size is checked
+ * before `cat >` writes it over the file, which keeps its inode, mode, owner and links; a new
+ * file gets the umask's mode. Only a written file reports its hash and time.
  */
 export function planWrite(path: string, content: string, guard?: WriteGuard): WritePlan {
   const q = shellQuoteSingle(path);
@@ -67,30 +66,45 @@ export function planWrite(path: string, content: string, guard?: WriteGuard): Wr
   const ascii = isAscii(content);
   const input = ascii ? content : wellFormed(content);
   const bytes = ascii ? input.length : utf8Length(input);
+  const folder = `{ [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; }`;
   const script = [
     ...(guard ? [snapshotScript(path, READ_EXEC_BYTES, guardLines(guard)), `printf '\\n${WRITE_BEGIN}\\n'`] : []),
-    `TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
-    `trap 'rm -f "$TMPFILE"' EXIT`,
     // A channel that ended early leaves a short copy; SSH's MAC already rules out altered bytes.
     // dd's report, a line "<count> bytes ...", tells the copy's size without one more program;
     // a report of another form or language leaves the count to wc. Some wc print the count
     // after blanks, which the shell cuts off.
-    `COPY_REPORT=$(umask 077 && set -C && exec dd bs=65536 2>&1 > "$TMPFILE") || exit 1`,
-    `case "$COPY_REPORT" in *'\n${bytes} bytes'*) ;; *)`,
-    `  COPY_SIZE=$(wc -c < "$TMPFILE")`,
-    `  if [ "\${COPY_SIZE##*[!0-9]}" != '${bytes}' ]; then printf '${WRITE_MISMATCH}\\n'; exit 1; fi;;`,
-    'esac',
-    `if { [ -d ${dir} ] || mkdir -p -- ${dir} 2>/dev/null; } && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
+    'whole() {',
+    `  case "$COPY_REPORT" in *'\n${bytes} bytes'*) return 0;; esac`,
+    '  COPY_SIZE=$(wc -c < "$1")',
+    `  [ "\${COPY_SIZE##*[!0-9]}" = '${bytes}' ] || { printf '${WRITE_MISMATCH}\\n'; return 1; }`,
+    '}',
+    // Where nothing stands, noclobber opens the file exclusively (never through a link), so nothing
+    // is there to lose: the copy and the in-place write would only cost two programs more.
+    // `command` keeps a shell that exits on a failed `exec` going.
+    `if [ ! -e ${q} ] && ${folder} && { set -C; command exec 3> ${q}; } 2>/dev/null; then`,
+    '  set +C',
+    `  COPY_REPORT=$(exec dd bs=65536 2>&1 >&3) && exec 3>&- && whole ${q} || { rm -f -- ${q}; exit 1; }`,
     `  printf '${WRITE_OK}\\n'`,
     'else',
-    `  sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
-    'fi || exit 1',
-    // The written file is hashed while its time is taken and the copy goes, each a job of its
+    '  set +C',
+    // The copy's name is made here, not by a program on the host; the copy is made only where
+    // nothing stands, readable by its owner alone.
+    `  TMPFILE="\${TMPDIR:-/tmp}/.vantrel-write-${unguessableName()}"`,
+    `  trap 'rm -f "$TMPFILE"' EXIT`,
+    '  COPY_REPORT=$(umask 077 && set -C && exec dd bs=65536 2>&1 > "$TMPFILE") && whole "$TMPFILE" || exit 1',
+    `  if ${folder} && cat -- "$TMPFILE" > ${q} 2>/dev/null; then`,
+    `    printf '${WRITE_OK}\\n'`,
+    '  else',
+    `    sudo -n mkdir -p -- ${dir} && sudo -n tee -- ${q} >/dev/null < "$TMPFILE" && printf '${WRITE_SUDO}\\n'`,
+    '  fi || exit 1',
+    '  trap - EXIT',
+    '  rm -f -- "$TMPFILE" &',
+    'fi',
+    // The written file is hashed while its time is taken (and a copy goes), each a job of its
     // own, so that the exec lasts as long as the longest of them: each line is printed whole, in
     // either order.
     `{ ${hashInto('WRITTEN_HASH', q).join('; ')}; printf '${WRITE_HASH}:%s\\n' "$WRITTEN_HASH"; } &`,
     `{ MTIME=$(stat -c %Y ${q} 2>/dev/null) || MTIME=$(stat -f %m ${q} 2>/dev/null); printf '${WRITE_MTIME}:%s\\n' "$MTIME"; } &`,
-    `rm -f -- "$TMPFILE"; trap - EXIT`,
     'wait',
   ].join('\n');
   return { script, input };
