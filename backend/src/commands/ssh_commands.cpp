@@ -139,7 +139,7 @@ asio::awaitable<Result<Json>> ssh_exec_tool(ipc::CommandCall call)
     if (auto id = call.args.get<std::optional<std::string>>("inputId")) {
         auto expected = call.state<SshState>().late_inputs().expect(*id);
         if (!expected)
-            co_return commands::exec_reply(fail("Another command already waits for the input " + *id));
+            co_return commands::exec_reply(fail("The input " + *id + " is another command's"));
         input = std::move(*expected);
     }
     co_return commands::exec_reply(co_await ssh::exec_dispatch(call.state<SshState>(), std::move(args), ssh::exec_tool_default_timeout, std::move(input)));

@@ -5,6 +5,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,16 +15,32 @@ struct LateInputMailbox {
     asio::experimental::concurrent_channel<void(asio::error_code, std::string)> bytes { runtime().get_executor(), 1 };
 };
 
-// An entry lives from the first of the two messages to the second. An entry neither expected
-// nor delivered marks a command that ended without its bytes: they are dropped when they come.
+// An id serves one command: an entry lives from the first of its two messages on, and once
+// both came, or the command ended without its bytes, it stays spent so that a reused id is
+// refused and late bytes are dropped. Spent ids are kept up to a bound, oldest forgotten first.
 struct LateInputTable {
+    enum class State { Waiting, Held, Spent };
     struct Entry {
+        State state;
         std::shared_ptr<LateInputMailbox> mailbox;
-        bool expected { false };
-        bool delivered { false };
     };
+    static constexpr std::size_t spent_kept = 4096;
+
+    void spend(std::string const& id, Entry& entry)
+    {
+        entry = Entry { State::Spent, nullptr };
+        spent.push_back(id);
+        if (spent.size() > spent_kept) {
+            auto oldest = entries.find(spent.front());
+            if (oldest != entries.end() && oldest->second.state == State::Spent)
+                entries.erase(oldest);
+            spent.pop_front();
+        }
+    }
+
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
+    std::deque<std::string> spent;
 };
 
 ExecInput::ExecInput(ExecInput&&) noexcept = default;
@@ -36,8 +53,8 @@ ExecInput::~ExecInput()
         return;
     std::lock_guard lock(table->mutex);
     auto found = table->entries.find(m_id);
-    if (found != table->entries.end() && found->second.mailbox == m_mailbox)
-        found->second = LateInputTable::Entry {};
+    if (found != table->entries.end() && found->second.state == LateInputTable::State::Waiting && found->second.mailbox == m_mailbox)
+        table->spend(m_id, found->second);
 }
 
 asio::awaitable<std::string> ExecInput::take()
@@ -54,39 +71,39 @@ LateInputs::LateInputs()
 
 std::optional<ExecInput> LateInputs::expect(std::string const& id)
 {
+    using State = LateInputTable::State;
     std::lock_guard lock(m_table->mutex);
-    auto& entry = m_table->entries[id];
-    if (entry.expected)
-        return std::nullopt;
+    auto [found, fresh] = m_table->entries.try_emplace(id, LateInputTable::Entry { State::Waiting, std::make_shared<LateInputMailbox>() });
+    auto& entry = found->second;
     ExecInput input;
-    if (entry.delivered) {
-        input.m_mailbox = std::move(entry.mailbox);
-        m_table->entries.erase(id);
+    if (fresh) {
+        input.m_mailbox = entry.mailbox;
+        input.m_table = m_table;
+        input.m_id = id;
         return input;
     }
-    entry = LateInputTable::Entry { std::make_shared<LateInputMailbox>(), true, false };
-    input.m_mailbox = entry.mailbox;
-    input.m_table = m_table;
-    input.m_id = id;
+    if (entry.state != State::Held)
+        return std::nullopt;
+    input.m_mailbox = std::move(entry.mailbox);
+    m_table->spend(id, entry);
     return input;
 }
 
 void LateInputs::deliver(std::string const& id, std::string bytes)
 {
+    using State = LateInputTable::State;
     std::shared_ptr<LateInputMailbox> mailbox;
     {
         std::lock_guard lock(m_table->mutex);
-        auto found = m_table->entries.find(id);
-        if (found == m_table->entries.end()) {
-            mailbox = std::make_shared<LateInputMailbox>();
-            m_table->entries[id] = LateInputTable::Entry { mailbox, false, true };
-        } else if (found->second.expected) {
-            mailbox = std::move(found->second.mailbox);
-            m_table->entries.erase(found);
+        auto [found, fresh] = m_table->entries.try_emplace(id, LateInputTable::Entry { State::Held, std::make_shared<LateInputMailbox>() });
+        auto& entry = found->second;
+        if (fresh) {
+            mailbox = entry.mailbox;
+        } else if (entry.state == State::Waiting) {
+            mailbox = std::move(entry.mailbox);
+            m_table->spend(id, entry);
         } else {
             // Its command has ended, or the bytes came twice: nobody reads them.
-            if (!found->second.delivered)
-                m_table->entries.erase(found);
             return;
         }
     }

@@ -3,7 +3,7 @@
 // What a one-shot command reads. A long input may follow its command in a message of its own:
 // the command's channel opens and its program starts while the page still hands the input
 // over, instead of after. The two messages meet here by an id the page made, in either order;
-// a command whose input never comes is ended by its time-out.
+// a command whose input never comes is ended by its time-out. An id serves one command.
 
 #include <asio/awaitable.hpp>
 
@@ -43,7 +43,7 @@ class LateInputs {
 public:
     LateInputs();
 
-    // The input that comes under `id`; none when a command already waits under that id.
+    // The input that comes under `id`; none when the id is another command's, waiting or done.
     std::optional<ExecInput> expect(std::string const& id);
 
     // Hands `bytes` to the command under `id`, held until it asks; dropped when that command

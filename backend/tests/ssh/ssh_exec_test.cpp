@@ -111,12 +111,19 @@ TEST_F(ExecTest, ACommandWaitsForItsOwnInputOnly)
     auto unanswered = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "never" } });
     EXPECT_EQ(unanswered.value, Json({ { "error", "Command timed out after 1 seconds" } }));
 
-    // The input of a command that has ended is dropped, not kept for a later one of its id.
+    // The input of a command that has ended is dropped, and its id serves no later command.
     auto ended = harness.call("ssh_exec_tool", Json { { "args", { { "sessionId", "nobody" }, { "command", "cat" } } }, { "inputId", "ended" } });
     EXPECT_EQ(ended.value, Json({ { "error", "Not connected" } }));
     EXPECT_EQ(harness.call("ssh_exec_input", Json { { "inputId", "ended" }, { "stdin", "lost" } }).value, Json(nullptr));
     auto later = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "ended" } });
-    EXPECT_EQ(later.value, Json({ { "error", "Command timed out after 1 seconds" } }));
+    EXPECT_EQ(later.value, Json({ { "error", "The input ended is another command's" } }));
+
+    // An input that came first goes to the first command of its id; a second one is refused at once.
+    EXPECT_EQ(harness.call("ssh_exec_input", Json { { "inputId", "early" }, { "stdin", "early bytes" } }).value, Json(nullptr));
+    auto first = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "early" } });
+    EXPECT_EQ(first.value["stdout"], "early bytes") << first.value.dump();
+    auto second = harness.call("ssh_exec_tool", Json { { "args", args }, { "inputId", "early" } });
+    EXPECT_EQ(second.value, Json({ { "error", "The input early is another command's" } }));
 }
 
 TEST_F(ExecTest, WithoutInputACommandThatReadsSeesItsEnd)
