@@ -73,19 +73,19 @@ std::optional<ExecInput> LateInputs::expect(std::string const& id)
 {
     using State = LateInputTable::State;
     std::lock_guard lock(m_table->mutex);
-    auto [found, fresh] = m_table->entries.try_emplace(id, LateInputTable::Entry { State::Waiting, std::make_shared<LateInputMailbox>() });
-    auto& entry = found->second;
     ExecInput input;
-    if (fresh) {
-        input.m_mailbox = entry.mailbox;
+    auto found = m_table->entries.find(id);
+    if (found == m_table->entries.end()) {
+        input.m_mailbox = std::make_shared<LateInputMailbox>();
         input.m_table = m_table;
         input.m_id = id;
+        m_table->entries.emplace(id, LateInputTable::Entry { State::Waiting, input.m_mailbox });
         return input;
     }
-    if (entry.state != State::Held)
+    if (found->second.state != State::Held)
         return std::nullopt;
-    input.m_mailbox = std::move(entry.mailbox);
-    m_table->spend(id, entry);
+    input.m_mailbox = std::move(found->second.mailbox);
+    m_table->spend(id, found->second);
     return input;
 }
 
@@ -95,13 +95,13 @@ void LateInputs::deliver(std::string const& id, std::string bytes)
     std::shared_ptr<LateInputMailbox> mailbox;
     {
         std::lock_guard lock(m_table->mutex);
-        auto [found, fresh] = m_table->entries.try_emplace(id, LateInputTable::Entry { State::Held, std::make_shared<LateInputMailbox>() });
-        auto& entry = found->second;
-        if (fresh) {
-            mailbox = entry.mailbox;
-        } else if (entry.state == State::Waiting) {
-            mailbox = std::move(entry.mailbox);
-            m_table->spend(id, entry);
+        auto found = m_table->entries.find(id);
+        if (found == m_table->entries.end()) {
+            mailbox = std::make_shared<LateInputMailbox>();
+            m_table->entries.emplace(id, LateInputTable::Entry { State::Held, mailbox });
+        } else if (found->second.state == State::Waiting) {
+            mailbox = std::move(found->second.mailbox);
+            m_table->spend(id, found->second);
         } else {
             // Its command has ended, or the bytes came twice: nobody reads them.
             return;
