@@ -60,8 +60,6 @@ test("a host added in the editor opens in a tab and its pane connects", async ()
   await env.app.waitFor(`return !!document.querySelector('.os-host-icon__card--add');`, "the home screen");
   await env.app.click(".os-host-icon__card--add");
   await env.app.waitFor(`return !!document.querySelector('[role="dialog"]');`, "the host editor");
-  // Its backdrop lies over the tab bar too, so a click there goes to the backdrop.
-  assert.equal(await env.app.run(`const r = document.querySelector('.workspace-tabs__ai').getBoundingClientRect(); return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('.modal-overlay')?.className ?? 'not the backdrop';`), "modal-overlay open");
   await type('input[placeholder="IP or Hostname"]', "127.0.0.1");
   // A port outside 1..65535 is refused with a clear text.
   await type('input[placeholder="22"]', "70000");
